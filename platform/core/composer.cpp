@@ -1,0 +1,98 @@
+// The frame composer: the current display's indexed framebuffer through its
+// palette into RGB, and the mouse pointer on top when the driver shows it.
+// The pointer is never drawn into a framebuffer.
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/machine.h"
+
+namespace platform {
+
+namespace {
+
+// The pointer: an arrow, 'X' black outline, 'o' white inside, hot spot at (0, 0).
+constexpr const char* kArrow[] = {
+    "X",         "XX",         "XoX",       "XooX",       "XoooX",     "XooooX",
+    "XoooooX",   "XooooooX",   "XoooooooX", "XooooooooX", "XoooooXXXX", "XooXooX",
+    "XoX XooX",  "XX  XooX",   "X    XooX", "     XooX",  "      XX",
+};
+
+void put(Frame& f, int x, int y, Rgb c) {
+  if (x < 0 || y < 0 || x >= f.width || y >= f.height) return;
+  auto* p = &f.rgb[static_cast<std::size_t>((y * f.width + x) * 3)];
+  p[0] = c.r;
+  p[1] = c.g;
+  p[2] = c.b;
+}
+
+template <class Colour>
+Frame from_bitmap(const Bitmap& b, Colour&& colour) {
+  Frame f{b.width(), b.height(), {}};
+  f.rgb.resize(static_cast<std::size_t>(b.width() * b.height() * 3));
+  for (int y = 0; y < b.height(); ++y)
+    for (int x = 0; x < b.width(); ++x) put(f, x, y, colour(b.at(x, y)));
+  return f;
+}
+
+void draw_pointer(Frame& f, int px, int py) {
+  int row = 0;
+  for (const char* line : kArrow) {
+    for (int col = 0; line[col] != '\0'; ++col) {
+      if (line[col] == 'X') put(f, px + col, py + row, {0, 0, 0});
+      if (line[col] == 'o') put(f, px + col, py + row, {255, 255, 255});
+    }
+    ++row;
+  }
+}
+
+}  // namespace
+
+Frame Machine::compose() const {
+  switch (monitor_) {
+    case Monitor::graphics: {
+      Frame f = from_bitmap(screen.pixels(), [this](std::uint8_t i) { return screen.shown(i); });
+      if (mouse.visible()) draw_pointer(f, mouse.x(), mouse.y());
+      return f;
+    }
+    case Monitor::field: {
+      const auto palette = field.palette();
+      return from_bitmap(field.pixels(), [&](std::uint8_t i) { return palette[i & 3u]; });
+    }
+    case Monitor::text:
+      break;
+  }
+  Frame f{GraphicsScreen::kWidth, GraphicsScreen::kHeight, {}};
+  f.rgb.assign(static_cast<std::size_t>(f.width * f.height * 3), 0);
+  return f;
+}
+
+std::uint32_t Frame::pixel(int x, int y) const {
+  const auto* p = &rgb.at(static_cast<std::size_t>((y * width + x) * 3));
+  return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+}
+
+bool Frame::write_png(const std::filesystem::path& file) const {
+  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
+  if (!out) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, out.get());
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, rgb.data() + static_cast<std::size_t>(y * width * 3));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace platform

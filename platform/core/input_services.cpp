@@ -1,0 +1,31 @@
+// The keyboard services and the interrupt call to the mouse driver.
+#include "core/costs.h"
+#include "core/machine.h"
+#include "platform/interrupt.h"
+#include "platform/keyboard.h"
+
+namespace platform {
+
+bool KEYPRESSED() {
+  Machine& m = machine();
+  m.charge(cost::kDriverCall);
+  return m.keys.pressed();
+}
+
+unsigned char READKEY() {
+  Machine& m = machine();
+  m.charge(cost::kDriverCall);
+  while (!m.keys.pressed()) m.charge(cost::kDriverCall);
+  return m.keys.read();
+}
+
+void INTR(std::uint8_t number, REGISTERS& regs) {
+  Machine& m = machine();
+  m.charge(cost::kDriverCall);
+  if (number != 0x33) return;  // nothing else is emulated
+  const bool was_visible = m.mouse.visible();
+  m.mouse.call(regs, m.host.has_display());
+  if (m.mouse.visible() != was_visible) m.touch();
+}
+
+}  // namespace platform

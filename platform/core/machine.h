@@ -1,0 +1,69 @@
+// The emulated PC: all of its state, and the one clock that every service call
+// charges its cost to. The services (free functions of the platform headers)
+// forward to the current machine.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/graphics.h"
+#include "core/keybuffer.h"
+#include "core/mouse_driver.h"
+#include "core/turtle.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+class Machine {
+ public:
+  explicit Machine(Host& host);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Host& host;
+  GraphicsScreen screen;
+  TurtleField field;
+  KeyBuffer keys;
+  MouseDriver mouse;
+  int dos_error = 0;
+
+  // Adds a cost to the clock. When the clock runs ahead of real time the host
+  // sleeps until it; when real time has run far ahead, the clock moves up to it
+  // (no catch-up burst).
+  void charge(std::int64_t ns);
+  void charge_pixels(long pixels);
+  // Emulated time in nanoseconds, on the host's clock.
+  std::int64_t now() const { return deadline_; }
+
+  // The time-of-day clock, in nanoseconds since midnight.
+  std::int64_t time_of_day() const;
+  void set_time_of_day(std::int64_t ns_since_midnight);
+
+  Monitor monitor() const { return monitor_; }
+  void set_monitor(Monitor mode);
+
+  // Something visible changed; the host presents a new frame when it is due.
+  void touch() { dirty_ = true; }
+  bool take_dirty() {
+    const bool was = dirty_;
+    dirty_ = false;
+    return was;
+  }
+  // The picture the monitor shows now, pointer included.
+  Frame compose() const;
+
+  // Ends the program with exit code 1 and a one-line report: a service was
+  // used in a way the PC does not allow (drawing on a closed screen).
+  [[noreturn]] void fault(std::string_view what);
+
+ private:
+  std::int64_t deadline_;
+  std::int64_t tod_base_;  // time of day at deadline_ == 0
+  Monitor monitor_ = Monitor::text;
+  bool dirty_ = true;
+};
+
+// The machine the running program works on.
+Machine& machine();
+
+}  // namespace platform

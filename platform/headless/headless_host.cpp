@@ -1,0 +1,115 @@
+#include "headless/headless_host.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/machine.h"
+
+namespace platform {
+
+namespace {
+constexpr std::int64_t kFramePeriod = 1'000'000'000 / 60;
+std::int64_t to_ns(double ms) { return std::llround(ms * 1e6); }
+const char* name(Monitor m) {
+  switch (m) {
+    case Monitor::graphics: return "graphics screen";
+    case Monitor::field: return "turtle field";
+    case Monitor::text: break;
+  }
+  return "text screen";
+}
+}  // namespace
+
+HeadlessHost::HeadlessHost() : HeadlessHost(Options{}) {}
+HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {}
+
+HeadlessHost& HeadlessHost::add(double at_ms, std::function<void(Machine&)> act) {
+  Event e{kStart + to_ns(at_ms), std::move(act)};
+  // After every event of the same time, so the script keeps its order.
+  auto pos = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_event_),
+                              events_.end(), e.at_ns,
+                              [](std::int64_t t, const Event& x) { return t < x.at_ns; });
+  events_.insert(pos, std::move(e));
+  return *this;
+}
+
+HeadlessHost& HeadlessHost::key(double at_ms, std::uint8_t character, std::uint8_t scan) {
+  return add(at_ms, [=](Machine& m) { m.keys.push(character, scan); });
+}
+HeadlessHost& HeadlessHost::extended_key(double at_ms, std::uint8_t scan) {
+  return key(at_ms, 0, scan);
+}
+HeadlessHost& HeadlessHost::move(double at_ms, int x, int y) {
+  return add(at_ms, [=](Machine& m) {
+    m.mouse.move_to(x, y);
+    if (m.mouse.visible()) m.touch();
+  });
+}
+HeadlessHost& HeadlessHost::button_down(double at_ms, unsigned bits) {
+  return add(at_ms, [=](Machine& m) { m.mouse.set_buttons(m.mouse.buttons() | bits); });
+}
+HeadlessHost& HeadlessHost::button_up(double at_ms, unsigned bits) {
+  return add(at_ms, [=](Machine& m) { m.mouse.set_buttons(m.mouse.buttons() & ~bits); });
+}
+HeadlessHost& HeadlessHost::click(double at_ms, int x, int y, double hold_ms) {
+  return move(at_ms, x, y).button_down(at_ms).button_up(at_ms + hold_ms);
+}
+HeadlessHost& HeadlessHost::at(double at_ms, std::function<void(Machine&)> fn) {
+  return add(at_ms, std::move(fn));
+}
+
+void HeadlessHost::deliver(Machine& m) {
+  while (next_event_ < events_.size() && events_[next_event_].at_ns <= now_) {
+    // Take it out first: an action may add events of its own.
+    auto act = std::move(events_[next_event_].act);
+    last_event_ns_ = events_[next_event_].at_ns;
+    ++next_event_;
+    act(m);
+  }
+}
+
+void HeadlessHost::wait_until(Machine& m, std::int64_t deadline_ns) {
+  while (now_ < deadline_ns) {
+    std::int64_t step = deadline_ns;
+    if (next_event_ < events_.size()) step = std::min(step, events_[next_event_].at_ns);
+    if (on_frame) step = std::min(step, next_frame_);
+    now_ = std::max(now_, step);
+    if (on_frame && now_ >= next_frame_) {
+      if (m.take_dirty()) on_frame(now_, m.compose());
+      next_frame_ += kFramePeriod;
+    }
+    deliver(m);
+  }
+  if (on_tick) on_tick(m);
+  const bool script_done = next_event_ >= events_.size();
+  if (script_done && !on_tick && now_ - last_event_ns_ > options_.idle_limit_ms * 1'000'000) {
+    throw ScriptExhausted("headless run: the script ran out at " +
+                          std::to_string((last_event_ns_ - kStart) / 1'000'000) +
+                          " ms and the program is still running at " +
+                          std::to_string((now_ - kStart) / 1'000'000) + " ms on the " +
+                          name(m.monitor()) + " (waiting for input?)");
+  }
+  if (now_ - kStart > options_.time_limit_ms * 1'000'000) {
+    throw ScriptExhausted("headless run: time limit of " +
+                          std::to_string(options_.time_limit_ms) + " ms passed");
+  }
+}
+
+void HeadlessHost::set_monitor(Machine&, Monitor mode) { monitors.push_back(mode); }
+
+std::int64_t HeadlessHost::start_time_of_day_ns() {
+  return options_.start_time_of_day_ms * 1'000'000;
+}
+
+void HeadlessHost::on_exit(Machine& m, int) {
+  final_frame = m.compose();
+  end_ns = m.now() - kStart;
+}
+
+double HeadlessHost::elapsed_ms() const { return static_cast<double>(now_ - kStart) / 1e6; }
+
+bool HeadlessHost::graphics_opened() const {
+  return std::find(monitors.begin(), monitors.end(), Monitor::graphics) != monitors.end();
+}
+
+}  // namespace platform

@@ -1,0 +1,14 @@
+// The text screen: output goes to standard output byte for byte.
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+void WRITE(std::string_view text);
+void WRITELN(std::string_view text = {});
+void TEXTCOLOR(int colour);
+void TEXTBACKGROUND(int colour);
+void CLRSCR();
+
+}  // namespace platform

@@ -1,0 +1,80 @@
+// The host contract: what the emulated PC needs from the real world, and how a
+// program is run on it. Two hosts implement it: the SDL2 window (platform/window)
+// and the scripted headless host for tests (platform/headless).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Machine;
+
+// What the monitor shows.
+enum class Monitor { text, graphics, field };
+
+// A composed picture in the display's own resolution: 640x480 for the graphics
+// screen and the text screen, 320x200 for the turtle field. RGB, 3 bytes a pixel.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+
+  // 0xRRGGBB of pixel (x, y); the point must lie inside the frame.
+  std::uint32_t pixel(int x, int y) const;
+  bool write_png(const std::filesystem::path& file) const;
+};
+
+// One OUTTEXTXY as the screen drew it, for tests.
+struct TextRecord {
+  int x = 0, y = 0;
+  std::string text;
+  int colour = 0, font = 0, size = 0;  // font and size as used: 0/1 after a fallback
+  std::int64_t at_ns = 0;              // emulated time of the call
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Monotonic time in nanoseconds (virtual in the headless host).
+  virtual std::int64_t now_ns() = 0;
+  // Sleep until now_ns() >= deadline, delivering input into the machine and
+  // presenting changed frames meanwhile. May end the program (window closed).
+  virtual void wait_until(Machine& m, std::int64_t deadline_ns) = 0;
+  // Whether a display, and with it a pointing device, exists.
+  virtual bool has_display() = 0;
+  // The monitor switches mode; the window opens at the first graphics mode.
+  virtual void set_monitor(Machine& m, Monitor mode) = 0;
+  // Text screen output, byte for byte.
+  virtual void console_out(std::string_view bytes) = 0;
+  // A one-line report of a failure (no line end given).
+  virtual void console_err(std::string_view line) = 0;
+  // Whether the text screen is a terminal that understands control sequences.
+  virtual bool console_is_terminal() = 0;
+  // Time of day when the program started, in nanoseconds since midnight.
+  virtual std::int64_t start_time_of_day_ns() = 0;
+  // The program's current directory, where it finds and writes its files.
+  virtual std::filesystem::path directory() = 0;
+  // A text was drawn on the graphics screen (the headless host logs these).
+  virtual void on_text(const TextRecord&) {}
+  // The program has ended with this exit code; the machine is still there.
+  virtual void on_exit(Machine&, int /*code*/) {}
+};
+
+// Thrown by exit_program; run() catches it. Programs never catch it.
+struct ProgramExit {
+  int code;
+};
+
+// Ends the running program with an exit code, unwinding to run().
+[[noreturn]] void exit_program(int code);
+
+// Runs a program on a fresh machine over the host; returns its exit code.
+int run(Host& host, const std::function<void()>& program);
+
+}  // namespace platform
