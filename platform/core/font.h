@@ -23,16 +23,26 @@ std::shared_ptr<const StrokeFont> load_stroke_font(const std::filesystem::path& 
 using SegmentSink = std::function<void(int x1, int y1, int x2, int y2)>;
 using PixelSink = std::function<void(int x, int y)>;
 
+// Font units to pixels at a text size: multiply by num, divide by den. Sizes
+// below 1 draw as 1, above 10 as 10; a larger size is never smaller.
+struct StrokeScale {
+  int num, den;
+};
+StrokeScale stroke_scale(int size);
+
 // Draws text with its top-left corner at (x, y) at the given size (1, 2, 4, 7
-// are used; larger is bigger) as one-pixel line segments. Returns the number of
-// characters drawn.
+// are used; larger is bigger) as one-pixel line segments; the top is the
+// highest point of any glyph of the font. A character the font lacks draws
+// nothing and advances like a blank. Returns the number of characters drawn
+// (the font's own, blanks included).
 int draw_stroke_text(const StrokeFont& font, int size, int x, int y, std::string_view text,
                      const SegmentSink& segment);
-// Width and height of a text in pixels at a size.
+// Width (the advance of the whole text) and height (top of the highest glyph to
+// bottom of the lowest) in pixels at a size.
 int stroke_text_width(const StrokeFont& font, int size, std::string_view text);
 int stroke_text_height(const StrokeFont& font, int size);
 
-// The 8x8 font at size 1: each character an 8x8 cell from (x, y).
+// The 8x8 font at size 1: each character an 8x8 cell from (x, y), code page 437.
 void draw_8x8_text(int x, int y, std::string_view text, const PixelSink& pixel);
 
 }  // namespace platform
