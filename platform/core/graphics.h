@@ -33,16 +33,19 @@ class GraphicsScreen {
   // INITGRAPH: opens afresh with the defaults (colour 15, solid fill in 15, solid
   // lines one pixel wide, 8x8 font size 1, background 0), the driver file
   // egavga.bgi read from dir. Returns GROK or the error; on an error the screen
-  // stays closed. display: whether a display exists at all.
+  // is closed. display: whether a display exists at all.
   std::int16_t open(const std::filesystem::path& dir, bool display);
   void close();
   bool is_open() const { return open_; }
 
+  // Colours are taken modulo 16; unknown fill patterns and line widths leave
+  // the style as it was; every line is solid.
   DrawCost clear();
   void set_bk_color(int c);
   void set_color(int c);
   void set_fill_style(int pattern, int c);
   void set_line_style(int style, unsigned pattern, int thickness);
+  // Loads a stroked font at its first use after an open.
   void set_text_style(int font, int direction, int size);
   DrawCost bar(int x1, int y1, int x2, int y2);
   DrawCost line(int x1, int y1, int x2, int y2);
@@ -54,15 +57,25 @@ class GraphicsScreen {
   const Bitmap& pixels() const { return pixels_; }
   int color() const { return color_; }
   int bk_color() const { return bk_color_; }
+  int fill_pattern() const { return fill_pattern_; }
+  int fill_color() const { return fill_color_; }
+  int line_thickness() const { return line_thickness_; }
   // The font and size a text is drawn in now: (0, 1) when the chosen stroked
   // font could not be loaded.
-  int text_font() const;
-  int text_size() const;
+  int text_font() const { return font_; }
+  int text_size() const { return size_; }
   // The colour shown for a pixel value: the driver's palette, colour 0 showing
   // as the background colour.
   Rgb shown(std::uint8_t index) const;
 
  private:
+  // The fill style's colour at a pixel (stripes keep to the screen's rows).
+  std::uint8_t fill_at(int x, int y) const;
+  long fill_pixel(int x, int y) { return pixels_.plot(x, y, fill_at(x, y)) ? 1 : 0; }
+  long fill_span(int y, long x1, long x2);
+  // A line in the drawing colour and line width; width 1 for the text strokes.
+  long draw_line(int x1, int y1, int x2, int y2, int width);
+
   Bitmap pixels_{kWidth, kHeight};
   bool open_ = false;
   std::filesystem::path dir_;
@@ -74,8 +87,8 @@ class GraphicsScreen {
   int line_thickness_ = 1;
   int font_ = 0;
   int size_ = 1;
-  // Stroked fonts by number, loaded at first use; an empty slot that was tried
-  // and failed stays failed until the next open.
+  // Stroked fonts by number, loaded at first use; a slot that was tried and
+  // failed holds nullptr and stays failed until the next open.
   std::array<std::optional<std::shared_ptr<const StrokeFont>>, 11> fonts_{};
 };
 

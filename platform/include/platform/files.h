@@ -3,6 +3,7 @@
 // code and a one-line report naming the file and the reason.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,13 +30,20 @@ struct TEXT {
   std::string name;
   int fd = -1;
   bool at_eof = false;
+  // READLN's read-ahead: bytes read but not yet taken by a line, and what the
+  // last line left for the next (a line feed to drop, the rest of a long line).
+  std::array<char, 128> buffer{};
+  std::uint16_t buffer_from = 0, buffer_to = 0;
+  std::uint8_t carry = 0;
 };
 
 void ASSIGN(TEXT& f, std::string_view name);
 void RESET(TEXT& f);    // open for reading
 void REWRITE(TEXT& f);  // create or truncate, open for writing
 // The next line: the characters before a carriage return (13), an end-of-file
-// mark (26) or the end of the file, at most 255 of them; the line end is taken.
+// mark (26) or the end of the file, at most 255 of them; the line end is taken
+// (a line feed right after the carriage return with it). The rest of a longer
+// line is skipped when the next line is read.
 void READLN(TEXT& f, std::string& line);
 void WRITE(TEXT& f, char c);
 void CLOSE(TEXT& f);
