@@ -48,7 +48,7 @@ class TurtleField {
   long show();
   void set_delay(int ms) { delay_ms_ = ms > 0 ? ms : 0; }
   long set_heading(int degrees);
-  long turn_right(int degrees);  // a negative angle turns left
+  long turn_right(int degrees);      // a negative angle turns left
   long move(std::int64_t distance);  // along the heading; negative goes back
   int xcor() const { return whole(x_); }
   int ycor() const { return whole(y_); }

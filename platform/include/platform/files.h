@@ -10,9 +10,8 @@
 
 namespace platform {
 
-inline constexpr std::uint8_t READONLY = 0x01, HIDDEN = 0x02, SYSFILE = 0x04,
-                              VOLUMEID = 0x08, DIRECTORY = 0x10, ARCHIVE = 0x20,
-                              ANYFILE = 0x3F;
+inline constexpr std::uint8_t READONLY = 0x01, HIDDEN = 0x02, SYSFILE = 0x04, VOLUMEID = 0x08,
+                              DIRECTORY = 0x10, ARCHIVE = 0x20, ANYFILE = 0x3F;
 
 struct SEARCHREC {
   std::uint8_t attr = 0;
