@@ -23,6 +23,7 @@ void INTR(std::uint8_t number, REGISTERS& regs) {
   Machine& m = machine();
   m.charge(cost::kDriverCall);
   if (number != 0x33) return;  // nothing else is emulated
+  m.host.on_mouse_call(m);
   const bool was_visible = m.mouse.visible();
   m.mouse.call(regs, m.host.has_display());
   if (m.mouse.visible() != was_visible) m.touch();

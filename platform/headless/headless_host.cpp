@@ -12,9 +12,12 @@ constexpr std::int64_t kFramePeriod = 1'000'000'000 / 60;
 std::int64_t to_ns(double ms) { return std::llround(ms * 1e6); }
 const char* name(Monitor m) {
   switch (m) {
-    case Monitor::graphics: return "graphics screen";
-    case Monitor::field: return "turtle field";
-    case Monitor::text: break;
+    case Monitor::graphics:
+      return "graphics screen";
+    case Monitor::field:
+      return "turtle field";
+    case Monitor::text:
+      break;
   }
   return "text screen";
 }
@@ -26,9 +29,9 @@ HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {}
 HeadlessHost& HeadlessHost::add(double at_ms, std::function<void(Machine&)> act) {
   Event e{kStart + to_ns(at_ms), std::move(act)};
   // After every event of the same time, so the script keeps its order.
-  auto pos = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_event_),
-                              events_.end(), e.at_ns,
-                              [](std::int64_t t, const Event& x) { return t < x.at_ns; });
+  auto pos =
+      std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_event_), events_.end(),
+                       e.at_ns, [](std::int64_t t, const Event& x) { return t < x.at_ns; });
   events_.insert(pos, std::move(e));
   return *this;
 }
@@ -56,6 +59,23 @@ HeadlessHost& HeadlessHost::click(double at_ms, int x, int y, double hold_ms) {
 }
 HeadlessHost& HeadlessHost::at(double at_ms, std::function<void(Machine&)> fn) {
   return add(at_ms, std::move(fn));
+}
+
+HeadlessHost& HeadlessHost::before_mouse_call(double at_ms, int n,
+                                              std::function<void(Machine&)> fn) {
+  return add(at_ms, [this, n, fn = std::move(fn)](Machine&) { armed_.push_back({n, fn}); });
+}
+
+void HeadlessHost::on_mouse_call(Machine& m) {
+  for (std::size_t i = 0; i < armed_.size();) {
+    if (--armed_[i].calls_left > 0) {
+      ++i;
+      continue;
+    }
+    auto act = std::move(armed_[i].act);
+    armed_.erase(armed_.begin() + static_cast<std::ptrdiff_t>(i));
+    act(m);
+  }
 }
 
 void HeadlessHost::deliver(Machine& m) {
@@ -90,8 +110,8 @@ void HeadlessHost::wait_until(Machine& m, std::int64_t deadline_ns) {
                           name(m.monitor()) + " (waiting for input?)");
   }
   if (now_ - kStart > options_.time_limit_ms * 1'000'000) {
-    throw ScriptExhausted("headless run: time limit of " +
-                          std::to_string(options_.time_limit_ms) + " ms passed");
+    throw ScriptExhausted("headless run: time limit of " + std::to_string(options_.time_limit_ms) +
+                          " ms passed");
   }
 }
 

@@ -117,6 +117,17 @@ TEST(Menu, PressesOnTheButtonsAndBesideThem) {
   }
 }
 
+TEST(Menu, APressReleasedBetweenTheTwoQueriesOnlyRedraws) {
+  Menu menu;
+  // The wait sees the button down; it is up again at the very next query.
+  menu.host.move(0, 110, 125).button_down(500).before_mouse_call(
+      500, 2, [](Machine& m) { m.mouse.set_buttons(0); });
+  menu.host.click(1500, kExit.col, kExit.row);
+  menu.run();
+  EXPECT_EQ(menu.g.TR, 1);
+  EXPECT_EQ(menu.passes(), 2);
+}
+
 TEST(Menu, ExitInnerCornerEndsTheLoopAtOnce) {
   Menu menu;
   menu.clicks({{319, 344}}).run();

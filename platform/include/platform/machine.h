@@ -62,6 +62,9 @@ class Host {
   virtual std::filesystem::path directory() = 0;
   // A text was drawn on the graphics screen (the headless host logs these).
   virtual void on_text(const TextRecord&) {}
+  // The program is about to call the mouse driver (the headless host can act
+  // between two driver calls that no clock wait separates).
+  virtual void on_mouse_call(Machine&) {}
   // The program has ended with this exit code; the machine is still there.
   virtual void on_exit(Machine&, int /*code*/) {}
 };

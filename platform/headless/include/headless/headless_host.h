@@ -29,14 +29,14 @@ struct ScriptExhausted : std::runtime_error {
 class HeadlessHost : public Host {
  public:
   struct Options {
-    bool display = true;                  // a display and a mouse exist
-    std::filesystem::path dir = ".";      // the program's current directory
+    bool display = true;                                     // a display and a mouse exist
+    std::filesystem::path dir = ".";                         // the program's current directory
     std::int64_t start_time_of_day_ms = 10LL * 3600 * 1000;  // 10:00:00.00
     // How long the program may run on after the last event of the script.
     std::int64_t idle_limit_ms = 120000;
     // How long the whole run may take, in virtual time.
     std::int64_t time_limit_ms = 3LL * 3600 * 1000;
-    bool terminal = false;                // whether the console is a terminal
+    bool terminal = false;  // whether the console is a terminal
   };
 
   HeadlessHost();
@@ -52,6 +52,9 @@ class HeadlessHost : public Host {
   HeadlessHost& click(double at_ms, int x, int y, double hold_ms = 100);
   // Calls fn with the running machine at a virtual time (to look or to act).
   HeadlessHost& at(double at_ms, std::function<void(Machine&)> fn);
+  // From a virtual time on, calls fn just before the n-th mouse driver call:
+  // for input that falls between two driver calls made without a wait.
+  HeadlessHost& before_mouse_call(double at_ms, int n, std::function<void(Machine&)> fn);
   // Called with the machine at every wait of the clock (about each
   // millisecond of virtual time): an autopilot or a watcher.
   std::function<void(Machine&)> on_tick;
@@ -59,12 +62,12 @@ class HeadlessHost : public Host {
   std::function<void(std::int64_t at_ns, const Frame&)> on_frame;
 
   // What the run produced.
-  std::string console;                 // standard output, byte for byte
-  std::vector<std::string> errors;     // one-line reports
-  std::vector<TextRecord> texts;       // every OUTTEXTXY
-  std::vector<Monitor> monitors;       // every change of the monitor's mode
-  Frame final_frame;                   // what the monitor showed at the end
-  std::int64_t end_ns = 0;             // emulated time at the end, from the start
+  std::string console;              // standard output, byte for byte
+  std::vector<std::string> errors;  // one-line reports
+  std::vector<TextRecord> texts;    // every OUTTEXTXY
+  std::vector<Monitor> monitors;    // every change of the monitor's mode
+  Frame final_frame;                // what the monitor showed at the end
+  std::int64_t end_ns = 0;          // emulated time at the end, from the start
   // Virtual time since the start of the run, in milliseconds.
   double elapsed_ms() const;
   bool graphics_opened() const;
@@ -81,6 +84,7 @@ class HeadlessHost : public Host {
   std::filesystem::path directory() override { return options_.dir; }
   void on_text(const TextRecord& record) override { texts.push_back(record); }
   void on_exit(Machine& m, int code) override;
+  void on_mouse_call(Machine& m) override;
 
  private:
   struct Event {
@@ -97,6 +101,11 @@ class HeadlessHost : public Host {
   std::vector<Event> events_;  // kept in order of time, then of insertion
   std::size_t next_event_ = 0;
   std::int64_t last_event_ns_ = kStart;
+  struct Armed {
+    int calls_left;
+    std::function<void(Machine&)> act;
+  };
+  std::vector<Armed> armed_;
 };
 
 }  // namespace platform
