@@ -1,0 +1,95 @@
+// One run of setup in the headless host, in a fresh game directory, and what
+// it left behind: exit code, console, param.dat, its globals.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/machine.h"
+#include "game_dir.h"
+#include "headless/headless_host.h"
+#include "setup_program.h"
+
+namespace setup_test {
+
+// Remembers what the machine looked like when the program ended.
+class Host : public platform::HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  bool pointer_visible_at_exit = false;
+  void on_exit(platform::Machine& m, int code) override {
+    pointer_visible_at_exit = m.mouse.visible();
+    HeadlessHost::on_exit(m, code);
+  }
+};
+
+class SetupRun {
+ public:
+  explicit SetupRun(platform::HeadlessHost::Options options = {})
+      : host(in(dir, std::move(options))) {}
+
+  testing_support::GameDir dir;
+  Host host;
+  setup_program::Setup s;
+
+  // Runs the program to its end; -1 when it was still waiting after the script.
+  int run() {
+    try {
+      return platform::run(host, [this] { s.main(); });
+    } catch (const platform::ScriptExhausted& e) {
+      ADD_FAILURE() << e.what();
+      return -1;
+    }
+  }
+
+  // The bytes of param.dat; nothing when there is no such file.
+  std::optional<std::string> param() const {
+    if (!dir.exists("param.dat")) return std::nullopt;
+    return dir.read("param.dat");
+  }
+
+  // Whether a text was drawn (the second screen's labels tell it was shown).
+  bool drew(std::string_view text) const {
+    for (const platform::TextRecord& t : host.texts)
+      if (t.text == text) return true;
+    return false;
+  }
+
+  double end_ms() const { return static_cast<double>(host.end_ns) / 1e6; }
+
+  // Acts at waits of the clock, at most one act a wait, each at the first wait
+  // once its time has come. Between two waits the program makes some tens of
+  // driver calls; this is how a test puts a change of the input between two
+  // particular ones (with an act that moves the next wait by charging time).
+  // Waits are no longer checked for a missing end of the script: give the host
+  // a time limit.
+  void at_waits(std::vector<std::pair<double, std::function<void(platform::Machine&)>>> acts) {
+    host.on_tick = [this, acts = std::move(acts),
+                    next = std::size_t{0}](platform::Machine& m) mutable {
+      if (next < acts.size() && host.elapsed_ms() >= acts[next].first) acts[next++].second(m);
+    };
+  }
+
+ private:
+  static platform::HeadlessHost::Options in(const testing_support::GameDir& d,
+                                            platform::HeadlessHost::Options o) {
+    o.dir = d.path();
+    o.idle_limit_ms = 5000;  // a program that waits on after its script fails fast
+    return o;
+  }
+};
+
+// The usual way to the second screen: a normal click on Config.
+inline void click_config(platform::HeadlessHost& h, double at_ms = 1000) {
+  h.click(at_ms, 300, 230);
+}
+
+}  // namespace setup_test
