@@ -187,7 +187,7 @@ DrawCost GraphicsScreen::fill_poly(int count, const PointType* points) {
   // the bottom row and the right ends), so the outline closes on the fill.
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const PointType a = pts[i], b = next(i);
-    for_each_line_point(a.x, a.y, b.x, b.y, [&](int x, int y) { written += fill_pixel(x, y); });
+    for_each_line_point<int>(a.x, a.y, b.x, b.y, [&](int x, int y) { written += fill_pixel(x, y); });
   }
   for (std::size_t i = 0; i < pts.size(); ++i) {
     const PointType a = pts[i], b = next(i);

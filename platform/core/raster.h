@@ -7,15 +7,16 @@ namespace platform {
 
 // Visits every point of the line from (x1, y1) to (x2, y2), both ends included,
 // in order from the first end (Bresenham).
-template <class Plot>
-void for_each_line_point(int x1, int y1, int x2, int y2, Plot&& plot) {
-  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-  int err = dx + dy;
+// Int is wide enough for twice the larger extent.
+template <class Int, class Plot>
+void for_each_line_point(Int x1, Int y1, Int x2, Int y2, Plot&& plot) {
+  const Int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
+  const Int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
+  Int err = dx + dy;
   for (;;) {
     plot(x1, y1);
     if (x1 == x2 && y1 == y2) return;
-    const int e2 = 2 * err;
+    const Int e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
       x1 += sx;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+#include "core/raster.h"
+
 namespace platform {
 
 namespace {
@@ -49,28 +51,6 @@ int degrees_mod_360(int d) { return static_cast<int>(modulo(d, 360)); }
 // and 4.5 to each side, a notch in the base reaching 3 behind.
 bool inside_arrow(double f, double r) {
   return f <= 5.5 && f >= -5.5 && r <= 4.5 * (5.5 - f) / 11 && f >= -3 - 2.5 * r / 4.5;
-}
-
-// Every point of the line, both ends included, in order from the first end.
-template <class Plot>
-void for_each_point(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
-                    Plot&& plot) {
-  const std::int64_t dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-  const std::int64_t dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-  std::int64_t err = dx + dy;
-  for (;;) {
-    plot(x1, y1);
-    if (x1 == x2 && y1 == y2) return;
-    const std::int64_t e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x1 += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y1 += sy;
-    }
-  }
 }
 
 // Cuts a segment down to the rectangle lo..hi (Liang-Barsky); false when it
@@ -216,7 +196,7 @@ long TurtleField::line(std::int64_t c1, std::int64_t r1, std::int64_t c2, std::i
   const auto c = static_cast<std::uint8_t>(colour & 3);
   long written = 0;
   if (wrapped) {
-    for_each_point(c1, r1, c2, r2, [&](std::int64_t x, std::int64_t y) {
+    for_each_line_point<std::int64_t>(c1, r1, c2, r2, [&](std::int64_t x, std::int64_t y) {
       plot(static_cast<int>(modulo(x, kWidth)), static_cast<int>(modulo(y, kHeight)), c, written);
     });
     return written;
@@ -233,7 +213,7 @@ long TurtleField::line(std::int64_t c1, std::int64_t r1, std::int64_t c2, std::i
     c2 = std::llround(x2);
     r2 = std::llround(y2);
   }
-  for_each_point(c1, r1, c2, r2, [&](std::int64_t x, std::int64_t y) {
+  for_each_line_point<std::int64_t>(c1, r1, c2, r2, [&](std::int64_t x, std::int64_t y) {
     if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)
       plot(static_cast<int>(x), static_cast<int>(y), c, written);
   });
