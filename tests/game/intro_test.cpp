@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -209,7 +208,6 @@ TEST(Intro, PaceOfTheScrollsAndTheUnderlines) {
     EXPECT_EQ(steps[1081]->x, 100);
     EXPECT_EQ(steps[1081]->colour, text[4] == 'Z' ? 1 : 0);  // erased in the background
     const double ms = static_cast<double>(steps[1081]->at_ns - steps.front()->at_ns) / kMs;
-    std::cout << "scroll of \"" << text << "\": " << ms << " ms\n";
     EXPECT_GE(ms, 1500);
     EXPECT_LE(ms, 3000);
   }

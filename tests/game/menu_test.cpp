@@ -2,7 +2,6 @@
 // the drawing of the buttons and values, and the Info preview.
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -141,11 +140,6 @@ TEST(Menu, HeldButtonStepsOncePerRedraw) {
   menu.host.move(0, 110, 175).button_down(0).button_up(1000);
   menu.host.click(3000, kExit.col, kExit.row);
   menu.run();
-  std::vector<std::int64_t> draws;
-  for (const auto& t : menu.host.texts)
-    if (t.text == "      Exit ") draws.push_back(t.at_ns);
-  if (draws.size() > 2)
-    std::cout << "menu redraw: " << static_cast<double>(draws[2] - draws[1]) / 1e6 << " ms\n";
   // Every pass that found the button down stepped the laps once; the last one
   // waited for the click on Exit.
   EXPECT_EQ(menu.g.KOL - 1, menu.passes() - 1);
