@@ -3,6 +3,7 @@
 // The pointer is never drawn into a framebuffer.
 #include <png.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -14,9 +15,9 @@ namespace {
 
 // The pointer: an arrow, 'X' black outline, 'o' white inside, hot spot at (0, 0).
 constexpr const char* kArrow[] = {
-    "X",         "XX",         "XoX",       "XooX",       "XoooX",     "XooooX",
-    "XoooooX",   "XooooooX",   "XoooooooX", "XooooooooX", "XoooooXXXX", "XooXooX",
-    "XoX XooX",  "XX  XooX",   "X    XooX", "     XooX",  "      XX",
+    "X",        "XX",       "XoX",       "XooX",       "XoooX",      "XooooX",
+    "XoooooX",  "XooooooX", "XoooooooX", "XooooooooX", "XoooooXXXX", "XooXooX",
+    "XoX XooX", "XX  XooX", "X    XooX", "     XooX",  "      XX",
 };
 
 void put(Frame& f, int x, int y, Rgb c) {
@@ -27,12 +28,21 @@ void put(Frame& f, int x, int y, Rgb c) {
   p[2] = c.b;
 }
 
-template <class Colour>
-Frame from_bitmap(const Bitmap& b, Colour&& colour) {
+// One flat pass through a colour table made once per frame: composing runs at
+// every presented frame, in the checked build too.
+template <std::size_t N>
+Frame from_bitmap(const Bitmap& b, const std::array<Rgb, N>& colours) {
+  static_assert((N & (N - 1)) == 0, "the table is indexed by masking");
   Frame f{b.width(), b.height(), {}};
-  f.rgb.resize(static_cast<std::size_t>(b.width() * b.height() * 3));
-  for (int y = 0; y < b.height(); ++y)
-    for (int x = 0; x < b.width(); ++x) put(f, x, y, colour(b.at(x, y)));
+  const std::vector<std::uint8_t>& src = b.data();
+  f.rgb.resize(src.size() * 3);
+  std::uint8_t* out = f.rgb.data();
+  for (const std::uint8_t index : src) {
+    const Rgb c = colours[index & (N - 1)];
+    *out++ = c.r;
+    *out++ = c.g;
+    *out++ = c.b;
+  }
   return f;
 }
 
@@ -52,13 +62,15 @@ void draw_pointer(Frame& f, int px, int py) {
 Frame Machine::compose() const {
   switch (monitor_) {
     case Monitor::graphics: {
-      Frame f = from_bitmap(screen.pixels(), [this](std::uint8_t i) { return screen.shown(i); });
+      std::array<Rgb, 16> shown{};
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        shown[i] = screen.shown(static_cast<std::uint8_t>(i));
+      Frame f = from_bitmap(screen.pixels(), shown);
       if (mouse.visible()) draw_pointer(f, mouse.x(), mouse.y());
       return f;
     }
     case Monitor::field: {
-      const auto palette = field.palette();
-      return from_bitmap(field.pixels(), [&](std::uint8_t i) { return palette[i & 3u]; });
+      return from_bitmap(field.pixels(), field.palette());
     }
     case Monitor::text:
       break;

@@ -18,10 +18,11 @@ Machine::Machine(Host& h)
 void Machine::charge(std::int64_t ns) {
   deadline_ += ns;
   const std::int64_t real = host.now_ns();
-  if (real - deadline_ > cost::kGiveUpLate) {
-    deadline_ = real;
-  } else if (deadline_ - real > cost::kSleepAhead) {
+  if (real - deadline_ > cost::kGiveUpLate) deadline_ = real;
+  if (deadline_ - real > cost::kSleepAhead) {
     host.wait_until(*this, deadline_);
+  } else {
+    host.poll(*this, real);
   }
 }
 

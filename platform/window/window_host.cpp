@@ -83,6 +83,13 @@ WindowHost::WindowHost(std::string title) : title_(std::move(title)) {
   // complaint on stderr that is not the program's own; SDL_VIDEODRIVER in the
   // environment still wins over this.
   if (std::getenv("WAYLAND_DISPLAY") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+  // A 640x480 picture presented only when it changes needs no GPU. SDL's own
+  // software renderer starts in half the time and a third of the memory of a
+  // GL driver, and where GL is itself done in software (virtual machines,
+  // remote desktops) it also costs far less CPU. SDL_RENDER_DRIVER and
+  // SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
     // Without a display SDL quietly falls back to drivers that show nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -112,6 +119,11 @@ void WindowHost::wait_until(Machine& m, std::int64_t deadline_ns) {
     if (now >= deadline_ns) return;
     sleep_until(next_look_);
   }
+}
+
+void WindowHost::poll(Machine& m, std::int64_t real_ns) {
+  if (pending_signal != 0) exit_program(128 + pending_signal);
+  if (real_ns >= next_look_) look(m, real_ns);
 }
 
 void WindowHost::look(Machine& m, std::int64_t now) {

@@ -201,6 +201,7 @@ class Window:
             self.x.xdotool("mousedown", 1)
             time.sleep(hold)
             self.x.xdotool("mouseup", 1)
+            time.sleep(0.05)  # resting before the next move, as in click()
 
     def move(self, point):
         self.x.xdotool("mousemove", "--window", self.id, *self.at(*point))

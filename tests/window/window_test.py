@@ -94,8 +94,14 @@ class Xvfb:
         return lambda x, y: tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3])
 
     def close(self):
-        self.proc.kill()
-        self.proc.wait()
+        # SIGTERM lets the server remove its lock file and socket, so a later
+        # server that is given the same display number starts clean.
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
 
     def __enter__(self):
         return self
@@ -180,6 +186,11 @@ def click(x, window, wx, wy, button=1):
     x.xdotool("mousedown", button)
     time.sleep(0.12)  # a press of realistic length: the probe polls the level
     x.xdotool("mouseup", button)
+    # A hand rests a moment before it moves on. The programs read x, y and the
+    # button in separate driver calls; a release, a move and the next press all
+    # arriving between two of them would mix the two clicks' coordinates, as on
+    # the original machine.
+    time.sleep(0.05)
 
 
 def resize(x, window, width, height):

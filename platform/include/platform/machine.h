@@ -46,6 +46,10 @@ class Host {
   // Sleep until now_ns() >= deadline, delivering input into the machine and
   // presenting changed frames meanwhile. May end the program (window closed).
   virtual void wait_until(Machine& m, std::int64_t deadline_ns) = 0;
+  // The clock has not run ahead, so there is no sleep; real_ns is now_ns() as
+  // just read. Deliver input that has arrived and present a frame when one is
+  // due, so a program running late still sees its input.
+  virtual void poll(Machine&, std::int64_t /*real_ns*/) {}
   // Whether a display, and with it a pointing device, exists.
   virtual bool has_display() = 0;
   // The monitor switches mode; the window opens at the first graphics mode.

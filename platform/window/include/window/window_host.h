@@ -34,6 +34,7 @@ class WindowHost : public Host {
 
   std::int64_t now_ns() override;
   void wait_until(Machine& m, std::int64_t deadline_ns) override;
+  void poll(Machine& m, std::int64_t real_ns) override;
   bool has_display() override { return display_; }
   void set_monitor(Machine& m, Monitor mode) override;
   void console_out(std::string_view bytes) override;
