@@ -33,15 +33,6 @@ constexpr std::array<Rgb, 16> kEgaPalette = {{
     {255, 255, 255},
 }};
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) {
-    crc ^= b;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
@@ -63,6 +54,15 @@ void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
 
 }  // namespace
 
+std::uint32_t driver_file_checksum(std::span<const std::uint8_t> bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::uint8_t b : bytes) {
+    crc ^= b;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
 std::vector<std::uint8_t> make_driver_file() {
   const std::size_t colours_at = kHeaderBytes + kEntryBytes;
   std::vector<std::uint8_t> b(colours_at + kEgaPalette.size() * 3, 0);
@@ -78,7 +78,7 @@ std::vector<std::uint8_t> make_driver_file() {
     b[at++] = c.g;
     b[at++] = c.b;
   }
-  put32(b, 16, crc32(std::span(b).subspan(kHeaderBytes)));
+  put32(b, 16, driver_file_checksum(std::span(b).subspan(kHeaderBytes)));
   return b;
 }
 
@@ -89,7 +89,7 @@ std::optional<DriverInfo> parse_driver_file(std::span<const std::uint8_t> bytes)
   const std::uint16_t palettes = get16(bytes, 10);
   if (palettes == 0 || palettes > kMaxPalettes) return std::nullopt;
   if (get32(bytes, 12) != bytes.size()) return std::nullopt;
-  if (get32(bytes, 16) != crc32(bytes.subspan(kHeaderBytes))) return std::nullopt;
+  if (get32(bytes, 16) != driver_file_checksum(bytes.subspan(kHeaderBytes))) return std::nullopt;
 
   const std::size_t data_at = kHeaderBytes + palettes * kEntryBytes;
   if (data_at > bytes.size()) return std::nullopt;

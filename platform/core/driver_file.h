@@ -33,6 +33,8 @@ inline constexpr std::size_t kMaxDriverBytes = 64 * 1024;
 
 // The file's bytes as the build writes them.
 std::vector<std::uint8_t> make_driver_file();
+// The checksum the file keeps of everything after its header (CRC-32).
+std::uint32_t driver_file_checksum(std::span<const std::uint8_t> body);
 // nullopt when the bytes are not a driver file of this format.
 std::optional<DriverInfo> parse_driver_file(std::span<const std::uint8_t> bytes);
 

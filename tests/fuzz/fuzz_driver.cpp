@@ -11,15 +11,6 @@
 
 namespace {
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) {
-    crc ^= b;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i)
     b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -35,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> b(data, data + size);
   std::copy(valid.begin(), valid.begin() + 10, b.begin());
   put32(b, 12, static_cast<std::uint32_t>(b.size()));
-  put32(b, 16, crc32(std::span(b).subspan(20)));
+  put32(b, 16, platform::driver_file_checksum(std::span(b).subspan(20)));
   (void)platform::parse_driver_file(b);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,15 +36,6 @@ const std::array<Rgb, 16> kEga = {{{0, 0, 0},
                                    {255, 255, 85},
                                    {255, 255, 255}}};
 
-std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 void put(Bytes& b, std::size_t at, std::uint32_t v, int width) {
   for (int i = 0; i < width; ++i)
     b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -52,7 +44,7 @@ void put(Bytes& b, std::size_t at, std::uint32_t v, int width) {
 // Length and checksum made right again after a change.
 void reseal(Bytes& b) {
   put(b, 12, static_cast<std::uint32_t>(b.size()), 4);
-  put(b, 16, crc32(b.data() + 20, b.size() - 20), 4);
+  put(b, 16, platform::driver_file_checksum(std::span(b).subspan(20)), 4);
 }
 
 // A well-formed file holding these palettes, one after the other.
