@@ -71,6 +71,18 @@ unsigned button_bit(Uint8 button) {
   }
 }
 
+// An X server that is busy (just started, or serving many clients at once) can
+// refuse a connection for a moment: a display that is named gets a few tries.
+bool init_video() {
+  const char* name = std::getenv("DISPLAY");
+  const int tries = name != nullptr && *name != '\0' ? 10 : 1;
+  for (int i = 0; i < tries; ++i) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    if (i + 1 < tries) SDL_Delay(100);
+  }
+  return false;
+}
+
 }  // namespace
 
 WindowHost::WindowHost(std::string title) : title_(std::move(title)) {
@@ -90,12 +102,16 @@ WindowHost::WindowHost(std::string title) : title_(std::move(title)) {
   // SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+  if (init_video()) {
     // Without a display SDL quietly falls back to drivers that show nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
     display_ = driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
                std::strcmp(driver, "dummy") != 0;
     if (!display_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  } else if (const char* name = std::getenv("DISPLAY"); name != nullptr && *name != '\0') {
+    // A display was named but could not be used: say why, beside the
+    // program's own message about the missing mouse or screen.
+    console_err(std::string("Cannot open the display ") + name + " (" + SDL_GetError() + ")");
   }
 }
 
