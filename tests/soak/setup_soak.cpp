@@ -210,14 +210,10 @@ std::string session(std::uint32_t seed, Tally& tally) {
 class SetupSoak : public testing::TestWithParam<int> {};
 
 TEST_P(SetupSoak, Shard) {
-  const auto seeds = soak::seeds_of_shard(GetParam(), kFirstSeed);
-  if (seeds.empty()) GTEST_SKIP() << "SOAK_SEED runs one session, in shard 0";
   Tally tally;
-  for (const std::uint32_t seed : seeds) {
-    soak::announce("setup", seed);
-    const std::string failure = session(seed, tally);
-    EXPECT_EQ(failure, "") << "seed " << seed << "; run it alone: " << soak::rerun_hint(seed);
-  }
+  if (!soak::run_shard("setup", GetParam(), kFirstSeed,
+                       [&](std::uint32_t seed) { return session(seed, tally); }))
+    GTEST_SKIP() << "SOAK_SEED runs one session, in shard 0";
   std::cerr << "soak setup: " << tally.sessions << " sessions, " << tally.virtual_s
             << " virtual s, " << tally.runs << " runs, " << tally.second_screens
             << " second screens, " << tally.written << " written, " << tally.refused

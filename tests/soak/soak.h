@@ -74,6 +74,20 @@ inline void announce(const char* program, std::uint32_t seed) {
             << std::flush;
 }
 
+// Runs one shard's sessions, each a function of its seed that returns what
+// went wrong, empty when nothing did. False when the shard has no sessions
+// (SOAK_SEED runs one session, in shard 0).
+template <class Session>
+bool run_shard(const char* program, int shard, std::uint32_t program_base, Session&& session) {
+  const auto seeds = seeds_of_shard(shard, program_base);
+  for (const std::uint32_t seed : seeds) {
+    announce(program, seed);
+    const std::string failure = session(seed);
+    EXPECT_EQ(failure, "") << "seed " << seed << "; run it alone: " << rerun_hint(seed);
+  }
+  return !seeds.empty();
+}
+
 // A point of the screen a click may aim at.
 struct Area {
   int x1, y1, x2, y2;  // the bar; a click counts strictly inside it

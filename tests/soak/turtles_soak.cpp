@@ -227,14 +227,10 @@ std::string session(std::uint32_t seed, Tally& tally) {
 class TurtlesSoak : public testing::TestWithParam<int> {};
 
 TEST_P(TurtlesSoak, Shard) {
-  const auto seeds = soak::seeds_of_shard(GetParam(), kFirstSeed);
-  if (seeds.empty()) GTEST_SKIP() << "SOAK_SEED runs one session, in shard 0";
   Tally tally;
-  for (const std::uint32_t seed : seeds) {
-    soak::announce("turtles", seed);
-    const std::string failure = session(seed, tally);
-    EXPECT_EQ(failure, "") << "seed " << seed << "; run it alone: " << soak::rerun_hint(seed);
-  }
+  if (!soak::run_shard("turtles", GetParam(), kFirstSeed,
+                       [&](std::uint32_t seed) { return session(seed, tally); }))
+    GTEST_SKIP() << "SOAK_SEED runs one session, in shard 0";
   std::cerr << "soak turtles: " << tally.sessions << " sessions, " << tally.virtual_s
             << " virtual s, " << tally.runs << " runs, " << tally.exits << " exits, " << tally.races
             << " races (" << tally.finished << " finished), " << tally.previews << " previews, "
