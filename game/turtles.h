@@ -69,6 +69,9 @@ struct Turtles {
   // Title picture and intro.
   void LOD();
   void UVOD();
+  // The title picture without its texts: the blue screen, the four polygons and
+  // the two bars. The desktop icon is made from it too.
+  void draw_figure();
 
   // The main menu loop, until its Exit button.
   void menu_loop();
@@ -83,7 +86,6 @@ struct Turtles {
   void faster();
   void slower();
   void draw_menu();
-  void draw_figure();  // the blue screen, the four polygons and the two bars
   void scroll(const char* text, int colour, int background, int y);
   void underline(int colour, int y, int from, int to);
   void draw_number(int x, int y, int value);

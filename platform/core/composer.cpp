@@ -1,13 +1,10 @@
 // The frame composer: the current display's indexed framebuffer through its
 // palette into RGB, and the mouse pointer on top when the driver shows it.
 // The pointer is never drawn into a framebuffer.
-#include <png.h>
-
 #include <array>
-#include <cstdio>
-#include <memory>
 
 #include "core/machine.h"
+#include "core/png_file.h"
 
 namespace platform {
 
@@ -86,25 +83,7 @@ std::uint32_t Frame::pixel(int x, int y) const {
 }
 
 bool Frame::write_png(const std::filesystem::path& file) const {
-  std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.c_str(), "wb"), &std::fclose);
-  if (!out) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-    return false;
-  }
-  png_init_io(png, out.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y)
-    png_write_row(png, rgb.data() + static_cast<std::size_t>(y * width * 3));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return write_png_file(file, width, height, 3, rgb.data());
 }
 
 }  // namespace platform

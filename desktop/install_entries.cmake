@@ -1,0 +1,20 @@
+# Run by `cmake --install`: writes the two desktop entries straight into the
+# install tree, with the launchers' full paths under the prefix chosen now.
+# Expects ENTRY_TEMPLATES (template=id pairs), APP_ID, BINDIR and APPS_DIR.
+cmake_policy(VERSION 3.25)
+foreach(dir_var BINDIR APPS_DIR)
+  if(NOT IS_ABSOLUTE "${${dir_var}}")
+    set(${dir_var} "${CMAKE_INSTALL_PREFIX}/${${dir_var}}")
+  endif()
+endforeach()
+foreach(entry ${ENTRY_TEMPLATES})
+  string(REPLACE "=" ";" entry "${entry}")
+  list(GET entry 0 template)
+  list(GET entry 1 id)
+  file(READ "${template}" text)
+  string(CONFIGURE "${text}" text @ONLY)
+  set(file "${APPS_DIR}/${id}.desktop")
+  message(STATUS "Installing: $ENV{DESTDIR}${file}")
+  file(WRITE "$ENV{DESTDIR}${file}" "${text}")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${file}")
+endforeach()
