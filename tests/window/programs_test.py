@@ -149,16 +149,20 @@ class Program:
 class Window:
     """The program's window on the X server, in the 640x480 space of the PC."""
 
-    def __init__(self, x, program):
+    def __init__(self, x, program, search=None):
+        """search: xdotool search arguments naming the window; by default the
+        program's own process id."""
         self.x = x
         self.program = program
+        search = search or ["--pid", str(program.proc.pid)]
+
         def found():
             if not program.running():
                 raise Failure(f"{program.name} ended instead of opening its window: "
                               f"{program.finish()}")
             # SDL may map and drop a window of its own while it starts.
-            for window in x.run("xdotool", "search", "--onlyvisible", "--pid",
-                                str(program.proc.pid), check_rc=False).split():
+            for window in x.run("xdotool", "search", "--onlyvisible", *search,
+                                check_rc=False).split():
                 try:
                     return int(window), x.geometry(window)
                 except Failure:

@@ -1,0 +1,445 @@
+#!/usr/bin/env python3
+"""Tests of the installed game: `cmake --install` into a scratch DESTDIR, the files
+it lays out, and the installed launchers run as a new player would run them.
+
+Usage: install_test.py CASE --build-dir DIR --cmake PATH --app-id ID [--source-dir DIR]
+
+The launchers run with a scratch HOME, so the player's folder they make is the
+test's own. The cases with a window run on a private Xvfb and are judged by
+screenshots, standard output and error, exit codes and the bytes of param.dat.
+"""
+
+import argparse
+import configparser
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
+from programs_test import (BLUE, CONFIG, CPU_486, CREDIT, EXIT, LIGHT_BLUE, LIGHT_GREY,  # noqa: E402
+                           MOUSE_MISSING, QUIT, RUNTIME_FILES, SETUP_MOUSE_MISSING, Window,
+                           first_screen, inside, menu_shown, no_display_env, second_screen)
+from window_test import CONVERT, Failure, Xvfb, check  # noqa: E402
+
+GREEN = (0, 170, 0)
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+NO_SESSION = ("{}: no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set, "
+              "and the game needs one for its window and mouse\n")
+NOTHING_CHOSEN = ("No processor class was chosen, so the game does not start; "
+                  "run turtles again to choose one.\n")
+# Points of the title figure on the 640x480 screen, well inside its shapes.
+FIGURE_POINTS = [((70, 125), LIGHT_GREY, "L1"), ((560, 125), LIGHT_GREY, "L1 near its tip"),
+                 ((70, 275), LIGHT_GREY, "L2"), ((150, 200), GREEN, "L3 between the bars"),
+                 ((450, 200), GREEN, "L3 right of L4"), ((380, 200), LIGHT_BLUE, "L4"),
+                 ((300, 40), BLUE, "the blue screen above")]
+
+
+def run(args, env=None, cwd=None, timeout=60):
+    result = subprocess.run(args, env=env, cwd=cwd, capture_output=True, text=True,
+                            timeout=timeout)
+    return result.returncode, result.stdout, result.stderr
+
+
+class Installed:
+    """One `cmake --install` of the build tree under a scratch DESTDIR."""
+
+    def __init__(self, args, prefix="/usr"):
+        self.destdir = tempfile.mkdtemp(prefix="install-")
+        self.prefix = prefix
+        self.root = self.destdir + prefix
+        self.args = args
+        self.install()
+
+    def install(self):
+        code, out, err = run([self.args.cmake, "--install", self.args.build_dir,
+                              "--prefix", self.prefix], env=dict(os.environ, DESTDIR=self.destdir))
+        check(code == 0, f"cmake --install into {self.destdir} failed: {err or out}")
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def files(self):
+        found = set()
+        for top, _, names in os.walk(self.root):
+            found.update(os.path.relpath(os.path.join(top, n), self.root) for n in names)
+        return found
+
+    def close(self):
+        shutil.rmtree(self.destdir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Player:
+    """A new player: a scratch HOME, and the environment a launcher gets."""
+
+    def __init__(self, base_env):
+        self.home = tempfile.mkdtemp(prefix="player-")
+        self.env = dict(base_env, HOME=self.home)
+        self.env.pop("XDG_DATA_HOME", None)
+        self.folder = os.path.join(self.home, ".local", "share", "turtles")
+
+    def file(self, name):
+        return os.path.join(self.folder, name)
+
+    def param(self):
+        try:
+            with open(self.file("param.dat"), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def close(self):
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Launcher:
+    """One run of an installed launcher, started from somewhere else."""
+
+    def __init__(self, installed, name, env):
+        self.name = name
+        # A group of its own, so the program it starts ends with it.
+        self.proc = subprocess.Popen([installed.path("bin", name)], env=env, cwd="/",
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, start_new_session=True)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def finish(self, timeout=20):
+        try:
+            out, err = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.name} did not end within {timeout} s")
+        return self.proc.returncode, out.decode("latin-1"), err.decode("latin-1")
+
+    def close(self):
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.communicate()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def launch(installed, name, env):
+    """A launcher run to its end: (exit code, standard output, standard error)."""
+    with Launcher(installed, name, env) as launcher:
+        return launcher.finish()
+
+
+def expect_links(player, installed, what):
+    for name in RUNTIME_FILES:
+        link = player.file(name)
+        target = os.path.realpath(installed.path("share", "turtles", name))
+        check(os.path.islink(link) and os.readlink(link) == target,
+              f"{what}: {link} is not a link to {target}")
+
+
+def rgba(image, *options):
+    """An image read by ImageMagick: (width, height, pixel(x, y) -> (r, g, b, a))."""
+    size = subprocess.run([CONVERT, *options, image, "-format", "%w %h", "info:"],
+                          capture_output=True, text=True, check=True, timeout=30).stdout
+    width, height = map(int, size.split())
+    data = subprocess.run([CONVERT, *options, image, "-depth", "8", "rgba:-"],
+                          capture_output=True, check=True, timeout=30).stdout
+    return width, height, lambda x, y: tuple(data[(y * width + x) * 4:(y * width + x) * 4 + 4])
+
+
+def png_header(path):
+    """(width, height, colour type) from a PNG file's IHDR."""
+    with open(path, "rb") as f:
+        head = f.read(26)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", f"{path} is not a PNG")
+    width, height, _, colour_type = struct.unpack(">IIBB", head[16:26])
+    return width, height, colour_type
+
+
+def desktop_entry(path):
+    parser = configparser.RawConfigParser(interpolation=None)
+    parser.optionxform = str
+    parser.read(path)
+    return parser["Desktop Entry"]
+
+
+# ---------------------------------------------------------------------------
+
+
+def case_layout(args):
+    """What the install lays out: the programs out of the way, the launchers in bin,
+    the run-time files, desktop entries and metainfo that their validators accept,
+    and icons of every size made from the title figure."""
+    app = args.app_id
+    with Installed(args) as inst:
+        icons = {f"share/icons/hicolor/{n}x{n}/apps/{app}.png" for n in ICON_SIZES}
+        expected = {"bin/turtles", "bin/turtles-setup", "libexec/turtles/turtles",
+                    "libexec/turtles/setup", *(f"share/turtles/{f}" for f in RUNTIME_FILES),
+                    f"share/applications/{app}.desktop", f"share/applications/{app}.Setup.desktop",
+                    f"share/metainfo/{app}.metainfo.xml",
+                    f"share/icons/hicolor/scalable/apps/{app}.svg", *icons}
+        files = inst.files()
+        check(files == expected, f"installed files: extra {sorted(files - expected)}, "
+                                 f"missing {sorted(expected - files)}")
+        for f in ("bin/turtles", "bin/turtles-setup", "libexec/turtles/turtles",
+                  "libexec/turtles/setup"):
+            check(os.access(inst.path(f), os.X_OK), f"{f} is not executable")
+        for f in RUNTIME_FILES:
+            with open(inst.path("share", "turtles", f), "rb") as a, \
+                    open(os.path.join(args.build_dir, "game", f), "rb") as b:
+                check(a.read() == b.read(), f"the installed {f} differs from the built one")
+
+        for entry, launcher, category in [(app, "turtles", "Game"),
+                                          (app + ".Setup", "turtles-setup", "Settings")]:
+            path = inst.path("share", "applications", entry + ".desktop")
+            code, out, err = run(["desktop-file-validate", path])
+            check(code == 0 and out + err == "", f"desktop-file-validate {entry}: {out}{err}")
+            d = desktop_entry(path)
+            check(d["Exec"] == f"/usr/bin/{launcher}", f"{entry}: Exec={d['Exec']}")
+            check(category in d["Categories"].split(";"), f"{entry}: Categories={d['Categories']}")
+            check(d["Icon"] == app, f"{entry}: Icon={d['Icon']}")
+            check(d["StartupWMClass"] == launcher.replace("turtles-", ""),
+                  f"{entry}: StartupWMClass={d['StartupWMClass']}")
+
+        metainfo = inst.path("share", "metainfo", app + ".metainfo.xml")
+        code, out, err = run(["appstreamcli", "validate", "--no-net", metainfo])
+        check(code == 0, f"appstreamcli validate: {out}{err}")
+        component = ElementTree.parse(metainfo).getroot()
+        check(component.findtext("id") == app, f"metainfo id {component.findtext('id')}")
+        check(component.findtext("launchable") == app + ".desktop",
+              f"metainfo launchable {component.findtext('launchable')}")
+
+        for n in ICON_SIZES:
+            path = inst.path(f"share/icons/hicolor/{n}x{n}/apps/{app}.png")
+            check(png_header(path) == (n, n, 6), f"{path}: (width, height, colour type) "
+                                                 f"{png_header(path)}, not ({n}, {n}, 6: RGBA)")
+        check_icon_pictures(inst.path(f"share/icons/hicolor/scalable/apps/{app}.svg"),
+                            inst.path(f"share/icons/hicolor/256x256/apps/{app}.png"))
+
+
+def check_icon_pictures(svg, png):
+    """The scalable icon, drawn at its own size, shows the title figure's pixels on a
+    square of the title picture's blue with transparent corners; the 256 pixel icon
+    shows the same, scaled."""
+    width, height, pixel = rgba(svg, "-background", "none")
+    check(width == height, f"the scalable icon is {width}x{height}")
+    shapes = {(*colour, 255) for _, colour, _ in FIGURE_POINTS if colour != BLUE}
+    figure = [(x, y) for y in range(height) for x in range(width) if pixel(x, y) in shapes]
+    check(figure, "the scalable icon shows nothing but blue")
+    left, top = min(x for x, _ in figure), min(y for _, y in figure)
+    right, bottom = max(x for x, _ in figure), max(y for _, y in figure)
+    # The figure spans x 50..600 and y 100..300 of the screen; the renderer may
+    # blend a pixel or two of its thinnest tips.
+    check(abs(right - left - 550) <= 6 and abs(bottom - top - 200) <= 3,
+          f"the figure in the scalable icon is {right - left + 1}x{bottom - top + 1}")
+    dx, dy = round((left + right) / 2 - 325), round((top + bottom) / 2 - 200)
+    wrong = [(what, pixel(x + dx, y + dy)) for (x, y), colour, what in FIGURE_POINTS
+             if pixel(x + dx, y + dy) != (*colour, 255)]
+    check(not wrong, f"the scalable icon's figure (place, got): {wrong}")
+    check(pixel(0, 0)[3] == 0 and pixel(width - 1, height - 1)[3] == 0,
+          "the scalable icon's corners are not transparent")
+
+    n, _, small = rgba(png)
+    scale = n / width
+    for (x, y), colour, what in FIGURE_POINTS:
+        got = small(int((x + dx) * scale), int((y + dy) * scale))
+        check(all(abs(a - b) <= 8 for a, b in zip(got, (*colour, 255))),
+              f"the {n} pixel icon at {what}: {got}, not {colour}")
+    check(small(0, 0)[3] == 0 and small(n - 1, n - 1)[3] == 0,
+          f"the {n} pixel icon's corners are not transparent")
+
+
+def case_first_run(args):
+    """A new player starts the installed game: the folder appears with its links,
+    setup runs first and writes param.dat there, then the game starts from it and
+    its exit code and credit line come through. The next start goes straight to
+    the game."""
+    with Installed(args) as inst, Xvfb() as x, Player(x.env) as player:
+        with Launcher(inst, "turtles", player.env) as launcher:
+            w = Window(x, launcher, ["--name", "^setup$"])
+            w.wait_screen(first_screen, "setup's first screen")
+            expect_links(player, inst, "while setup runs")
+            check(player.param() is None, f"param.dat {player.param()} before a choice")
+            check_window_class(x, w, "setup")
+            w.click(inside(CONFIG))
+            w.wait_screen(second_screen, "setup's second screen")
+            w.click(inside(CPU_486))
+            game = Window(x, launcher, ["--name", "^turtles$"])
+            check(player.param() == b"4", f"setup wrote {player.param()}, not b'4'")
+            check_window_class(x, game, "turtles")
+            play_to_exit(game)
+            got = launcher.finish()
+            check(got == (0, CREDIT, ""), f"the game's end: (exit code, stdout, stderr) {got}")
+        with Launcher(inst, "turtles", player.env) as launcher:
+            game = Window(x, launcher, ["--name", "^(turtles|setup)$"])
+            check(x.run("xdotool", "getwindowname", str(game.id)).strip() == "turtles",
+                  "the second start did not go straight to the game")
+            play_to_exit(game)
+            got = launcher.finish()
+            check(got == (0, CREDIT, ""), f"the second run: (exit code, stdout, stderr) {got}")
+        check(player.param() == b"4", f"param.dat is {player.param()} after the game")
+
+
+def check_window_class(x, window, name):
+    """The desktop entry's StartupWMClass matches the window's class."""
+    got = x.run("xprop", "-id", str(window.id), "WM_CLASS")
+    check(f'"{name}"' in got, f"the window's class is {got.strip()}, not {name}")
+
+
+def play_to_exit(game):
+    """A key ends the intro; Exit ends the game."""
+    game.move((620, 20))
+    time.sleep(0.3)
+    game.key("space")
+    game.wait_screen(menu_shown, "the menu after a key in the intro", timeout=20)
+    time.sleep(0.5)
+    game.click(inside(EXIT))
+
+
+def case_exit_codes(args):
+    """The launchers pass the programs' exit codes on: setup left without a choice,
+    setup left with Esc, and a param.dat the game cannot read."""
+    with Installed(args) as inst, Xvfb() as x, Player(x.env) as player:
+        with Launcher(inst, "turtles", player.env) as launcher:
+            w = Window(x, launcher, ["--name", "^setup$"])
+            w.wait_screen(first_screen, "setup's first screen")
+            w.click(inside(QUIT))
+            got = launcher.finish()
+            check(got == (0, NOTHING_CHOSEN, ""), f"Quit at the first start: {got}")
+            check(player.param() is None, f"Quit wrote param.dat {player.param()}")
+
+        with open(player.file("param.dat"), "wb") as f:
+            f.write(b"5")
+        with Launcher(inst, "turtles-setup", player.env) as launcher:
+            w = Window(x, launcher, ["--name", "^setup$"])
+            w.wait_screen(first_screen, "setup's first screen")
+            w.key("Escape")
+            got = launcher.finish()
+            check(got == (0, "", ""), f"Esc in turtles-setup: {got}")
+            check(player.param() == b"5", f"Esc changed param.dat to {player.param()}")
+
+        os.remove(player.file("param.dat"))
+        os.mkdir(player.file("param.dat"))
+        code, out, err = launch(inst, "turtles", player.env)
+        check(code == 21 and out == "" and err.count("\n") == 1 and "param.dat" in err,
+              f"param.dat a directory: (exit code, stdout, stderr) {(code, out, err)}")
+
+
+def case_player_folder(args):
+    """The player's folder: where it is, links made again for another install, and
+    nothing of the player's overwritten; the launchers' own failures. Run without a
+    display, so each program ends at once with its no-mouse message and exit code."""
+    env = no_display_env()
+    with Installed(args) as first, Installed(args, prefix="/opt/turtles") as second, \
+            Player(env) as player:
+        got = launch(first, "turtles-setup", player.env)
+        check(got == (1, SETUP_MOUSE_MISSING, NO_SESSION.format("turtles-setup")),
+              f"turtles-setup without a display: {got}")
+        expect_links(player, first, "after the first start")
+
+        with open(player.file("param.dat"), "wb") as f:
+            f.write(b"3")
+        os.remove(player.file("lcom.chr"))
+        with open(player.file("lcom.chr"), "wb") as f:
+            f.write(b"the player's own")
+        with open(player.file("notes.txt"), "wb") as f:
+            f.write(b"lap times")
+        second.install()  # a later install over the same place
+        got = launch(second, "turtles", player.env)
+        check(got == (2, MOUSE_MISSING, NO_SESSION.format("turtles")),
+              f"turtles of another install, without a display: {got}")
+        for name in ("egavga.bgi", "trip.chr"):
+            target = os.path.realpath(second.path("share", "turtles", name))
+            check(os.readlink(player.file(name)) == target,
+                  f"{name} links to {os.readlink(player.file(name))}, not {target}")
+        for name, content in [("param.dat", b"3"), ("lcom.chr", b"the player's own"),
+                              ("notes.txt", b"lap times")]:
+            check(not os.path.islink(player.file(name)), f"{name} was made a link")
+            with open(player.file(name), "rb") as f:
+                check(f.read() == content, f"{name} was overwritten")
+
+        os.remove(player.file("param.dat"))
+        got = launch(second, "turtles", player.env)
+        check(got == (1, SETUP_MOUSE_MISSING, NO_SESSION.format("turtles")),
+              f"turtles running setup first, which fails: {got}")
+
+    with Installed(args) as inst, Player(env) as player:
+        elsewhere = os.path.join(player.home, "data")
+        launch(inst, "turtles-setup", dict(player.env, XDG_DATA_HOME=elsewhere))
+        check(os.path.isdir(os.path.join(elsewhere, "turtles")) and
+              not os.path.exists(player.folder), "XDG_DATA_HOME did not place the folder")
+        launch(inst, "turtles-setup", dict(player.env, XDG_DATA_HOME="relative/data"))
+        check(os.path.isdir(player.folder) and not os.path.exists("/relative"),
+              "a relative XDG_DATA_HOME was not ignored")
+
+        no_home = dict(player.env)
+        del no_home["HOME"]
+        got = launch(inst, "turtles", no_home)
+        check(got[0] == 1 and "HOME is not set" in got[2] and got[1] == "",
+              f"without HOME: {got}")
+        a_file = os.path.join(player.home, "a-file")
+        open(a_file, "wb").close()
+        got = launch(inst, "turtles", dict(player.env, HOME=a_file))
+        check(got[0] == 1 and "cannot make the game folder" in got[2] and got[1] == "",
+              f"with HOME a file: {got}")
+
+
+def case_run_without_session(args):
+    """./run without a graphical session says so on one line before it starts the
+    program, which then ends with its own message and exit code."""
+    env = no_display_env()
+    result = subprocess.run([os.path.join(args.source_dir, "run")], env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True, timeout=600)
+    out = result.stdout
+    line = ("No graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set, and the game "
+            "needs one for its window and mouse.\n")
+    message = SETUP_MOUSE_MISSING if result.returncode == 1 else MOUSE_MISSING
+    check(result.returncode in (1, 2) and out.count(line) == 1 and out.endswith(message) and
+          out.index(line) < out.rindex(message),
+          f"./run without a session: exit code {result.returncode}, output ends {out[-400:]!r}")
+
+
+CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--app-id", required=True)
+    parser.add_argument("--source-dir")
+    args = parser.parse_args()
+    args.build_dir = os.path.abspath(args.build_dir)
+    try:
+        CASES[args.case](args)
+    except Failure as failure:
+        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
+        return 1
+    print(f"ok {args.case}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
