@@ -129,7 +129,9 @@ std::vector<std::uint8_t> scaled(const Tile& t, int n) {
           a += alpha;
         }
       }
-      auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+      auto byte = [](double v) {
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+      };
       if (a > 0) r /= a, g /= a, b /= a;
       out.insert(out.end(), {byte(r), byte(g), byte(b), byte(a * 255)});
     }
@@ -176,8 +178,9 @@ std::string outline(int side, Inside inside) {
       const std::size_t n = loop.size();
       for (std::size_t i = 0; i < n; ++i) {
         const int before = loop[(i + n - 1) % n], here = loop[i], after = loop[(i + 1) % n];
-        const bool straight = (before % stride == here % stride && here % stride == after % stride) ||
-                              (before / stride == here / stride && here / stride == after / stride);
+        const bool straight =
+            (before % stride == here % stride && here % stride == after % stride) ||
+            (before / stride == here / stride && here / stride == after / stride);
         if (!straight) turns.push_back(here);
       }
       std::snprintf(buf, sizeof buf, "M%d %d", turns[0] % stride, turns[0] / stride);

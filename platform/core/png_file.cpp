@@ -25,7 +25,8 @@ bool write_png_file(const std::filesystem::path& file, int width, int height, in
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   const auto row_bytes = static_cast<std::size_t>(width * channels);
-  for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<std::size_t>(y) * row_bytes);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, pixels + static_cast<std::size_t>(y) * row_bytes);
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   // A write error shows up only when the buffered file is closed.

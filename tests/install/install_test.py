@@ -23,9 +23,9 @@ import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
 from programs_test import (BLUE, CONFIG, CPU_486, CREDIT, EXIT, LIGHT_BLUE, LIGHT_GREY,  # noqa: E402
-                           MOUSE_MISSING, QUIT, RUNTIME_FILES, SETUP_MOUSE_MISSING, Window,
+                           MOUSE_MISSING, QUIT, RUNTIME_FILES, SETUP_MOUSE_MISSING, Started, Window,
                            first_screen, inside, menu_shown, no_display_env, second_screen)
-from window_test import CONVERT, Failure, Xvfb, check  # noqa: E402
+from window_test import CONVERT, Failure, Xvfb, check, run_case  # noqa: E402
 
 GREEN = (0, 170, 0)
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -109,7 +109,7 @@ class Player:
         self.close()
 
 
-class Launcher:
+class Launcher(Started):
     """One run of an installed launcher, started from somewhere else."""
 
     def __init__(self, installed, name, env):
@@ -119,28 +119,12 @@ class Launcher:
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, start_new_session=True)
 
-    def running(self):
-        return self.proc.poll() is None
-
-    def finish(self, timeout=20):
-        try:
-            out, err = self.proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{self.name} did not end within {timeout} s")
-        return self.proc.returncode, out.decode("latin-1"), err.decode("latin-1")
-
     def close(self):
         try:
             os.killpg(self.proc.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
         self.proc.communicate()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def launch(installed, name, env):
@@ -425,20 +409,12 @@ CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--app-id", required=True)
     parser.add_argument("--source-dir")
-    args = parser.parse_args()
-    args.build_dir = os.path.abspath(args.build_dir)
-    try:
-        CASES[args.case](args)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    print(f"ok {args.case}")
-    return 0
+    return run_case(CASES, parser, lambda args: setattr(args, "build_dir",
+                                                         os.path.abspath(args.build_dir)))
 
 
 if __name__ == "__main__":

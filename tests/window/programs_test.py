@@ -19,7 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import Failure, Xvfb, check, click, wait_for  # noqa: E402
+from window_test import Failure, Xvfb, check, click, run_case, wait_for  # noqa: E402
 
 RUNTIME_FILES = ("egavga.bgi", "lcom.chr", "trip.chr")
 
@@ -86,7 +86,32 @@ def track_picture(track):
 # ---------------------------------------------------------------------------
 
 
-class Program:
+class Started:
+    """A started program, judged by its end: exit code, standard output and error.
+    Subclasses start self.proc and say how to close."""
+
+    name = ""
+    proc = None
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def finish(self, timeout=20):
+        """Waits for the end: (exit code, standard output, standard error)."""
+        try:
+            out, err = self.proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"{self.name} did not end within {timeout} s")
+        return self.proc.returncode, out.decode("latin-1"), err.decode("latin-1")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Program(Started):
     """One run of turtles or setup in a scratch directory of its own."""
 
     def __init__(self, args, name, env, param=None, omit=(), damage=None, preload=True):
@@ -122,28 +147,11 @@ class Program:
         except FileNotFoundError:
             return None
 
-    def running(self):
-        return self.proc.poll() is None
-
-    def finish(self, timeout=20):
-        """Waits for the end: (exit code, standard output, standard error)."""
-        try:
-            out, err = self.proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{self.name} did not end within {timeout} s")
-        return self.proc.returncode, out.decode("latin-1"), err.decode("latin-1")
-
     def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.communicate()
         shutil.rmtree(self.dir, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 class Window:
@@ -602,19 +610,11 @@ CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--xsend", required=True)
     parser.add_argument("--preload", default="", help="LD_PRELOAD for the programs only")
-    args = parser.parse_args()
-    args.game_dir = os.path.abspath(args.game_dir)
-    try:
-        CASES[args.case](args)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    print(f"ok {args.case}")
-    return 0
+    return run_case(CASES, parser, lambda args: setattr(args, "game_dir",
+                                                         os.path.abspath(args.game_dir)))
 
 
 if __name__ == "__main__":

@@ -409,21 +409,29 @@ def case_signals(args):
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--probe", required=True)
-    parser.add_argument("--xsend", required=True)
-    parser.add_argument("--game-dir", required=True)
-    parser.add_argument("--preload", default="", help="LD_PRELOAD for the probe only")
+def run_case(cases, parser, prepare=None):
+    """The entry of a test script: the case named first on the command line, run with
+    the parsed arguments; 0 when it passes, 1 with the failure on standard error."""
+    parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
+    if prepare:
+        prepare(args)
     try:
-        CASES[args.case](args)
+        cases[args.case](args)
     except Failure as failure:
         print(f"FAIL {args.case}: {failure}", file=sys.stderr)
         return 1
     print(f"ok {args.case}")
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--xsend", required=True)
+    parser.add_argument("--game-dir", required=True)
+    parser.add_argument("--preload", default="", help="LD_PRELOAD for the probe only")
+    return run_case(CASES, parser)
 
 
 if __name__ == "__main__":
