@@ -177,17 +177,8 @@ std::string session(std::uint32_t seed, Tally& tally) {
 
     const std::string where =
         "run " + std::to_string(run) + " (param.dat " + describe(before) + "): ";
-    bool timed_out = false;
-    int code = -1;
-    try {
-      code = platform::run(host, [&s] { s.main(); });
-    } catch (const platform::ScriptExhausted&) {
-      timed_out = true;
-    } catch (const soak::Broken& e) {
-      return where + e.what();
-    } catch (const std::exception& e) {
-      return where + "unexpected exception: " + e.what();
-    }
+    const auto [code, timed_out, failure] = soak::run_program(host, [&s] { s.main(); });
+    if (!failure.empty()) return where + failure;
     used_ms += std::max(host.elapsed_ms(), 1.0);
     ++tally.runs;
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -86,6 +87,28 @@ bool run_shard(const char* program, int shard, std::uint32_t program_base, Sessi
     EXPECT_EQ(failure, "") << "seed " << seed << "; run it alone: " << rerun_hint(seed);
   }
   return !seeds.empty();
+}
+
+// How one run of a program in the host ended: its exit code, or the script
+// running out first; failure holds a broken invariant or an unexpected
+// exception, empty otherwise.
+struct Ending {
+  int code = -1;
+  bool timed_out = false;
+  std::string failure;
+};
+inline Ending run_program(platform::HeadlessHost& host, const std::function<void()>& program) {
+  Ending e;
+  try {
+    e.code = platform::run(host, program);
+  } catch (const platform::ScriptExhausted&) {
+    e.timed_out = true;
+  } catch (const Broken& broken) {
+    e.failure = broken.what();
+  } catch (const std::exception& other) {
+    e.failure = std::string("unexpected exception: ") + other.what();
+  }
+  return e;
 }
 
 // A point of the screen a click may aim at.

@@ -192,17 +192,8 @@ std::string session(std::uint32_t seed, Tally& tally) {
     host.on_tick = Watcher(g, host, muted, tally);
 
     const std::string where = "run " + std::to_string(run) + ": ";
-    bool timed_out = false;
-    int code = -1;
-    try {
-      code = platform::run(host, [&g] { g.main(); });
-    } catch (const platform::ScriptExhausted&) {
-      timed_out = true;
-    } catch (const soak::Broken& e) {
-      return where + e.what();
-    } catch (const std::exception& e) {
-      return where + "unexpected exception: " + e.what();
-    }
+    const auto [code, timed_out, failure] = soak::run_program(host, [&g] { g.main(); });
+    if (!failure.empty()) return where + failure;
     used_ms += std::max(host.elapsed_ms(), 1.0);
     ++tally.runs;
 
