@@ -25,7 +25,7 @@ here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "window"))
 from programs_test import (CPU_386, CONFIG, EXIT, INFO, PLAY, Program, get_ready,  # noqa: E402
                            inside, racing_on_track_1, start_setup, start_turtles, wait_menu)
-from window_test import Xvfb, wait_for  # noqa: E402
+from window_test import WINDOW_TOOLS, Xvfb, require_tools, wait_for  # noqa: E402
 
 
 def cpu_ns(pid):
@@ -60,6 +60,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--launches", type=int, default=5)
     args = parser.parse_args()
+    require_tools(WINDOW_TOOLS)
     args.game_dir = os.path.abspath(args.game_dir)
     args.preload = ""
 

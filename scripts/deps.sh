@@ -3,10 +3,16 @@
 
 # What building and playing need.
 RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev hershey-fonts-data)
-# What the tests need on top: GoogleTest, the X server and tools of the window
-# tests, the validators of the installed desktop files, clang for the fuzz targets.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev
-               desktop-file-utils appstream clang libclang-rt-dev python3)
+# What `./run package` needs on top: dpkg-shlibdeps (dpkg-dev) and file, with
+# which CPack works out the package's Depends.
+PACKAGE_PACKAGES=(dpkg-dev file)
+# What the tests need on top: GoogleTest; the X server, window manager and tools
+# of the window tests (xwd, xwininfo and xprop, ImageMagick's convert and the
+# rsvg-convert it reads SVG with); the validators of the installed desktop files
+# and of the package; clang for the fuzz targets.
+TEST_PACKAGES=(googletest libgtest-dev xvfb openbox xdotool x11-apps x11-utils imagemagick
+               librsvg2-bin libx11-dev desktop-file-utils appstream lintian clang
+               libclang-rt-dev python3)
 
 install_packages() {
   local missing=()

@@ -25,10 +25,13 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from programs_test import (BLUE, CONFIG, CPU_486, CREDIT, EXIT, LIGHT_BLUE, LIGHT_GREY,  # noqa: E402
                            MOUSE_MISSING, QUIT, RUNTIME_FILES, SETUP_MOUSE_MISSING, Started, Window,
                            first_screen, inside, menu_shown, no_display_env, second_screen)
-from window_test import CONVERT, Failure, Xvfb, check, run_case  # noqa: E402
+from window_test import CONVERT, WINDOW_TOOLS, Failure, Xvfb, check, run_case  # noqa: E402
 
 GREEN = (0, 170, 0)
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+# The validators of the desktop files, xprop for the window's class, and the
+# reader of the SVG icon behind ImageMagick.
+TOOLS = WINDOW_TOOLS + ("xprop", "desktop-file-validate", "appstreamcli", "rsvg-convert")
 NO_SESSION = ("{}: no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set, "
               "and the game needs one for its window and mouse\n")
 NOTHING_CHOSEN = ("No processor class was chosen, so the game does not start; "
@@ -414,7 +417,8 @@ def main():
     parser.add_argument("--app-id", required=True)
     parser.add_argument("--source-dir")
     return run_case(CASES, parser, lambda args: setattr(args, "build_dir",
-                                                         os.path.abspath(args.build_dir)))
+                                                         os.path.abspath(args.build_dir)),
+                    TOOLS)
 
 
 if __name__ == "__main__":

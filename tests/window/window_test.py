@@ -12,13 +12,25 @@ import argparse
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
 CONVERT = "/usr/bin/convert"  # ImageMagick itself, whatever else is on the PATH
+# The outside programs the test scripts run, each with the Debian package that has
+# it (scripts/deps.sh installs them all). ImageMagick reads SVG through rsvg-convert.
+TOOL_PACKAGES = {
+    "Xvfb": "xvfb", "xdotool": "xdotool", "xwd": "x11-apps", "xwininfo": "x11-utils",
+    "xprop": "x11-utils", CONVERT: "imagemagick", "rsvg-convert": "librsvg2-bin",
+    "desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
+    "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "file": "file", "lintian": "lintian",
+}
+# What every script with a window runs.
+WINDOW_TOOLS = ("Xvfb", "xdotool", "xwininfo", "xwd", CONVERT)
 BLUE, YELLOW, BLACK, WHITE = (0, 0, 170), (255, 255, 85), (0, 0, 0), (255, 255, 255)
 
 
@@ -406,14 +418,48 @@ def case_signals(args):
                   f"errors: {probe.errors}")
 
 
+def case_missing_tool(args):
+    """A script run without one of its tools ends at once, with exit code 1 and one
+    line that names the package to install."""
+    script = [sys.executable, os.path.abspath(__file__), "geometry", "--probe", args.probe,
+              "--xsend", args.xsend, "--game-dir", args.game_dir]
+    for left_out, line in [
+            (("xwd",), "missing tool xwd: install the Debian package x11-apps"),
+            (("xdotool", "xwininfo"),
+             "missing tools xdotool, xwininfo: install the Debian packages x11-utils xdotool")]:
+        with tempfile.TemporaryDirectory() as bin_dir:
+            for tool in WINDOW_TOOLS:
+                if tool not in left_out and not os.path.isabs(tool):
+                    os.symlink(shutil.which(tool), os.path.join(bin_dir, tool))
+            result = subprocess.run(script, env=dict(os.environ, PATH=bin_dir),
+                                    capture_output=True, text=True, timeout=30)
+        got = (result.returncode, result.stdout, result.stderr)
+        check(got == (1, "", line + "\n"), f"without {', '.join(left_out)}: {got}")
+
+
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 
-def run_case(cases, parser, prepare=None):
+def require_tools(tools):
+    """Ends the script with exit code 1 and one line naming the Debian packages to
+    install when any of the tools is not there, before a case trips over it."""
+    missing = [t for t in tools if shutil.which(t) is None]
+    if not missing:
+        return
+    packages = sorted({TOOL_PACKAGES[t] for t in missing})
+    print(f"missing tool{'s' if len(missing) > 1 else ''} {', '.join(missing)}: install the "
+          f"Debian package{'s' if len(packages) > 1 else ''} {' '.join(packages)}",
+          file=sys.stderr)
+    sys.exit(1)
+
+
+def run_case(cases, parser, prepare=None, tools=WINDOW_TOOLS):
     """The entry of a test script: the case named first on the command line, run with
-    the parsed arguments; 0 when it passes, 1 with the failure on standard error."""
+    the parsed arguments once the tools are there; 0 when it passes, 1 with the
+    failure on standard error."""
     parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
+    require_tools(tools)
     if prepare:
         prepare(args)
     try:
