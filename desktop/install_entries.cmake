@@ -1,6 +1,7 @@
-# Run by `cmake --install`: writes the two desktop entries straight into the
-# install tree, with the launchers' full paths under the prefix chosen now.
-# Expects ENTRY_TEMPLATES (template=id pairs), APP_ID, BINDIR and APPS_DIR.
+# Run by `cmake --install`: writes the two desktop entries, with the launchers'
+# full paths under the prefix chosen now, and installs them.
+# Expects ENTRY_TEMPLATES (template=id pairs), APP_ID, BINDIR, APPS_DIR and
+# STAGE_DIR, a folder of the build tree for the written entries.
 cmake_policy(VERSION 3.25)
 foreach(dir_var BINDIR APPS_DIR)
   if(NOT IS_ABSOLUTE "${${dir_var}}")
@@ -13,8 +14,7 @@ foreach(entry ${ENTRY_TEMPLATES})
   list(GET entry 1 id)
   file(READ "${template}" text)
   string(CONFIGURE "${text}" text @ONLY)
-  set(file "${APPS_DIR}/${id}.desktop")
-  message(STATUS "Installing: $ENV{DESTDIR}${file}")
-  file(WRITE "$ENV{DESTDIR}${file}" "${text}")
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${file}")
+  file(WRITE "${STAGE_DIR}/${id}.desktop" "${text}")
+  # As every installed file: DESTDIR honoured, the modes of install(FILES).
+  file(INSTALL "${STAGE_DIR}/${id}.desktop" DESTINATION "${APPS_DIR}")
 endforeach()
