@@ -52,6 +52,8 @@ def run(args, env=None, cwd=None, timeout=60):
 class Installed:
     """One `cmake --install` of the build tree under a scratch DESTDIR."""
 
+    launchers, data = "bin", "share/turtles"  # their folders under the prefix
+
     def __init__(self, args, prefix="/usr"):
         self.destdir = tempfile.mkdtemp(prefix="install-")
         self.prefix = prefix
@@ -66,6 +68,12 @@ class Installed:
 
     def path(self, *parts):
         return os.path.join(self.root, *parts)
+
+    def launcher(self, name):
+        return self.path(self.launchers, name)
+
+    def runtime_file(self, name):
+        return self.path(self.data, name)
 
     def files(self):
         found = set()
@@ -118,7 +126,7 @@ class Launcher(Started):
     def __init__(self, installed, name, env):
         self.name = name
         # A group of its own, so the program it starts ends with it.
-        self.proc = subprocess.Popen([installed.path("bin", name)], env=env, cwd="/",
+        self.proc = subprocess.Popen([installed.launcher(name)], env=env, cwd="/",
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, start_new_session=True)
 
@@ -139,7 +147,7 @@ def launch(installed, name, env):
 def expect_links(player, installed, what):
     for name in RUNTIME_FILES:
         link = player.file(name)
-        target = os.path.realpath(installed.path("share", "turtles", name))
+        target = os.path.realpath(installed.runtime_file(name))
         check(os.path.islink(link) and os.readlink(link) == target,
               f"{what}: {link} is not a link to {target}")
 
@@ -257,11 +265,16 @@ def check_icon_pictures(svg, png):
 
 
 def case_first_run(args):
+    with Installed(args) as inst:
+        first_run(inst)
+
+
+def first_run(inst):
     """A new player starts the installed game: the folder appears with its links,
     setup runs first and writes param.dat there, then the game starts from it and
     its exit code and credit line come through. The next start goes straight to
     the game."""
-    with Installed(args) as inst, Xvfb() as x, Player(x.env) as player:
+    with Xvfb() as x, Player(x.env) as player:
         with Launcher(inst, "turtles", player.env) as launcher:
             w = Window(x, launcher, ["--name", "^setup$"])
             w.wait_screen(first_screen, "setup's first screen")
@@ -356,7 +369,7 @@ def case_player_folder(args):
         check(got == (2, MOUSE_MISSING, NO_SESSION.format("turtles")),
               f"turtles of another install, without a display: {got}")
         for name in ("egavga.bgi", "trip.chr"):
-            target = os.path.realpath(second.path("share", "turtles", name))
+            target = os.path.realpath(second.runtime_file(name))
             check(os.readlink(player.file(name)) == target,
                   f"{name} links to {os.readlink(player.file(name))}, not {target}")
         for name, content in [("param.dat", b"3"), ("lcom.chr", b"the player's own"),

@@ -27,7 +27,8 @@ TOOL_PACKAGES = {
     "Xvfb": "xvfb", "xdotool": "xdotool", "xwd": "x11-apps", "xwininfo": "x11-utils",
     "xprop": "x11-utils", CONVERT: "imagemagick", "rsvg-convert": "librsvg2-bin",
     "desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
-    "dpkg-deb": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "file": "file", "lintian": "lintian",
+    "dpkg-deb": "dpkg", "dpkg-query": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "file": "file",
+    "ldd": "libc-bin", "objdump": "binutils", "lintian": "lintian",
 }
 # What every script with a window runs.
 WINDOW_TOOLS = ("Xvfb", "xdotool", "xwininfo", "xwd", CONVERT)
