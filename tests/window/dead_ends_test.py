@@ -99,11 +99,13 @@ def case_param_pipe(args):
     with Xvfb() as x:
         with Started(args, "turtles", x.env, param="fifo") as p:
             got = exit_from_menu(x, p)
-            check(got == (0, CREDIT, ""), f"turtles over a pipe: (exit code, stdout, stderr) {got}")
+            check(got == (0, CREDIT, ""),
+                  f"turtles over a pipe: (exit code, stdout, stderr) {got}")
             check(p.is_fifo(), "turtles changed the pipe")
         with Started(args, "setup", x.env, param="fifo") as p:
             got = choose_386(x, p)
-            check(got == (6, "", NO_READER), f"setup over a pipe: (exit code, stdout, stderr) {got}")
+            check(got == (6, "", NO_READER),
+                  f"setup over a pipe: (exit code, stdout, stderr) {got}")
             check(p.is_fifo(), "setup replaced the pipe")
 
 
