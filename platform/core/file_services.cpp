@@ -1,5 +1,11 @@
 // Directory search and text files over POSIX calls, in the host's directory.
 // Names are looked up as they are given: wildcards are not expanded.
+//
+// No call waits for another program: a file is opened without waiting, and
+// anything but a regular file or a directory (a named pipe, a device) stays
+// that way, so it gives its data or its error at once. A named pipe that no
+// program writes reads as empty; one that no program reads cannot be opened
+// for writing (ENXIO).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,15 +31,36 @@ std::string path_of(Machine& m, std::string_view name) {
 }
 
 // Ends the program with the error number, as the PC's run-time did on an
-// input/output error, after a one-line report.
+// input/output error, after a one-line report. A call cut short by a signal
+// that ends the program is no failure of the file: the host ends it for the
+// signal instead.
 [[noreturn]] void fail(Machine& m, TEXT& f, int error) {
   if (error == 0) error = EIO;
   if (f.fd >= 0) {
     ::close(f.fd);
     f.fd = -1;
   }
+  if (error == EINTR) m.host.interrupted();
   m.host.console_err(f.name + ": " + std::strerror(error));
   exit_program(error);
+}
+
+// Makes a POSIX call again when a signal cut it short and the host goes on.
+template <class Call>
+auto restarting(Machine& m, Call call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+    m.host.interrupted();
+  }
+}
+
+// Regular files and directories never make a program wait for another: they
+// are read and written as ever, without the open's no-wait mode.
+void as_ever_if_file(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return;
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 void open_file(Machine& m, TEXT& f, int flags) {
@@ -43,8 +70,10 @@ void open_file(Machine& m, TEXT& f, int flags) {
     f.fd = -1;
     if (::close(fd) != 0) fail(m, f, errno);
   }
-  f.fd = ::open(path_of(m, f.name).c_str(), flags | O_CLOEXEC, 0666);
+  const std::string path = path_of(m, f.name);
+  f.fd = restarting(m, [&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666); });
   if (f.fd < 0) fail(m, f, errno);
+  as_ever_if_file(f.fd);
   f.at_eof = false;
   f.buffer_from = f.buffer_to = 0;
   f.carry = static_cast<std::uint8_t>(LineCarry::none);
@@ -113,10 +142,8 @@ void READLN(TEXT& f, std::string& line) {
   for (;;) {
     if (f.buffer_from == f.buffer_to) {
       if (f.at_eof || carry == LineCarry::end_of_file) break;
-      ssize_t n;
-      do {
-        n = ::read(f.fd, f.buffer.data(), f.buffer.size());
-      } while (n < 0 && errno == EINTR);
+      const ssize_t n =
+          restarting(m, [&] { return ::read(f.fd, f.buffer.data(), f.buffer.size()); });
       if (n < 0) fail(m, f, errno);
       if (n == 0) {
         f.at_eof = true;
@@ -139,10 +166,7 @@ void WRITE(TEXT& f, char c) {
   Machine& m = machine();
   m.charge(cost::kServiceCall);
   if (f.fd < 0) fail(m, f, EBADF);
-  ssize_t n;
-  do {
-    n = ::write(f.fd, &c, 1);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = restarting(m, [&] { return ::write(f.fd, &c, 1); });
   if (n != 1) fail(m, f, n < 0 ? errno : EIO);
 }
 

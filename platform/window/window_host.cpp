@@ -1,6 +1,7 @@
 #include "window/window_host.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,22 +26,59 @@ namespace {
 // lateness, under one period, is absorbed by the next deadline.
 constexpr std::int64_t kLookPeriod = 8'000'000;
 
-volatile std::sig_atomic_t pending_signal = 0;
-extern "C" void on_signal(int sig) { pending_signal = sig; }
+// SIGINT and SIGTERM end the program with 128 + the signal. The first one is
+// noted and cuts short the system call the program waits in (the handlers do
+// not restart calls), and the program ends at the next look at the note. The
+// window system makes its own calls again when they are cut short, so a
+// program that waits on a display that does not answer would never look: it
+// is ended from the handlers after a grace time. A second signal ends the
+// program at once, wherever it waits.
+constexpr unsigned kGraceSeconds = 1;
 
-struct sigaction previous_int, previous_term;
+volatile std::sig_atomic_t pending_signal = 0;
+extern "C" void on_signal(int sig) {
+  if (pending_signal != 0) _exit(128 + sig);
+  pending_signal = sig;
+  alarm(kGraceSeconds);
+}
+extern "C" void on_grace_over(int) { _exit(128 + pending_signal); }
+
+void end_if_signalled() {
+  if (pending_signal != 0) exit_program(128 + pending_signal);
+}
+
+struct sigaction previous_int, previous_term, previous_alarm;
 
 void install_signal_handlers() {
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking call must return to look at the note
   sigaction(SIGINT, &action, &previous_int);
   sigaction(SIGTERM, &action, &previous_term);
+  action.sa_handler = on_grace_over;
+  sigaction(SIGALRM, &action, &previous_alarm);
+}
+
+// A standard descriptor that was closed when the program started is opened on
+// /dev/null, so that no later descriptor (the display's connection) takes its
+// number and receives the text meant for it.
+void keep_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
 }
 
 void restore_signal_handlers() {
   sigaction(SIGINT, &previous_int, nullptr);
   sigaction(SIGTERM, &previous_term, nullptr);
+  alarm(0);
+  sigaction(SIGALRM, &previous_alarm, nullptr);
 }
 
 void sleep_until(std::int64_t ns) {
@@ -52,7 +90,10 @@ void sleep_until(std::int64_t ns) {
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      end_if_signalled();
+      continue;
+    }
     if (n <= 0) return;  // nowhere to write to: the text is lost, as on a PC
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -86,6 +127,7 @@ bool init_video() {
 }  // namespace
 
 WindowHost::WindowHost(std::string title) : title_(std::move(title)) {
+  keep_standard_descriptors();
   install_signal_handlers();
   // The program's own handlers end it with the signal's exit code; SDL's would
   // turn SIGINT and SIGTERM into a close request.
@@ -129,7 +171,7 @@ std::int64_t WindowHost::now_ns() {
 
 void WindowHost::wait_until(Machine& m, std::int64_t deadline_ns) {
   for (;;) {
-    if (pending_signal != 0) exit_program(128 + pending_signal);
+    end_if_signalled();
     const std::int64_t now = now_ns();
     if (now >= next_look_) look(m, now);
     if (now >= deadline_ns) return;
@@ -138,7 +180,7 @@ void WindowHost::wait_until(Machine& m, std::int64_t deadline_ns) {
 }
 
 void WindowHost::poll(Machine& m, std::int64_t real_ns) {
-  if (pending_signal != 0) exit_program(128 + pending_signal);
+  end_if_signalled();
   if (real_ns >= next_look_) look(m, real_ns);
 }
 
@@ -240,6 +282,8 @@ void WindowHost::set_monitor(Machine&, Monitor mode) {
   next_frame_ = 0;
   SDL_StartTextInput();
 }
+
+void WindowHost::interrupted() { end_if_signalled(); }
 
 void WindowHost::console_out(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
 

@@ -2,13 +2,18 @@
 // a fresh directory.
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game_dir.h"
@@ -313,6 +318,117 @@ TEST(FileFailure, OpeningAFileWithoutReadPermission) {
   });
   EXPECT_EQ(o.code, 13);
   EXPECT_EQ(o.errors, std::vector<std::string>{"param.dat: Permission denied"});
+}
+
+// A named pipe, a device or a socket as param.dat: each gives its data or its
+// error at once, and nothing waits for another program.
+class OtherEnd {
+ public:
+  OtherEnd() = default;
+  explicit OtherEnd(int fd) : fd_(fd) {}
+  OtherEnd(OtherEnd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  ~OtherEnd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+void make_fifo(const GameDir& d) { ASSERT_EQ(::mkfifo((d / "param.dat").c_str(), 0666), 0); }
+
+OtherEnd fifo_end(const GameDir& d, int flags) {
+  make_fifo(d);
+  return OtherEnd(::open((d / "param.dat").c_str(), flags | O_NONBLOCK));
+}
+
+OtherEnd socket_at(const GameDir& d) {
+  OtherEnd s(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = (d / "param.dat").string();
+  EXPECT_LT(path.size(), sizeof addr.sun_path);
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  EXPECT_EQ(::bind(s.fd(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  return s;
+}
+
+TEST(OtherKindsOfFile, NeverWait) {
+  struct Case {
+    const char* what;
+    std::function<OtherEnd(const GameDir&)> make;
+    bool write;           // REWRITE and WRITE '3', else RESET and READLN
+    int code;             // 0, or the error number
+    std::string outcome;  // the line read, the byte the other end reads, or the reason
+  };
+  const std::string zeros(255, '\0');  // a line is at most 255 characters
+  const Case cases[] = {
+      {"reading a named pipe that no program writes",
+       [](const GameDir& d) {
+         make_fifo(d);
+         return OtherEnd();
+       },
+       false, 0, ""},
+      {"reading a named pipe holding a line",
+       [](const GameDir& d) {
+         OtherEnd w = fifo_end(d, O_RDWR);
+         EXPECT_EQ(::write(w.fd(), "5\r", 2), 2);
+         return w;
+       },
+       false, 0, "5"},
+      {"reading a named pipe whose writer has not finished its line",
+       [](const GameDir& d) {
+         OtherEnd w = fifo_end(d, O_RDWR);
+         EXPECT_EQ(::write(w.fd(), "5", 1), 1);
+         return w;
+       },
+       false, 11, "Resource temporarily unavailable"},
+      {"writing a named pipe that no program reads",
+       [](const GameDir& d) {
+         make_fifo(d);
+         return OtherEnd();
+       },
+       true, 6, "No such device or address"},
+      {"writing a named pipe that a program reads",
+       [](const GameDir& d) { return fifo_end(d, O_RDONLY); }, true, 0, "3"},
+      {"reading a socket", socket_at, false, 6, "No such device or address"},
+      {"writing a socket", socket_at, true, 6, "No such device or address"},
+      {"reading /dev/zero",
+       [](const GameDir& d) {
+         fs::create_symlink("/dev/zero", d / "param.dat");
+         return OtherEnd();
+       },
+       false, 0, zeros},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameDir dir(false);
+    const OtherEnd other = c.make(dir);
+    std::string line = "unread";
+    const Outcome o = run_in(dir, [&] {
+      TEXT f;
+      ASSIGN(f, "param.dat");
+      if (c.write) {
+        REWRITE(f);
+        WRITE(f, '3');
+      } else {
+        RESET(f);
+        READLN(f, line);
+      }
+      CLOSE(f);
+    });
+    EXPECT_EQ(o.code, c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(o.errors, std::vector<std::string>{"param.dat: " + c.outcome});
+    } else if (c.write) {
+      char byte = 0;
+      EXPECT_EQ(::read(other.fd(), &byte, 1), 1);
+      EXPECT_EQ(std::string(1, byte), c.outcome);
+    } else {
+      EXPECT_EQ(line, c.outcome);
+    }
+  }
 }
 
 }  // namespace

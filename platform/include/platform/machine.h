@@ -50,6 +50,9 @@ class Host {
   // just read. Deliver input that has arrived and present a frame when one is
   // due, so a program running late still sees its input.
   virtual void poll(Machine&, std::int64_t /*real_ns*/) {}
+  // A system call was cut short by a signal. Ends the program when a signal
+  // has asked it to end; otherwise the caller makes the call again.
+  virtual void interrupted() {}
   // Whether a display, and with it a pointing device, exists.
   virtual bool has_display() = 0;
   // The monitor switches mode; the window opens at the first graphics mode.

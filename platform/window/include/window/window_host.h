@@ -6,7 +6,9 @@
 // fullscreen), the keyboard through the window system's text input and key
 // presses, the pointer mapped into the 640x480 space, a steady clock with sleeps
 // to absolute deadlines, console output on standard output. Closing the window
-// ends the program with exit code 0, SIGINT with 130, SIGTERM with 143.
+// ends the program with exit code 0, SIGINT with 130, SIGTERM with 143 (a
+// second signal at once, wherever the program waits). Standard input, output
+// and error that are closed at the start are opened on /dev/null.
 // Limitations: a real display only: SDL's offscreen and dummy drivers count as
 // no display (then the mouse is absent and no window opens). Printable keys
 // outside ASCII are dropped. One program at a time per process.
@@ -35,6 +37,7 @@ class WindowHost : public Host {
   std::int64_t now_ns() override;
   void wait_until(Machine& m, std::int64_t deadline_ns) override;
   void poll(Machine& m, std::int64_t real_ns) override;
+  void interrupted() override;
   bool has_display() override { return display_; }
   void set_monitor(Machine& m, Monitor mode) override;
   void console_out(std::string_view bytes) override;
