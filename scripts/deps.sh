@@ -3,10 +3,14 @@
 
 # What building and playing need.
 RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev hershey-fonts-data)
+# What the browser edition needs to build and to be served (./run web): the
+# run-time files are still written by native tools.
+WEB_PACKAGES=(cmake g++ make hershey-fonts-data emscripten python3)
 # What the tests need on top: GoogleTest, the X server and tools of the window
-# tests, the validators of the installed desktop files, clang for the fuzz targets.
+# tests, the validators of the installed desktop files, clang for the fuzz targets,
+# Emscripten and Chromium for the browser tests.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev
-               desktop-file-utils appstream clang libclang-rt-dev python3)
+               desktop-file-utils appstream clang libclang-rt-dev python3 emscripten chromium)
 
 install_packages() {
   local missing=()
