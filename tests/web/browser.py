@@ -191,11 +191,12 @@ class Chromium:
                 continue
             try:
                 with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    cmd = f.read().split(b"\0")
+                    # Renderers rewrite their title: the arguments in one string.
+                    cmd = f.read().replace(b"\0", b" ") + b" "
             except OSError:
                 continue
-            if b"--type=renderer" in cmd and any(
-                    a == f"--user-data-dir={self.profile}".encode() for a in cmd):
+            if (b"--type=renderer " in cmd and
+                    f"--user-data-dir={self.profile} ".encode() in cmd):
                 found.append(int(pid))
         return found
 
