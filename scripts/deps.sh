@@ -6,13 +6,17 @@ RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev hershey-fonts-dat
 # What `./run package` needs on top: dpkg-shlibdeps (dpkg-dev) and file, with
 # which CPack works out the package's Depends.
 PACKAGE_PACKAGES=(dpkg-dev file)
+# What the browser edition needs to build and to be served (./run web): the
+# run-time files are still written by native tools.
+WEB_PACKAGES=(cmake g++ make hershey-fonts-data emscripten python3)
 # What the tests need on top: GoogleTest; the X server, window manager and tools
 # of the window tests (xwd, xwininfo and xprop, ImageMagick's convert and the
 # rsvg-convert it reads SVG with); the validators of the installed desktop files
-# and of the package; clang for the fuzz targets.
+# and of the package; clang for the fuzz targets; Emscripten and Chromium for
+# the browser tests.
 TEST_PACKAGES=(googletest libgtest-dev xvfb openbox xdotool x11-apps x11-utils imagemagick
                librsvg2-bin libx11-dev desktop-file-utils appstream lintian clang
-               libclang-rt-dev python3)
+               libclang-rt-dev python3 emscripten chromium)
 
 install_packages() {
   local missing=()

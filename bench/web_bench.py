@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Browser benchmarks: the site of the web preset in headless Chromium on loopback.
+
+Usage: web_bench.py --site DIR
+
+Prints "name value" lines: what a first visit transfers until the first frame (and
+the same files gzipped), page load to the first presented frame (median of 5 fresh
+visits), and the CPU of the renderer processes while the game's menu waits.
+"""
+
+import argparse
+import gzip
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "window"))
+from browser import Chromium, Site, wait_for  # noqa: E402
+import programs_test as screens  # noqa: E402
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def first_frame(page):
+    return wait_for(lambda: page.evaluate("Module.firstFrameAt ?? null"), 20, "the first frame")
+
+
+def transfer(site_dir, url):
+    """(bytes over the wire, the same files gzipped) until the first frame."""
+    with Chromium() as browser:
+        page = browser.page()
+        page.open(url)
+        at = first_frame(page)
+        entries = page.evaluate(
+            "[performance.getEntriesByType('navigation')[0]].concat(performance"
+            ".getEntriesByType('resource')).map(e => [e.name, e.transferSize, e.responseEnd])")
+        page.close()
+    wire = zipped = 0
+    for name, size, end in entries:
+        if end > at:
+            continue
+        wire += size
+        path = os.path.join(site_dir, name.split("/", 3)[3] or "index.html")
+        if not os.path.isfile(path):
+            continue  # the browser's own look for a site icon
+        with open(path, "rb") as f:
+            zipped += len(gzip.compress(f.read(), 9))
+    return wire, zipped
+
+
+def load_to_frame(url):
+    with Chromium() as browser:
+        page = browser.page()
+        page.open(url)
+        at = first_frame(page)
+        page.close()
+        return at
+
+
+def cpu_ticks(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total
+
+
+def menu_cpu(url, seconds=10):
+    with Chromium() as browser:
+        page = browser.page()
+        page.open(url)
+        wait_for(lambda: screens.first_screen(page.screen()), 20, "setup")
+        page.click(screens.inside(screens.CONFIG))
+        wait_for(lambda: screens.second_screen(page.screen()), 15, "setup's second screen")
+        page.click(screens.inside(screens.CPU_486))
+        time.sleep(1.5)
+        page.key("space")
+        wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
+        time.sleep(2)
+        pids = browser.renderer_pids()
+        before, start = cpu_ticks(pids), time.monotonic()
+        time.sleep(seconds)
+        used = (cpu_ticks(pids) - before) / CLK_TCK
+        page.close()
+        return 100 * used / (time.monotonic() - start)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    args = parser.parse_args()
+    with Site(args.site) as site:
+        wire, zipped = transfer(args.site, site.url)
+        print(f"web_first_visit_kb {wire / 1000:.1f}")
+        print(f"web_first_visit_gzip_kb {zipped / 1000:.1f}")
+        times = [load_to_frame(site.url) for _ in range(5)]
+        print(f"web_first_frame_ms {statistics.median(times):.0f}")
+        print(f"web_menu_cpu_percent {menu_cpu(site.url):.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,289 @@
+// The browser side of the web host (web_host.cpp): the input queue, the canvas
+// as the PC's monitor, the text output, and param.dat in the browser's storage.
+// The page (web/page.js) gives Module.canvas and Module.stage, the element the
+// canvas is centred in, before the module starts.
+
+mergeInto(LibraryManager.library, {
+  $WebHost__deps: ['$FS', '$IDBFS'],
+  $WebHost__postset: 'WebHost.expose();',
+  $WebHost: {
+    events: [],
+    waker: null,         // ends the program's current wait
+    wantFrame: false,    // the program has a frame to show when the browser is ready
+    frameReady: true,    // an animation frame has passed since the last frame
+    running: false,      // a program runs: its keys are kept from the browser
+    listening: false,
+    frame: null,         // the last frame, at its own size
+    image: null,
+    storage: null,       // 'idb' when IndexedDB holds param.dat, else why not
+    gameDir: '/game',
+    storeDir: '/store',
+
+    // KeyboardEvent.code as HID usages of the keyboard page: the keys the PC
+    // keyboard has. F11 and F12 are the browser's.
+    usages: (function () {
+      const u = {};
+      for (let i = 0; i < 26; ++i) u['Key' + String.fromCharCode(65 + i)] = 0x04 + i;
+      for (let i = 1; i <= 9; ++i) u['Digit' + i] = 0x1d + i;
+      u.Digit0 = 0x27;
+      const named = ['Enter', 'Escape', 'Backspace', 'Tab', 'Space', 'Minus', 'Equal',
+                     'BracketLeft', 'BracketRight', 'Backslash', '', 'Semicolon', 'Quote',
+                     'Backquote', 'Comma', 'Period', 'Slash'];
+      named.forEach((name, i) => { if (name) u[name] = 0x28 + i; });
+      for (let i = 1; i <= 10; ++i) u['F' + i] = 0x39 + i;
+      ['Insert', 'Home', 'PageUp', 'Delete', 'End', 'PageDown', 'ArrowRight', 'ArrowLeft',
+       'ArrowDown', 'ArrowUp'].forEach((name, i) => { u[name] = 0x49 + i; });
+      u.NumpadEnter = 0x58;
+      for (let i = 1; i <= 9; ++i) u['Numpad' + i] = 0x58 + i;
+      u.Numpad0 = 0x62;
+      u.NumpadDecimal = 0x63;
+      return u;
+    })(),
+
+    push: function (event) {
+      WebHost.events.push(event);
+      if (WebHost.waker) WebHost.waker(1);
+    },
+
+    toggleFullscreen: function () {
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else if (Module.stage.requestFullscreen) {
+        Module.stage.requestFullscreen().catch(() => {});
+      }
+    },
+
+    onKey: function (e) {
+      const enter = e.code === 'Enter' || e.code === 'NumpadEnter';
+      if (e.code === 'F11' || (enter && e.altKey)) {
+        e.preventDefault();
+        if (!e.repeat) WebHost.toggleFullscreen();
+        return;
+      }
+      if (!WebHost.running) return;
+      const usage = WebHost.usages[e.code] || 0;
+      const chars = Array.from(e.key);
+      const character = chars.length === 1 ? chars[0].codePointAt(0) : 0;
+      if (usage === 0 && character === 0) return;
+      const modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) |
+                        (e.getModifierState('NumLock') ? 4 : 0) | (e.metaKey ? 8 : 0);
+      // A key with Ctrl, Alt or Meta alone is the browser's shortcut as well
+      // (AltGr, both Ctrl and Alt, types text), and the programs read no
+      // function keys, so F5 still reloads.
+      const functionKey = usage >= 0x3a && usage <= 0x43;
+      if (e.ctrlKey === e.altKey && !e.metaKey && !functionKey) e.preventDefault();
+      WebHost.push([1, usage, character, modifiers]);
+    },
+
+    // The pointer in the 640x480 space, unclamped (the driver clamps).
+    onMove: function (e) {
+      const r = Module.canvas.getBoundingClientRect();
+      if (r.width === 0 || r.height === 0) return;
+      WebHost.push([2, Math.floor((e.clientX - r.left) * 640 / r.width),
+                    Math.floor((e.clientY - r.top) * 480 / r.height)]);
+    },
+
+    onButton: function (e) {
+      if (e.button !== 0) return;
+      WebHost.onMove(e);
+      if (e.type === 'mousedown') {
+        if (!WebHost.running) return;
+        e.preventDefault();
+        if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
+      }
+      WebHost.push([3, e.type === 'mousedown' ? 1 : 0]);
+    },
+
+    listen: function () {
+      if (WebHost.listening) return;
+      WebHost.listening = true;
+      window.addEventListener('keydown', WebHost.onKey);
+      Module.stage.addEventListener('mousemove', WebHost.onMove);
+      Module.stage.addEventListener('mousedown', WebHost.onButton);
+      window.addEventListener('mouseup', WebHost.onButton);
+      window.addEventListener('blur', () => WebHost.push([4]));
+      window.addEventListener('resize', WebHost.layout);
+      document.addEventListener('fullscreenchange', WebHost.layout);
+      WebHost.layout();
+    },
+
+    // The canvas: the largest 4:3 box that fits the stage, drawn at the next
+    // whole multiple of the frame's size (sharp pixels) and scaled by the
+    // browser from there to the box.
+    layout: function () {
+      const stage = Module.stage, canvas = Module.canvas;
+      const unit = Math.min(stage.clientWidth / 4, stage.clientHeight / 3);
+      canvas.style.width = Math.floor(unit * 4) + 'px';
+      canvas.style.height = Math.floor(unit * 3) + 'px';
+      WebHost.draw();
+    },
+
+    draw: function () {
+      const frame = WebHost.frame, canvas = Module.canvas;
+      if (!frame) return;
+      const dpr = window.devicePixelRatio || 1;
+      const boxW = parseFloat(canvas.style.width) * dpr, boxH = parseFloat(canvas.style.height) * dpr;
+      const kx = Math.max(1, Math.ceil(boxW / frame.width - 1e-6));
+      const ky = Math.max(1, Math.ceil(boxH / frame.height - 1e-6));
+      if (canvas.width !== frame.width * kx) canvas.width = frame.width * kx;
+      if (canvas.height !== frame.height * ky) canvas.height = frame.height * ky;
+      const ctx = canvas.getContext('2d', {alpha: false});
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(frame, 0, 0, canvas.width, canvas.height);
+    },
+
+    present: function (rgba, width, height) {
+      if (!WebHost.frame) WebHost.frame = document.createElement('canvas');
+      const frame = WebHost.frame;
+      if (frame.width !== width || frame.height !== height || !WebHost.image) {
+        frame.width = width;
+        frame.height = height;
+        WebHost.image = frame.getContext('2d').createImageData(width, height);
+      }
+      WebHost.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
+      frame.getContext('2d').putImageData(WebHost.image, 0, 0);
+      WebHost.draw();
+      WebHost.frameReady = false;
+      requestAnimationFrame(() => {
+        WebHost.frameReady = true;
+        if (WebHost.wantFrame && WebHost.waker) WebHost.waker(1);
+      });
+      Module.framesPresented = (Module.framesPresented || 0) + 1;
+      if (Module.firstFrameAt === undefined) Module.firstFrameAt = performance.now();
+    },
+
+    // The storage of param.dat: IndexedDB mounted at /store, copied into the
+    // game folder (memory) at the start and back when a program ends. Resolves
+    // to 'idb', or to the reason the storage cannot be used.
+    openStorage: function () {
+      return new Promise((resolve) => {
+        try {
+          FS.mkdir(WebHost.storeDir);
+          FS.mount(IDBFS, {}, WebHost.storeDir);
+          FS.syncfs(true, (error) => {
+            if (error) return resolve(WebHost.refuse('refused'));
+            try {
+              const kept = FS.readFile(WebHost.storeDir + '/param.dat');
+              FS.writeFile(WebHost.gameDir + '/param.dat', kept);
+            } catch (e) {
+              // None kept yet: setup runs first.
+            }
+            resolve(WebHost.storage = 'idb');
+          });
+        } catch (e) {
+          resolve(WebHost.refuse('refused'));
+        }
+      });
+    },
+
+    refuse: function (reason) {
+      WebHost.storage = reason;
+      if (Module.onStorageProblem) Module.onStorageProblem(reason);
+      return reason;
+    },
+
+    // Writes param.dat through to IndexedDB; a failure (storage full, or taken
+    // away) keeps it for this visit only and tells the page.
+    persist: function () {
+      return new Promise((resolve) => {
+        if (WebHost.storage !== 'idb') return resolve(false);
+        let data = null;
+        try {
+          data = FS.readFile(WebHost.gameDir + '/param.dat');
+        } catch (e) {
+          return resolve(false);  // nothing written
+        }
+        try {
+          let same = false;
+          try {
+            const kept = FS.readFile(WebHost.storeDir + '/param.dat');
+            same = kept.length === data.length && kept.every((b, i) => b === data[i]);
+          } catch (e) {
+          }
+          if (same) return resolve(true);
+          FS.writeFile(WebHost.storeDir + '/param.dat', data);
+          FS.syncfs(false, (error) => {
+            if (error) {
+              WebHost.refuse('full');
+              return resolve(false);
+            }
+            resolve(true);
+          });
+        } catch (e) {
+          WebHost.refuse('full');
+          resolve(false);
+        }
+      });
+    },
+
+    expose: function () {
+      Module.openStorage = WebHost.openStorage;
+      Module.gameDir = WebHost.gameDir;
+      Module.toggleFullscreen = WebHost.toggleFullscreen;
+      Module.requestStop = function () { WebHost.push([5]); };
+      Module.programRunning = function () { return WebHost.running; };
+    },
+  },
+
+  web_host_start__deps: ['$WebHost'],
+  web_host_start: function () {
+    WebHost.events = [];
+    WebHost.running = true;
+    WebHost.listen();
+  },
+
+  web_next_event__deps: ['$WebHost'],
+  web_next_event: function (fields) {
+    const event = WebHost.events.shift();
+    if (!event) return 0;
+    for (let i = 0; i < 4; ++i) HEAP32[(fields >> 2) + i] = event[i] | 0;
+    return event[0];
+  },
+
+  web_wait__deps: ['$WebHost', '$Asyncify'],
+  web_wait: function (ms, wantFrame) {
+    return Asyncify.handleSleep((wakeUp) => {
+      let timer = 0;
+      const finish = (woken) => {
+        if (WebHost.waker !== finish) return;
+        WebHost.waker = null;
+        WebHost.wantFrame = false;
+        clearTimeout(timer);
+        wakeUp(woken);
+      };
+      WebHost.waker = finish;
+      WebHost.wantFrame = wantFrame !== 0;
+      if (WebHost.events.length > 0 || (WebHost.wantFrame && WebHost.frameReady)) {
+        timer = setTimeout(() => finish(1), 0);
+      } else {
+        timer = setTimeout(() => finish(0), Math.max(0, ms));
+      }
+    });
+  },
+
+  web_frame_ready__deps: ['$WebHost'],
+  web_frame_ready: function () { return WebHost.frameReady ? 1 : 0; },
+
+  web_present__deps: ['$WebHost'],
+  web_present: function (rgba, width, height) { WebHost.present(rgba, width, height); },
+
+  web_console: function (bytes, length, isError) {
+    let text = '';
+    for (let i = 0; i < length; ++i) text += String.fromCharCode(HEAPU8[bytes + i]);
+    if (Module.onConsole) Module.onConsole(text, isError !== 0);
+  },
+
+  web_time_of_day_ms: function () {
+    const d = new Date();
+    return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +
+           d.getMilliseconds();
+  },
+
+  web_persist__deps: ['$WebHost', '$Asyncify'],
+  web_persist: function () {
+    return Asyncify.handleSleep((wakeUp) => {
+      WebHost.running = false;
+      WebHost.persist().then(() => wakeUp());
+    });
+  },
+});

@@ -1,0 +1,154 @@
+#include "web/web_host.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/machine.h"
+#include "keys.h"
+
+// The page's side of the host (host.js).
+extern "C" {
+void web_host_start();
+int web_next_event(int* fields);
+int web_wait(double ms, int want_frame);
+int web_frame_ready();
+void web_present(const std::uint8_t* rgba, int width, int height);
+void web_console(const char* bytes, int length, int is_error);
+double web_time_of_day_ms();
+void web_persist();
+}
+
+namespace platform {
+
+namespace {
+
+// How often the page's input is looked at while the program waits when no
+// event wakes it sooner: rarely enough that a program busy-polling the mouse
+// leaves the processor idle. An event ends the wait at once.
+constexpr std::int64_t kLookPeriod = 8'000'000;
+// A program running late still gives the browser the thread this often, so
+// the page keeps painting and taking input.
+constexpr std::int64_t kYieldPeriod = 16'000'000;
+
+enum Event : int { kNone, kKey, kMove, kButton, kReleaseAll, kStop };
+
+}  // namespace
+
+WebHost::WebHost() { web_host_start(); }
+
+std::int64_t WebHost::now_ns() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
+
+void WebHost::wait_until(Machine& m, std::int64_t deadline_ns) {
+  bool woken = false;
+  for (;;) {
+    const std::int64_t now = now_ns();
+    if (woken || now >= next_look_) look(m, now);
+    if (now >= deadline_ns) return;
+    // A wait ends at the first look at or after its deadline, as in the window.
+    const double ms = static_cast<double>(next_look_ - now) / 1e6;
+    woken = web_wait(ms, frame_due_ ? 1 : 0) != 0;
+    last_yield_ = now_ns();
+  }
+}
+
+void WebHost::poll(Machine& m, std::int64_t real_ns) {
+  if (real_ns < next_look_) return;
+  look(m, real_ns);
+  if (real_ns - last_yield_ >= kYieldPeriod) {
+    web_wait(0, 0);
+    last_yield_ = now_ns();
+  }
+}
+
+void WebHost::look(Machine& m, std::int64_t now) {
+  next_look_ = now + kLookPeriod;
+  pump(m);
+  if (m.take_dirty()) frame_due_ = true;
+  if (frame_due_ && web_frame_ready() != 0) present(m);
+}
+
+void WebHost::pump(Machine& m) {
+  int e[4];
+  while (const int type = web_next_event(e)) {
+    switch (type) {
+      case kKey: {
+        const int usage = e[1];
+        const auto character = static_cast<char32_t>(e[2]);
+        const auto modifiers = static_cast<unsigned>(e[3]);
+        // Text unless Ctrl or Alt alone is held (AltGr is both).
+        const bool ctrl = (modifiers & web::kCtrl) != 0, alt = (modifiers & web::kAlt) != 0;
+        const bool text = (ctrl == alt) && (modifiers & web::kMeta) == 0;
+        std::optional<web::PcKey> key;
+        if (text) key = web::key_from_text(character, usage);
+        if (!key) key = web::key_from_press(usage, modifiers, character);
+        if (key) m.keys.push(key->character, key->scan);
+        break;
+      }
+      case kMove: {
+        const int x = m.mouse.x(), y = m.mouse.y();
+        m.mouse.move_to(e[1], e[2]);
+        if (m.mouse.visible() && (m.mouse.x() != x || m.mouse.y() != y)) m.touch();
+        break;
+      }
+      case kButton: {
+        const unsigned now = m.mouse.buttons();
+        m.mouse.set_buttons(e[1] != 0 ? now | MouseDriver::kLeft : now & ~MouseDriver::kLeft);
+        break;
+      }
+      case kReleaseAll:
+        m.mouse.set_buttons(0);
+        break;
+      case kStop:
+        // The page asks for another program: as a closed window, exit code 0.
+        exit_program(0);
+      default:
+        break;
+    }
+  }
+}
+
+void WebHost::present(Machine& m) {
+  const Frame f = m.compose();
+  const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
+  rgba_.resize(pixels * 4);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    std::memcpy(&rgba_[i * 4], &f.rgb[i * 3], 3);
+    rgba_[i * 4 + 3] = 255;
+  }
+  web_present(rgba_.data(), f.width, f.height);
+  frame_due_ = false;
+}
+
+void WebHost::set_monitor(Machine&, Monitor) {
+  // The canvas is the monitor from the start; the mode shows in the frames.
+}
+
+void WebHost::console_out(std::string_view bytes) {
+  web_console(bytes.data(), static_cast<int>(bytes.size()), 0);
+}
+
+void WebHost::console_err(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  web_console(text.data(), static_cast<int>(text.size()), 1);
+}
+
+std::int64_t WebHost::start_time_of_day_ns() {
+  return static_cast<std::int64_t>(web_time_of_day_ms() * 1e6);
+}
+
+void WebHost::on_exit(Machine& m, int) {
+  // The last picture stays on the canvas while the page shows the text screen.
+  if (m.take_dirty() || frame_due_) present(m);
+  web_persist();
+}
+
+int run_in_page(const std::function<void()>& program) {
+  WebHost host;
+  return run(host, program);
+}
+
+}  // namespace platform
