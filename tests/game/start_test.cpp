@@ -146,8 +146,11 @@ TEST(StartUp, AfterExitTheMonitorShowsTheCredit) {
       const std::uint32_t p = f.pixel(x, y);
       ASSERT_TRUE(p == 0 || p == kGrey) << x << "," << y;
       const bool cursor = x < 8 && (y == 16 + 13 || y == 16 + 14);
-      if (y >= 16 && !cursor) ASSERT_EQ(p, 0u) << x << "," << y;
-      if (cursor) ASSERT_EQ(p, kGrey) << "the cursor at " << x << "," << y;
+      if (cursor) {
+        ASSERT_EQ(p, kGrey) << "the cursor at " << x << "," << y;
+      } else if (y >= 16) {
+        ASSERT_EQ(p, 0u) << x << "," << y;
+      }
     }
   }
   // Each letter's cell has grey pixels, each blank's none.
