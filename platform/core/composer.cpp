@@ -1,6 +1,7 @@
 // The frame composer: the current display's indexed framebuffer through its
-// palette into RGB, and the mouse pointer on top when the driver shows it.
-// The pointer is never drawn into a framebuffer.
+// palette into RGB, and the mouse pointer on top when the driver shows it; in
+// text mode the text screen (compose_text.cpp). The pointer is never drawn into
+// a framebuffer.
 #include <array>
 
 #include "core/machine.h"
@@ -72,9 +73,7 @@ Frame Machine::compose() const {
     case Monitor::text:
       break;
   }
-  Frame f{GraphicsScreen::kWidth, GraphicsScreen::kHeight, {}};
-  f.rgb.assign(static_cast<std::size_t>(f.width * f.height * 3), 0);
-  return f;
+  return compose_text(text.cells());
 }
 
 std::uint32_t Frame::pixel(int x, int y) const {

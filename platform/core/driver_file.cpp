@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/colours.h"
+
 namespace platform {
 
 namespace {
@@ -12,26 +14,6 @@ constexpr std::size_t kHeaderBytes = 20;
 constexpr std::size_t kEntryBytes = 6;
 constexpr std::uint16_t kMaxPalettes = 16;
 constexpr std::uint16_t kMaxColours = 256;
-
-// The standard EGA colours, 0 black .. 15 white.
-constexpr std::array<Rgb, 16> kEgaPalette = {{
-    {0, 0, 0},
-    {0, 0, 170},
-    {0, 170, 0},
-    {0, 170, 170},
-    {170, 0, 0},
-    {170, 0, 170},
-    {170, 85, 0},
-    {170, 170, 170},
-    {85, 85, 85},
-    {85, 85, 255},
-    {85, 255, 85},
-    {85, 255, 255},
-    {255, 85, 85},
-    {255, 85, 255},
-    {255, 255, 85},
-    {255, 255, 255},
-}};
 
 std::uint16_t get16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -65,15 +47,15 @@ std::uint32_t driver_file_checksum(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> make_driver_file() {
   const std::size_t colours_at = kHeaderBytes + kEntryBytes;
-  std::vector<std::uint8_t> b(colours_at + kEgaPalette.size() * 3, 0);
+  std::vector<std::uint8_t> b(colours_at + kStandardColours.size() * 3, 0);
   std::copy(kMagic.begin(), kMagic.end(), b.begin());
   put16(b, 8, kVersion);
   put16(b, 10, 1);
   put32(b, 12, static_cast<std::uint32_t>(b.size()));
-  put16(b, kHeaderBytes, static_cast<std::uint32_t>(kEgaPalette.size()));
+  put16(b, kHeaderBytes, static_cast<std::uint32_t>(kStandardColours.size()));
   put32(b, kHeaderBytes + 2, static_cast<std::uint32_t>(colours_at));
   std::size_t at = colours_at;
-  for (const Rgb& c : kEgaPalette) {
+  for (const Rgb& c : kStandardColours) {
     b[at++] = c.r;
     b[at++] = c.g;
     b[at++] = c.b;

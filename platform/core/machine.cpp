@@ -38,6 +38,9 @@ void Machine::set_time_of_day(std::int64_t ns_since_midnight) {
 }
 
 void Machine::set_monitor(Monitor mode) {
+  // Setting the text mode clears the text screen: the graphics modes have used
+  // its memory.
+  if (mode == Monitor::text && monitor_ != Monitor::text) text.reset_mode();
   monitor_ = mode;
   touch();
   host.set_monitor(*this, mode);

@@ -9,6 +9,7 @@
 #include "core/graphics.h"
 #include "core/keybuffer.h"
 #include "core/mouse_driver.h"
+#include "core/text_screen.h"
 #include "core/turtle.h"
 #include "platform/machine.h"
 
@@ -25,6 +26,7 @@ class Machine {
   TurtleField field;
   KeyBuffer keys;
   MouseDriver mouse;
+  TextScreen text;
   int dos_error = 0;
 
   // Adds a cost to the clock. When the clock runs ahead of real time the host

@@ -6,29 +6,13 @@
 #include <limits>
 #include <numbers>
 
+#include "core/colours.h"
 #include "core/raster.h"
 
 namespace platform {
 
 namespace {
 
-// The standard 16-colour palette, for the colour shown for 0.
-constexpr std::array<Rgb, 16> kEga = {{{0x00, 0x00, 0x00},
-                                       {0x00, 0x00, 0xAA},
-                                       {0x00, 0xAA, 0x00},
-                                       {0x00, 0xAA, 0xAA},
-                                       {0xAA, 0x00, 0x00},
-                                       {0xAA, 0x00, 0xAA},
-                                       {0xAA, 0x55, 0x00},
-                                       {0xAA, 0xAA, 0xAA},
-                                       {0x55, 0x55, 0x55},
-                                       {0x55, 0x55, 0xFF},
-                                       {0x55, 0xFF, 0x55},
-                                       {0x55, 0xFF, 0xFF},
-                                       {0xFF, 0x55, 0x55},
-                                       {0xFF, 0x55, 0xFF},
-                                       {0xFF, 0xFF, 0x55},
-                                       {0xFF, 0xFF, 0xFF}}};
 // Colours 1..3: green, red, brown; bright: light green, light red, yellow.
 constexpr std::array<int, 3> kPalette0 = {2, 4, 6};
 constexpr std::array<int, 3> kBright = {10, 12, 14};
@@ -119,9 +103,10 @@ void TurtleField::reset() {
 
 std::array<Rgb, 4> TurtleField::palette() const {
   const auto& colours = (color_select_ & 16) != 0 ? kBright : kPalette0;
-  return {kEga[static_cast<std::size_t>(color_select_ & 15)],
-          kEga[static_cast<std::size_t>(colours[0])], kEga[static_cast<std::size_t>(colours[1])],
-          kEga[static_cast<std::size_t>(colours[2])]};
+  return {kStandardColours[static_cast<std::size_t>(color_select_ & 15)],
+          kStandardColours[static_cast<std::size_t>(colours[0])],
+          kStandardColours[static_cast<std::size_t>(colours[1])],
+          kStandardColours[static_cast<std::size_t>(colours[2])]};
 }
 
 int TurtleField::whole(std::int64_t v) {

@@ -123,6 +123,7 @@ std::int64_t HeadlessHost::start_time_of_day_ns() {
 
 void HeadlessHost::on_exit(Machine& m, int) {
   final_frame = m.compose();
+  final_text = m.text.cells();
   end_ns = m.now() - kStart;
 }
 

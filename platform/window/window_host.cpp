@@ -25,6 +25,9 @@ namespace {
 // after its deadline: waking in between would show nothing new, and the
 // lateness, under one period, is absorbed by the next deadline.
 constexpr std::int64_t kLookPeriod = 8'000'000;
+// How long at most a program's last text screen stays shown, and how often a
+// signal is looked for meanwhile.
+constexpr std::int64_t kKeepTextScreen = 10'000'000'000, kKeptLookPeriod = 100'000'000;
 
 // SIGINT and SIGTERM end the program with 128 + the signal. The first one is
 // noted and cuts short the system call the program waits in (the handlers do
@@ -129,6 +132,9 @@ bool init_video() {
 WindowHost::WindowHost(std::string title) : title_(std::move(title)) {
   keep_standard_descriptors();
   install_signal_handlers();
+  // A setting of the launcher, not of the program: the programs read no environment.
+  const char* keep = std::getenv("TURTLES_KEEP_TEXT_SCREEN");
+  keep_text_screen_ = keep != nullptr && std::strcmp(keep, "1") == 0;
   // The program's own handlers end it with the signal's exit code; SDL's would
   // turn SIGINT and SIGTERM into a close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -284,6 +290,48 @@ void WindowHost::set_monitor(Machine&, Monitor mode) {
 }
 
 void WindowHost::interrupted() { end_if_signalled(); }
+
+void WindowHost::on_exit(Machine& m, int) {
+  if (keep_text_screen_ && screen_ && pending_signal == 0 && m.monitor() == Monitor::text &&
+      m.text.cells().has_text())
+    keep_text_screen(m);
+}
+
+void WindowHost::keep_text_screen(Machine& m) {
+  // Input from before the end was meant for the program, not as an answer to
+  // the text it leaves; a close request still counts.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+  screen_->show(m.compose());
+  const std::int64_t end = now_ns() + kKeepTextScreen;
+  for (std::int64_t left = kKeepTextScreen; left > 0 && pending_signal == 0;
+       left = end - now_ns()) {
+    SDL_Event e;
+    const auto wait_ms = static_cast<int>(std::min(left, kKeptLookPeriod) / 1'000'000) + 1;
+    if (SDL_WaitEventTimeout(&e, wait_ms) == 0) continue;
+    switch (e.type) {
+      case SDL_QUIT:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_TEXTINPUT:
+        return;
+      case SDL_KEYDOWN:
+        if (window::is_window_key(e.key.keysym)) {
+          if (e.key.repeat == 0) screen_->toggle_fullscreen();
+        } else if (window::key_from_press(e.key.keysym)) {
+          return;
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_EXPOSED)
+          screen_->redraw();
+        break;
+      default:
+        break;
+    }
+  }
+}
 
 void WindowHost::console_out(std::string_view bytes) { write_all(STDOUT_FILENO, bytes); }
 

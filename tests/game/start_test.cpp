@@ -98,6 +98,70 @@ TEST(StartUp, EachCheckEndsTheProgramInItsOrder) {
   }
 }
 
+// The text screen after the end, as the player sees it: the last words at the
+// top of a cleared screen (closing the graphics screen set the text mode
+// again), the cursor just after them, light grey on black.
+TEST(StartUp, TheTextScreenShowsTheLastWords) {
+  struct Case {
+    const char* what;
+    bool mouse, driver, param;
+    std::string text;
+    int cursor_x, cursor_y;
+  };
+  const Case cases[] = {
+      {"Exit", true, true, true, turtles::kClosingCredit, 0, 1},
+      {"no param.dat", true, true, false, kParamMessage, 24, 0},
+      {"no driver file", true, false, true, kGraphicsMessage, 57, 0},
+      {"no mouse", false, true, true, kMouseMessage, 23, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::GameDir dir(c.driver);
+    if (c.param) dir.write("param.dat", "4");
+    const auto r = run_program(dir, c.mouse);
+    const platform::TextCells& t = r->host.final_text;
+    // The graphics message ends in a blank, which the row does not show.
+    EXPECT_EQ(t.row(0), c.text.substr(0, c.text.find_last_not_of(' ') + 1));
+    for (int y = 1; y < platform::TextCells::kRows; ++y) EXPECT_EQ(t.row(y), "") << "row " << y;
+    EXPECT_EQ(t.cursor_x, c.cursor_x);
+    EXPECT_EQ(t.cursor_y, c.cursor_y);
+    for (std::uint8_t a : t.attrs) ASSERT_EQ(a, platform::TextCells::kLightGreyOnBlack);
+  }
+}
+
+// The monitor after Exit: the credit in light grey on black on the top text
+// row, the cursor's underline below its first letter, black elsewhere.
+TEST(StartUp, AfterExitTheMonitorShowsTheCredit) {
+  testing_support::GameDir dir;
+  dir.write("param.dat", "4");
+  const auto r = run_program(dir);
+  ASSERT_EQ(r->code, 0);
+  const platform::Frame& f = r->host.final_frame;
+  ASSERT_EQ(f.width, 640);
+  ASSERT_EQ(f.height, 400);
+  const std::string credit = turtles::kClosingCredit;
+  constexpr std::uint32_t kGrey = 0xAAAAAA;
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      const std::uint32_t p = f.pixel(x, y);
+      ASSERT_TRUE(p == 0 || p == kGrey) << x << "," << y;
+      const bool cursor = x < 8 && (y == 16 + 13 || y == 16 + 14);
+      if (cursor) {
+        ASSERT_EQ(p, kGrey) << "the cursor at " << x << "," << y;
+      } else if (y >= 16) {
+        ASSERT_EQ(p, 0u) << x << "," << y;
+      }
+    }
+  }
+  // Each letter's cell has grey pixels, each blank's none.
+  for (std::size_t i = 0; i < credit.size(); ++i) {
+    int grey = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 8; ++x) grey += f.pixel(static_cast<int>(i) * 8 + x, y) == kGrey;
+    EXPECT_EQ(grey > 0, credit[i] != ' ') << "cell " << i << " '" << credit[i] << "'";
+  }
+}
+
 TEST(StartUp, ParamDatThatCannotBeReadEndsWithItsErrorNumber) {
   testing_support::GameDir dir;
   fs::create_directory(dir / "param.dat");

@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from programs_test import (BLUE, CONFIG, CPU_486, CREDIT, EXIT, LIGHT_BLUE, LIGHT_GREY,  # noqa: E402
                            MOUSE_MISSING, QUIT, RUNTIME_FILES, SETUP_MOUSE_MISSING, Started, Window,
                            first_screen, inside, menu_shown, no_display_env, second_screen)
-from window_test import CONVERT, WINDOW_TOOLS, Failure, Xvfb, check, run_case  # noqa: E402
+from window_test import BLACK, CONVERT, WINDOW_TOOLS, Failure, Xvfb, check, run_case  # noqa: E402
 
 GREEN = (0, 170, 0)
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
@@ -123,10 +123,10 @@ class Player:
 class Launcher(Started):
     """One run of an installed launcher, started from somewhere else."""
 
-    def __init__(self, installed, name, env):
+    def __init__(self, installed, name, env, options=()):
         self.name = name
         # A group of its own, so the program it starts ends with it.
-        self.proc = subprocess.Popen([installed.launcher(name)], env=env, cwd="/",
+        self.proc = subprocess.Popen([installed.launcher(name), *options], env=env, cwd="/",
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, start_new_session=True)
 
@@ -210,7 +210,8 @@ def case_layout(args):
             code, out, err = run(["desktop-file-validate", path])
             check(code == 0 and out + err == "", f"desktop-file-validate {entry}: {out}{err}")
             d = desktop_entry(path)
-            check(d["Exec"] == f"/usr/bin/{launcher}", f"{entry}: Exec={d['Exec']}")
+            check(d["Exec"] == f"/usr/bin/{launcher} --keep-text-screen",
+                  f"{entry}: Exec={d['Exec']}")
             check(category in d["Categories"].split(";"), f"{entry}: Categories={d['Categories']}")
             check(d["Icon"] == app, f"{entry}: Icon={d['Icon']}")
             check(d["StartupWMClass"] == launcher.replace("turtles-", ""),
@@ -314,6 +315,79 @@ def play_to_exit(game):
     game.wait_screen(menu_shown, "the menu after a key in the intro", timeout=20)
     time.sleep(0.5)
     game.click(inside(EXIT))
+
+
+def entry_launcher(inst, entry, env):
+    """The installed launcher started as the desktop entry's Exec starts it."""
+    command = desktop_entry(inst.path("share", "applications", entry + ".desktop"))["Exec"].split()
+    bindir = inst.prefix + "/bin/"
+    check(command[0].startswith(bindir), f"{entry}: Exec={' '.join(command)}")
+    return Launcher(inst, command[0][len(bindir):], env, command[1:])
+
+
+def text_view(window):
+    """A screenshot, read as the 640x400 text screen stretched over the 4:3 picture:
+    each text pixel sampled at its centre."""
+    pixel = window.x.screenshot()
+    sx, sy = window.scale, window.scale * 480 / 400
+    return lambda tx, ty: pixel(window.left + int(window.ox + (tx + 0.5) * sx),
+                                window.top + int(window.oy + (ty + 0.5) * sy))
+
+
+def credit_shown(t):
+    """The credit in light grey on black on the top row of the text screen, the
+    cursor's underline at the start of the next row, black everywhere else."""
+    text = CREDIT.rstrip("\n")
+    for col in range(80):
+        cell = {t(col * 8 + x, y) for x in range(8) for y in range(16)}
+        if not cell <= {BLACK, LIGHT_GREY}:
+            return False
+        if (LIGHT_GREY in cell) != (col < len(text) and text[col] != " "):
+            return False
+    cursor = {t(x, 16 + y) for x in range(8) for y in (13, 14)}
+    rest = {t(x, y) for x in range(0, 640, 3) for y in range(32, 400, 3)}
+    return cursor == {LIGHT_GREY} and rest == {BLACK}
+
+
+def case_kept_text_screen(args):
+    """Started as the desktop entry starts it, the game ends with its credit line on
+    the text screen, and the window stays showing it until a key or a click, or for
+    at most 10 s; the exit code and standard output are those of the program.
+    Started plainly, even with the setting inherited, the window closes at once."""
+    with Installed(args) as inst, Xvfb() as x, Player(x.env) as player:
+        os.makedirs(player.folder)
+        with open(player.file("param.dat"), "wb") as f:
+            f.write(b"4")
+        for ending in ("key", "click", "time"):
+            with entry_launcher(inst, args.app_id, player.env) as launcher:
+                game = Window(x, launcher, ["--name", "^turtles$"])
+                play_to_exit(game)
+                game.wait_screen(credit_shown, f"the credit on the kept window ({ending})",
+                                 view=lambda: text_view(game))
+                shown_at = time.monotonic()
+                time.sleep(1)
+                check(launcher.running(), f"the kept window ({ending}) closed without input")
+                if ending == "key":
+                    game.key("space")
+                elif ending == "click":
+                    game.click((320, 240))
+                got = launcher.finish(timeout=3 if ending != "time" else 12)
+                check(got == (0, CREDIT, ""), f"the kept window ended by {ending}: {got}")
+                if ending == "time":
+                    kept = time.monotonic() - shown_at
+                    check(8 <= kept <= 11, f"the kept window stayed {kept:.1f} s, not 10")
+
+        env = dict(player.env, TURTLES_KEEP_TEXT_SCREEN="1")
+        with Launcher(inst, "turtles", env) as launcher:
+            game = Window(x, launcher, ["--name", "^turtles$"])
+            play_to_exit(game)
+            got = launcher.finish(timeout=3)
+            check(got == (0, CREDIT, ""), f"a plain start after Exit: {got}")
+
+        with Launcher(inst, "turtles", player.env, ["--keep"]) as launcher:
+            got = launcher.finish()
+        check(got[0] == 1 and got[1] == "" and "unknown option --keep" in got[2],
+              f"the launcher given an unknown option: {got}")
 
 
 def case_exit_codes(args):

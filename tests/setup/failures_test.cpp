@@ -61,6 +61,17 @@ TEST(SetupStartUp, FailuresWriteTheirMessageAndEndWithOne) {
     EXPECT_EQ(r.host.graphics_opened(), c.graphics_opened);
     EXPECT_TRUE(r.host.texts.empty());
     EXPECT_EQ(r.param(), "4");
+    // On the text screen: two empty rows, the message, the cursor below it.
+    const platform::TextCells& t = r.host.final_text;
+    const std::string_view message = c.console.substr(2, c.console.size() - 3);
+    EXPECT_EQ(t.row(2), message.substr(0, message.find_last_not_of(' ') + 1));
+    for (int y = 0; y < platform::TextCells::kRows; ++y) {
+      if (y != 2) {
+        EXPECT_EQ(t.row(y), "") << "row " << y;
+      }
+    }
+    EXPECT_EQ(t.cursor_x, 0);
+    EXPECT_EQ(t.cursor_y, 3);
   }
 }
 

@@ -195,12 +195,22 @@ TEST(SetupFlows, ClosingGoesBackToAClearedGreyOnBlackTextScreen) {
   ASSERT_FALSE(reference.console.empty());
 
   SetupRun r({.terminal = true});
+  // The program found the text screen in other colours.
+  r.host.at(0, [](platform::Machine& m) {
+    m.text.set_color(platform::YELLOW);
+    m.text.set_background(platform::BLUE);
+  });
   click_config(r.host);
   r.host.click(2000, 300, 130);
   EXPECT_EQ(r.run(), 0);
   EXPECT_EQ(r.host.console, reference.console);
   EXPECT_EQ(r.host.monitors, (std::vector{platform::Monitor::graphics, platform::Monitor::text}));
   EXPECT_TRUE(r.host.pointer_visible_at_exit);
+  const platform::TextCells& t = r.host.final_text;
+  EXPECT_FALSE(t.has_text());
+  for (std::uint8_t a : t.attrs) ASSERT_EQ(a, platform::TextCells::kLightGreyOnBlack);
+  EXPECT_EQ(t.cursor_x, 0);
+  EXPECT_EQ(t.cursor_y, 0);
 }
 
 }  // namespace

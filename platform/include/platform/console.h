@@ -1,4 +1,5 @@
-// The text screen: output goes to standard output byte for byte.
+// The text screen: 80x25 cells of character and colour on the monitor in text
+// mode; what is written also goes to standard output byte for byte.
 #pragma once
 
 #include <string_view>

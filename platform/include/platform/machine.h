@@ -3,6 +3,7 @@
 // and the scripted headless host for tests (platform/headless).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,7 +19,9 @@ class Machine;
 enum class Monitor { text, graphics, field };
 
 // A composed picture in the display's own resolution: 640x480 for the graphics
-// screen and the text screen, 320x200 for the turtle field. RGB, 3 bytes a pixel.
+// screen, 640x400 for the text screen (80x25 cells of 8x16), 320x200 for the
+// turtle field; each fills the same 4:3 picture on the monitor. RGB, 3 bytes a
+// pixel.
 struct Frame {
   int width = 0;
   int height = 0;
@@ -27,6 +30,29 @@ struct Frame {
   // 0xRRGGBB of pixel (x, y); the point must lie inside the frame.
   std::uint32_t pixel(int x, int y) const;
   bool write_png(const std::filesystem::path& file) const;
+};
+
+// What the text screen holds: 80x25 cells, each a character (code page 437) and
+// an attribute (bits 0-3 the foreground colour, 4-6 the background, 7 blinking),
+// and where the cursor stands.
+struct TextCells {
+  static constexpr int kColumns = 80, kRows = 25;
+  static constexpr std::uint8_t kBlank = ' ', kLightGreyOnBlack = 0x07;
+
+  std::array<std::uint8_t, kColumns * kRows> chars, attrs;
+  int cursor_x = 0, cursor_y = 0;
+
+  TextCells() {
+    chars.fill(kBlank);
+    attrs.fill(kLightGreyOnBlack);
+  }
+  std::uint8_t char_at(int x, int y) const { return chars.at(index(x, y)); }
+  std::uint8_t attr_at(int x, int y) const { return attrs.at(index(x, y)); }
+  // Row y's characters, without the blanks at its end.
+  std::string row(int y) const;
+  // Whether any cell shows a character, not just a blank.
+  bool has_text() const;
+  static std::size_t index(int x, int y) { return static_cast<std::size_t>(y * kColumns + x); }
 };
 
 // One OUTTEXTXY as the screen drew it, for tests.

@@ -3,7 +3,7 @@
 // Supports: a virtual clock (a run of ten minutes takes milliseconds and is
 // exactly repeatable), a timeline of input events at virtual times, frames
 // composed at 60 Hz of virtual time when something changed and on demand,
-// captured console output, a log of every text drawn.
+// captured console output and the text screen, a log of every text drawn.
 // Limitations: no real display; "display" is a setting. A program still waiting
 // for input once the script has run out fails with ScriptExhausted instead of
 // hanging.
@@ -67,6 +67,7 @@ class HeadlessHost : public Host {
   std::vector<TextRecord> texts;    // every OUTTEXTXY
   std::vector<Monitor> monitors;    // every change of the monitor's mode
   Frame final_frame;                // what the monitor showed at the end
+  TextCells final_text;             // what the text screen held at the end
   std::int64_t end_ns = 0;          // emulated time at the end, from the start
   // Virtual time since the start of the run, in milliseconds.
   double elapsed_ms() const;

@@ -5,10 +5,14 @@
 // and sharply scaled, HiDPI-aware; Alt+Enter and F11 toggle desktop
 // fullscreen), the keyboard through the window system's text input and key
 // presses, the pointer mapped into the 640x480 space, a steady clock with sleeps
-// to absolute deadlines, console output on standard output. Closing the window
-// ends the program with exit code 0, SIGINT with 130, SIGTERM with 143 (a
-// second signal at once, wherever the program waits). Standard input, output
-// and error that are closed at the start are opened on /dev/null.
+// to absolute deadlines, console output on standard output and on the text
+// screen. Closing the window ends the program with exit code 0, SIGINT with 130,
+// SIGTERM with 143 (a second signal at once, wherever the program waits).
+// Standard input, output and error that are closed at the start are opened on
+// /dev/null. With TURTLES_KEEP_TEXT_SCREEN=1 in the environment (the desktop
+// entries' launcher sets it), a program that ends with text on its text screen
+// leaves the window showing it until a key, a click or the close request, at
+// most 10 s, as DOS left it on the screen.
 // Limitations: a real display only: SDL's offscreen and dummy drivers count as
 // no display (then the mouse is absent and no window opens). Printable keys
 // outside ASCII are dropped. One program at a time per process.
@@ -45,6 +49,7 @@ class WindowHost : public Host {
   bool console_is_terminal() override;
   std::int64_t start_time_of_day_ns() override;
   std::filesystem::path directory() override { return "."; }
+  void on_exit(Machine& m, int code) override;
 
  private:
   class Screen;
@@ -52,9 +57,11 @@ class WindowHost : public Host {
   void look(Machine& m, std::int64_t now);
   void pump(Machine& m);
   void pointer_at(Machine& m, int wx, int wy);
+  void keep_text_screen(Machine& m);
 
   std::string title_;
   bool display_ = false;
+  bool keep_text_screen_ = false;          // the text screen stays shown at the end
   std::unique_ptr<Screen> screen_;         // the open window, once there is one
   std::int64_t next_look_ = 0;             // next look at the window's events
   std::int64_t next_frame_ = 0;            // earliest time of the next frame

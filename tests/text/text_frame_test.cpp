@@ -1,0 +1,129 @@
+// The text screen as the composer draws it: 80x25 cells of 8x16 glyphs in a
+// 640x400 frame, the 16 text colours, the cursor's underline.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "headless/headless_host.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr std::uint32_t kColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                        0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                        0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The VGA's H: 16 lines of 8 pixels.
+constexpr const char* kH[16] = {
+    "........", "........", "##...##.", "##...##.", "##...##.", "##...##.", "#######.", "##...##.",
+    "##...##.", "##...##.", "##...##.", "##...##.", "........", "........", "........", "........"};
+
+Frame frame_after(const std::function<void()>& program) {
+  HeadlessHost host;
+  EXPECT_EQ(run(host, program), 0);
+  return host.final_frame;
+}
+
+// The cell at (col, row) shows pattern in fg on bg.
+void expect_cell(const Frame& f, int col, int row, const char* const (&pattern)[16],
+                 std::uint32_t fg, std::uint32_t bg) {
+  for (int line = 0; line < 16; ++line)
+    for (int x = 0; x < 8; ++x)
+      ASSERT_EQ(f.pixel(col * 8 + x, row * 16 + line), pattern[line][x] == '#' ? fg : bg)
+          << "cell " << col << "," << row << ", pixel " << x << "," << line;
+}
+
+TEST(TextFrame, IsTheVgaTextModeResolution) {
+  const Frame f = frame_after([] {});
+  EXPECT_EQ(f.width, 640);
+  EXPECT_EQ(f.height, 400);
+}
+
+TEST(TextFrame, GlyphsStandInTheirCellsInTheirColours) {
+  const Frame f = frame_after([] {
+    TEXTCOLOR(YELLOW);
+    TEXTBACKGROUND(BLUE);
+    WRITE("H");
+    TEXTCOLOR(YELLOW + 128);  // blinking shows steadily
+    WRITE("H");
+    TEXTCOLOR(LIGHTGRAY);
+    TEXTBACKGROUND(BLACK);
+    for (int i = 0; i < 23; ++i) WRITELN();
+    WRITE(std::string(79, ' ') + "H");  // the last column of row 23
+  });
+  expect_cell(f, 0, 0, kH, kColours[YELLOW], kColours[BLUE]);
+  expect_cell(f, 1, 0, kH, kColours[YELLOW], kColours[BLUE]);
+  expect_cell(f, 79, 23, kH, kColours[LIGHTGRAY], kColours[BLACK]);
+  EXPECT_EQ(f.pixel(2 * 8, 6), 0x000000u) << "the cell after the text";
+}
+
+TEST(TextFrame, ShowsTheSixteenForegroundsAndEightBackgrounds) {
+  const Frame f = frame_after([] {
+    for (int c = 0; c < 16; ++c) {
+      TEXTCOLOR(c);
+      WRITE("\xDB");  // the full block
+    }
+    WRITELN();
+    for (int c = 0; c < 8; ++c) {
+      TEXTBACKGROUND(c);
+      WRITE(" ");
+    }
+  });
+  for (int c = 0; c < 16; ++c) {
+    EXPECT_EQ(f.pixel(c * 8, 0), kColours[c]) << "foreground " << c;
+    EXPECT_EQ(f.pixel(c * 8 + 7, 15), kColours[c]) << "foreground " << c;
+  }
+  for (int c = 0; c < 8; ++c)
+    EXPECT_EQ(f.pixel(c * 8 + 3, 16 + 8), kColours[c]) << "background " << c;
+}
+
+// The cursor: an underline on lines 13 and 14 of its cell, in the cell's
+// foreground colour; no other cell has one.
+TEST(TextFrame, TheCursorIsAnUnderlineInItsCell) {
+  const char* const kUnderline[16] = {"........", "........", "........", "........",
+                                      "........", "........", "........", "........",
+                                      "........", "........", "........", "........",
+                                      "........", "########", "########", "........"};
+  const char* const kBlank[16] = {"........", "........", "........", "........",
+                                  "........", "........", "........", "........",
+                                  "........", "........", "........", "........",
+                                  "........", "........", "........", "........"};
+  const Frame f = frame_after([] {
+    TEXTCOLOR(LIGHTGREEN);
+    TEXTBACKGROUND(RED);
+    CLRSCR();
+    WRITELN("ab");
+    WRITE("cd");
+  });
+  expect_cell(f, 2, 1, kUnderline, kColours[LIGHTGREEN], kColours[RED]);
+  expect_cell(f, 2, 0, kBlank, kColours[LIGHTGREEN], kColours[RED]);
+  expect_cell(f, 0, 2, kBlank, kColours[LIGHTGREEN], kColours[RED]);
+}
+
+// The headless host's frames in text mode are the text screen's.
+TEST(TextFrame, TheHeadlessHostCapturesItAtItsFrames) {
+  HeadlessHost host;
+  std::vector<Frame> frames;
+  host.on_frame = [&](std::int64_t, const Frame& f) { frames.push_back(f); };
+  EXPECT_EQ(run(host,
+                [] {
+                  DELAY(100);
+                  TEXTCOLOR(WHITE);
+                  WRITE("H");
+                  DELAY(100);
+                }),
+            0);
+  ASSERT_GE(frames.size(), 2u);
+  expect_cell(frames.back(), 0, 0, kH, kColours[WHITE], kColours[BLACK]);
+  EXPECT_EQ(frames.back().rgb, host.final_frame.rgb);
+  EXPECT_NE(frames.front().rgb, frames.back().rgb);
+}
+
+}  // namespace
