@@ -385,23 +385,46 @@ def case_focus(args):
             x.xdotool("mouseup", 1)
 
 
+# A program waiting for input sleeps in waits of up to a second; a close request
+# or a signal must cut such a wait short.
+WAITING = 1.5  # seconds of rest before the request: the probe is in such a wait
+PROMPT = 0.1   # seconds from the request to the end of the program
+
+
+def ended_within(probe, since, what):
+    try:
+        probe.proc.wait(20)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"the probe did not end within 20 s of {what}")
+    took = time.monotonic() - since
+    code = probe.exit_code()
+    check(took < PROMPT, f"{what} ended the waiting program after {took * 1000:.0f} ms")
+    return code
+
+
 def case_close(args):
-    """A close request ends the program at once with exit code 0."""
+    """A close request ends the program at once with exit code 0, also while it waits
+    for input."""
     with Xvfb() as x, Probe(args, x) as probe:
         window = probe.ready()
+        time.sleep(WAITING)
+        sent = time.monotonic()
         x.run(args.xsend, "close", str(window))
-        code = probe.exit_code()
+        code = ended_within(probe, sent, "a close request")
         check(code == 0, f"exit code {code} after a close request; errors: {probe.errors}")
         check(probe.errors == "", f"errors after a close request: {probe.errors}")
 
 
 def case_signals(args):
-    """SIGINT and SIGTERM end the program with 130 and 143."""
+    """SIGINT and SIGTERM end the program with 130 and 143, at once also while it waits
+    for input."""
     for sig, expected in [(signal.SIGINT, 130), (signal.SIGTERM, 143)]:
         with Xvfb() as x, Probe(args, x) as probe:
             probe.ready()
+            time.sleep(WAITING)
+            sent = time.monotonic()
             probe.proc.send_signal(sig)
-            code = probe.exit_code()
+            code = ended_within(probe, sent, sig.name)
             check(code == expected, f"exit code {code} after {sig.name}, not {expected}; "
                   f"errors: {probe.errors}")
 
