@@ -204,7 +204,7 @@ def resize(x, window, width, height):
 
 def case_no_display(args):
     """Without a real display the mouse is absent and INITGRAPH finds no screen."""
-    expected = ["mouse absent", "initgraph -2"]
+    expected = ["mouse absent", "initgraph -2", "ended"]
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
         env.pop(name, None)
@@ -392,10 +392,7 @@ PROMPT = 0.1   # seconds from the request to the end of the program
 
 
 def ended_within(probe, since, what):
-    try:
-        probe.proc.wait(20)
-    except subprocess.TimeoutExpired:
-        raise Failure(f"the probe did not end within 20 s of {what}")
+    probe.wait_line("ended", timeout=20)
     took = time.monotonic() - since
     code = probe.exit_code()
     check(took < PROMPT, f"{what} ended the waiting program after {took * 1000:.0f} ms")
