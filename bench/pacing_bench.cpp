@@ -6,6 +6,10 @@
 //   bench_pacing intro   the intro's three underlines: "underline_<n>_ms <measured> <ideal>"
 //   bench_pacing race    a race step at each gear's pause of profile "4":
 //                        "step_gear<g>_del<d>_ms <measured> <ideal>"
+//   bench_pacing series  a series of one race, for programs_bench.py to watch
+//                        from outside: the get-ready screen waits for its key,
+//                        the race ends at once as if its laps were run, and the
+//                        table of times waits for a key; prints nothing
 //
 // Run in the game folder, on a display. The race runs on a field without a
 // track (a track number none of the tracks has) so that nothing stops the
@@ -17,6 +21,7 @@
 
 #include "core/machine.h"
 #include "mouse2/mouse2.h"
+#include "platform/screen.h"
 #include "turtles.h"
 #include "window/window_host.h"
 
@@ -117,12 +122,25 @@ void race(WatchedHost& host) {
   }
 }
 
+void series(WatchedHost& host) {
+  turtles::Turtles program;
+  program.HRAC = 1;
+  host.watcher = [&](Machine& m) {
+    if (m.monitor() == platform::Monitor::field) program.KOLA = program.KOL;
+  };
+  mouse2::MOUSEISPRESENT();
+  std::int16_t driver = platform::DETECT, mode = 0;
+  platform::INITGRAPH(driver, mode, "");
+  program.race_series();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
-  if (what != "intro" && what != "race") {
-    std::fprintf(stderr, "usage: bench_pacing intro|race   (in the game folder, on a display)\n");
+  if (what != "intro" && what != "race" && what != "series") {
+    std::fprintf(stderr,
+                 "usage: bench_pacing intro|race|series   (in the game folder, on a display)\n");
     return 2;
   }
   WatchedHost host;
@@ -133,8 +151,10 @@ int main(int argc, char** argv) {
   return platform::run(host, [&] {
     if (what == "intro") {
       intro(host);
-    } else {
+    } else if (what == "race") {
       race(host);
+    } else {
+      series(host);
     }
   });
 }

@@ -1,12 +1,20 @@
 #!/usr/bin/env python3
 """Figures of the delivered programs in the window host, each on a private Xvfb.
 
-Usage: programs_bench.py --game-dir DIR --present-hook LIB [--seconds S] [--launches N]
+Usage: programs_bench.py --game-dir DIR --present-hook LIB --bench-window PATH
+                         --bench-pacing PATH [--seconds S] [--launches N] [--clicks N]
 
 Prints "name value" lines:
-  turtles_menu_cpu_percent, setup_wait_cpu_percent   CPU of the program's process (all
-      its threads) over S seconds while the menu / the first screen waits for a click,
-      in percent of one core
+  turtles_menu_cpu_percent, setup_wait_cpu_percent, get_ready_cpu_percent,
+  times_table_cpu_percent   CPU of the program's process (all its threads) over S
+      seconds while turtles' menu, setup's first screen, the get-ready screen and the
+      table of times wait for the player, in percent of one core (the last two are the
+      game's own series in bench_pacing, whose race ends at once as if run)
+  <same>_wakeups_per_s   the voluntary context switches of the process's threads over
+      the same seconds, a second
+  input_latency_median_ms, input_latency_max_ms   from an XTest button press or release
+      sent to the X server (the time just before it leaves) to the first LBPRESSED answer
+      that shows it, over N clicks, each after a rest of the program (bench_window latency)
   turtles_first_frame_ms   launch (just before the process is started) to the first
       presented frame, the median of N launches (the preloaded hook logs its time)
   turtles_peak_rss_mb, setup_peak_rss_mb   the maximum resident set size of a whole
@@ -14,18 +22,23 @@ Prints "name value" lines:
 """
 
 import argparse
+import ctypes
 import glob
 import os
+import random
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tests", "window"))
-from programs_test import (CPU_386, CONFIG, EXIT, INFO, PLAY, Program, get_ready,  # noqa: E402
-                           inside, racing_on_track_1, start_setup, start_turtles, wait_menu)
-from window_test import WINDOW_TOOLS, Xvfb, require_tools, wait_for  # noqa: E402
+from programs_test import (CPU_386, CONFIG, EXIT, INFO, PLAY, Program, Window,  # noqa: E402
+                           get_ready, inside, racing_on_track_1, start_setup, start_turtles,
+                           wait_menu)
+import programs_test  # noqa: E402
+from window_test import WINDOW_TOOLS, Probe, Xvfb, require_tools, wait_for  # noqa: E402
 
 
 def cpu_ns(pid):
@@ -40,10 +53,100 @@ def cpu_ns(pid):
     return total
 
 
-def cpu_percent(program, seconds):
-    start, cpu = time.monotonic(), cpu_ns(program.proc.pid)
+class Started(programs_test.Started):
+    """A bench program started in the game folder."""
+
+    def __init__(self, path, mode, game_dir, env):
+        self.name = os.path.basename(path)
+        self.proc = subprocess.Popen([path, mode], cwd=game_dir, env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.communicate()
+
+
+def voluntary_switches(pid):
+    """Voluntary context switches of all the process's threads: its wake-ups."""
+    total = 0
+    for status in glob.glob(f"/proc/{pid}/task/*/status"):
+        try:
+            with open(status) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total
+
+
+def waiting(name, pid, seconds):
+    """Prints the CPU share and the wake-ups a second of a program waiting for input."""
+    start, cpu, woken = time.monotonic(), cpu_ns(pid), voluntary_switches(pid)
     time.sleep(seconds)
-    return 100 * (cpu_ns(program.proc.pid) - cpu) / 1e9 / (time.monotonic() - start)
+    elapsed = time.monotonic() - start
+    print(f"{name}_cpu_percent {100 * (cpu_ns(pid) - cpu) / 1e9 / elapsed:.3f}")
+    print(f"{name}_wakeups_per_s {(voluntary_switches(pid) - woken) / elapsed:.2f}", flush=True)
+
+
+RED, BLUE = (170, 0, 0), (0, 0, 170)
+
+
+def times_table(s):
+    return s(191, 11) == RED and s(141, 101) == RED and s(539, 149) == RED and s(20, 20) == BLUE
+
+
+class XTest:
+    """Button events sent to the X server as a device would, through libXtst."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint,
+                                                   ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open display {display}")
+
+    def button(self, down):
+        """Sends a left-button press or release; the monotonic time it left, in ns."""
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 1 if down else 0, 0)
+        sent = time.monotonic_ns()
+        self.x11.XFlush(self.display)
+        return sent
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
+def input_latency(args, x):
+    """Median and maximum latency of button changes, in milliseconds."""
+    probe_args = argparse.Namespace(probe=args.bench_window, preload="", game_dir=args.game_dir)
+    rng = random.Random(13)
+    latencies = []
+    with Probe(probe_args, x, mode="latency") as probe:
+        window = probe.ready()
+        x.xdotool("mousemove", "--window", window, 100, 100)
+        xtest = XTest(x.display)
+        try:
+            for i in range(args.clicks):
+                for down, word in ((True, "pressed"), (False, "released")):
+                    time.sleep(rng.uniform(0.2, 0.5))  # the program is waiting again
+                    seen = sum(1 for line in probe.snapshot() if line.startswith(word))
+                    sent = xtest.button(down)
+                    lines = wait_for(lambda: [ln for ln in probe.snapshot()
+                                              if ln.startswith(word)][seen:], 5, word)
+                    latencies.append((int(lines[0].split()[1]) - sent) / 1e6)
+        finally:
+            xtest.close()
+    print(f"input_latency_median_ms {statistics.median(latencies):.3f}")
+    print(f"input_latency_max_ms {max(latencies):.3f}", flush=True)
 
 
 def peak_rss_mb(program):
@@ -57,7 +160,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--present-hook", required=True)
+    parser.add_argument("--bench-window", required=True)
+    parser.add_argument("--bench-pacing", required=True)
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--clicks", type=int, default=20)
     parser.add_argument("--launches", type=int, default=5)
     args = parser.parse_args()
     require_tools(WINDOW_TOOLS)
@@ -67,10 +173,20 @@ def main():
     with Xvfb() as x:
         p, w = start_turtles(args, x)
         with p:
-            print(f"turtles_menu_cpu_percent {cpu_percent(p, args.seconds):.2f}", flush=True)
+            waiting("turtles_menu", p.proc.pid, args.seconds)
         p, w = start_setup(args, x, None)
         with p:
-            print(f"setup_wait_cpu_percent {cpu_percent(p, args.seconds):.2f}", flush=True)
+            waiting("setup_wait", p.proc.pid, args.seconds)
+        with Started(args.bench_pacing, "series", args.game_dir, x.env) as p:
+            w = Window(x, p)
+            w.wait_screen(get_ready, "the get-ready screen")
+            time.sleep(0.5)
+            waiting("get_ready", p.proc.pid, args.seconds)
+            w.key("Up")
+            w.wait_screen(times_table, "the table of times")
+            time.sleep(0.5)
+            waiting("times_table", p.proc.pid, args.seconds)
+        input_latency(args, x)
 
         times = []
         hook = dict(args.__dict__, preload=os.path.abspath(args.present_hook))

@@ -3,8 +3,13 @@
 //   bench_window poll-keys SECONDS    CPU share of KEYPRESSED polled without pause
 //   bench_window delay                DELAY(3) 461 times: real time over the ideal
 //   bench_window turtle               FORWD(1) at TURTLEDELAY(50), 200 steps: the same
+//   bench_window latency              waits for clicks as a menu does and prints
+//                                     "pressed NS" / "released NS": the monotonic
+//                                     time of the first LBPRESSED answer showing each
+//                                     change (for programs_bench.py, which clicks)
 // Run in the game folder (INITGRAPH reads its driver file there), on a display.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -78,6 +83,22 @@ void turtle_ratio() {
   std::printf("turtle_ratio %.4f\n", since(start) / 10.0);
 }
 
+void latency() {
+  open_screen();
+  std::printf("ready\n");
+  std::fflush(stdout);
+  bool pressed = false;
+  for (;;) {
+    if (mouse2::LBPRESSED() == pressed) continue;
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    pressed = !pressed;
+    std::printf("%s %lld\n", pressed ? "pressed" : "released",
+                static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+    std::fflush(stdout);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,8 +113,12 @@ int main(int argc, char** argv) {
       delay_ratio();
     } else if (what == "turtle") {
       turtle_ratio();
+    } else if (what == "latency") {
+      latency();
     } else {
-      std::fprintf(stderr, "usage: bench_window poll-mouse|poll-keys [SECONDS] | delay | turtle\n");
+      std::fprintf(
+          stderr,
+          "usage: bench_window poll-mouse|poll-keys [SECONDS] | delay | turtle | latency\n");
       platform::exit_program(2);
     }
     std::fflush(stdout);

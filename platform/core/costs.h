@@ -31,4 +31,12 @@ inline constexpr std::int64_t kModeSet = 20 * kMilli;
 inline constexpr std::int64_t kSleepAhead = 1 * kMilli;
 inline constexpr std::int64_t kGiveUpLate = 20 * kMilli;
 
+// Waiting for the player: once input calls have given the same answers for this
+// long with no other service between them, the host waits for the next input
+// event instead (for at most the bound, so that signals and the close request
+// are still seen). A menu's wait for a click starts within a few milliseconds,
+// while a loop that draws or pauses between its looks never qualifies.
+inline constexpr std::int64_t kIdleRun = 2 * kMilli;
+inline constexpr std::int64_t kInputWaitBound = 1000 * kMilli;
+
 }  // namespace platform::cost

@@ -8,20 +8,26 @@ namespace platform {
 
 bool KEYPRESSED() {
   Machine& m = machine();
-  m.charge(cost::kDriverCall);
+  m.charge_poll(cost::kDriverCall);
   return m.keys.pressed();
 }
 
 unsigned char READKEY() {
   Machine& m = machine();
-  m.charge(cost::kDriverCall);
-  while (!m.keys.pressed()) m.charge(cost::kDriverCall);
+  m.charge_poll(cost::kDriverCall);
+  while (!m.keys.pressed()) m.charge_poll(cost::kDriverCall);
   return m.keys.read();
 }
 
 void INTR(std::uint8_t number, REGISTERS& regs) {
   Machine& m = machine();
-  m.charge(cost::kDriverCall);
+  // Position and buttons are the driver's one question; the other functions
+  // change its state.
+  if (number == 0x33 && regs.AX == 3) {
+    m.charge_poll(cost::kDriverCall);
+  } else {
+    m.charge(cost::kDriverCall);
+  }
   if (number != 0x33) return;  // nothing else is emulated
   m.host.on_mouse_call(m);
   const bool was_visible = m.mouse.visible();

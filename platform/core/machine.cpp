@@ -1,5 +1,6 @@
 #include "core/machine.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -16,6 +17,29 @@ Machine::Machine(Host& h)
     : host(h), deadline_(h.now_ns()), tod_base_(h.start_time_of_day_ns() - deadline_) {}
 
 void Machine::charge(std::int64_t ns) {
+  polling_ = false;
+  advance(ns);
+}
+
+void Machine::charge_poll(std::int64_t ns) {
+  const InputState now = input_state();
+  if (!polling_ || !(now == polled_)) {
+    polling_ = true;
+    polled_ = now;
+    polling_since_ = deadline_;
+  } else if (deadline_ - polling_since_ >= cost::kIdleRun) {
+    host.wait_for_input(*this, host.now_ns() + cost::kInputWaitBound);
+    // The wait is lateness like any other: the clock moves up to real time.
+    deadline_ = std::max(deadline_, host.now_ns());
+  }
+  advance(ns);
+}
+
+Machine::InputState Machine::input_state() const {
+  return {mouse.buttons(), mouse.x(), mouse.y(), keys.pressed()};
+}
+
+void Machine::advance(std::int64_t ns) {
   deadline_ += ns;
   const std::int64_t real = host.now_ns();
   if (real - deadline_ > cost::kGiveUpLate) deadline_ = real;

@@ -34,6 +34,12 @@ class Machine {
   // (no catch-up burst).
   void charge(std::int64_t ns);
   void charge_pixels(long pixels);
+  // The cost of a call that asks for input: the pointer and its buttons, or
+  // whether a key waits. Once such calls have given the same answers for a
+  // while, with no other service between them, the program is waiting for the
+  // player, and the host waits for input instead of letting it look again and
+  // again. The answer the call then gives is the one of the moment it wakes.
+  void charge_poll(std::int64_t ns);
   // Emulated time in nanoseconds, on the host's clock.
   std::int64_t now() const { return deadline_; }
 
@@ -59,8 +65,22 @@ class Machine {
   [[noreturn]] void fault(std::string_view what);
 
  private:
+  // What an input call can answer; the same state gives the same answers.
+  struct InputState {
+    unsigned buttons;
+    int x, y;
+    bool key;
+    friend bool operator==(const InputState&, const InputState&) = default;
+  };
+  InputState input_state() const;
+  void advance(std::int64_t ns);
+
   std::int64_t deadline_;
   std::int64_t tod_base_;  // time of day at deadline_ == 0
+  // The current run of input calls with unchanged answers, if any.
+  bool polling_ = false;
+  InputState polled_{};
+  std::int64_t polling_since_ = 0;
   Monitor monitor_ = Monitor::text;
   bool dirty_ = true;
 };

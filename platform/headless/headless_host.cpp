@@ -115,6 +115,15 @@ void HeadlessHost::wait_until(Machine& m, std::int64_t deadline_ns) {
   }
 }
 
+void HeadlessHost::wait_for_input(Machine& m, std::int64_t bound_ns) {
+  // Input armed for a coming driver call may change the next answer at once,
+  // and a watcher may act at any wait: then the program polls on as it would.
+  if (!armed_.empty() || on_tick) return;
+  std::int64_t until = bound_ns;
+  if (next_event_ < events_.size()) until = std::min(until, events_[next_event_].at_ns);
+  wait_until(m, until);
+}
+
 void HeadlessHost::set_monitor(Machine&, Monitor mode) { monitors.push_back(mode); }
 
 std::int64_t HeadlessHost::start_time_of_day_ns() {

@@ -1,7 +1,9 @@
 #include "window/window_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,10 +21,10 @@ namespace platform {
 
 namespace {
 
-// How often the window's events are looked at while the program waits: often
-// enough for input to feel immediate, rarely enough that a program busy-polling
-// the mouse leaves the processor idle. A wait ends at the first look at or
-// after its deadline: waking in between would show nothing new, and the
+// How often the window is looked at (its events taken in, a changed frame
+// presented) while the program's clock runs ahead. Input on the X connection
+// cuts a sleep short at once; between inputs, waking more often would show
+// nothing new. A wait ends at the first look at or after its deadline: the
 // lateness, under one period, is absorbed by the next deadline.
 constexpr std::int64_t kLookPeriod = 8'000'000;
 // How long at most a program's last text screen stays shown, and how often a
@@ -39,9 +41,16 @@ constexpr std::int64_t kKeepTextScreen = 10'000'000'000, kKeptLookPeriod = 100'0
 constexpr unsigned kGraceSeconds = 1;
 
 volatile std::sig_atomic_t pending_signal = 0;
+// Written to by the signal handler, so that a wait for input wakes at once (a
+// self-pipe: SDL's own wake-up is not safe to call from a handler).
+int wake_pipe[2] = {-1, -1};
 extern "C" void on_signal(int sig) {
   if (pending_signal != 0) _exit(128 + sig);
   pending_signal = sig;
+  const int saved = errno;
+  const char byte = 0;
+  if (wake_pipe[1] >= 0) (void)!::write(wake_pipe[1], &byte, 1);
+  errno = saved;
   alarm(kGraceSeconds);
 }
 extern "C" void on_grace_over(int) { _exit(128 + pending_signal); }
@@ -82,12 +91,6 @@ void restore_signal_handlers() {
   sigaction(SIGTERM, &previous_term, nullptr);
   alarm(0);
   sigaction(SIGALRM, &previous_alarm, nullptr);
-}
-
-void sleep_until(std::int64_t ns) {
-  const timespec at{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-  // An interruption is a signal: the caller looks at it and sleeps again.
-  clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
 }
 
 void write_all(int fd, std::string_view bytes) {
@@ -131,6 +134,7 @@ bool init_video() {
 
 WindowHost::WindowHost(std::string title) : title_(std::move(title)) {
   keep_standard_descriptors();
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = -1;
   install_signal_handlers();
   // A setting of the launcher, not of the program: the programs read no environment.
   const char* keep = std::getenv("TURTLES_KEEP_TEXT_SCREEN");
@@ -167,6 +171,10 @@ WindowHost::~WindowHost() {
   screen_.reset();
   SDL_Quit();
   restore_signal_handlers();
+  for (int& fd : wake_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
 }
 
 std::int64_t WindowHost::now_ns() {
@@ -179,10 +187,48 @@ void WindowHost::wait_until(Machine& m, std::int64_t deadline_ns) {
   for (;;) {
     end_if_signalled();
     const std::int64_t now = now_ns();
-    if (now >= next_look_) look(m, now);
+    if (now >= next_look_ || events_waiting_) look(m, now);
     if (now >= deadline_ns) return;
     sleep_until(next_look_);
   }
+}
+
+void WindowHost::wait_for_input(Machine& m, std::int64_t bound_ns) {
+  // Without the X connection to watch, input is looked for at the usual pace.
+  if (x_display_ == nullptr) bound_ns = std::min(bound_ns, now_ns() + kLookPeriod);
+  input_arrived_ = false;
+  for (;;) {
+    end_if_signalled();
+    const std::int64_t now = now_ns();
+    look(m, now);
+    if (input_arrived_ || now >= bound_ns) return;
+    sleep_until(frame_due_ || redraw_ ? std::min(bound_ns, next_frame_) : bound_ns);
+  }
+}
+
+void WindowHost::sleep_until(std::int64_t ns) {
+  auto* display = static_cast<Display*>(x_display_);
+  // Events already read from the connection (while presenting, say) no
+  // longer make it readable: they are taken in before sleeping.
+  if (display != nullptr &&
+      (QLength(display) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))) {
+    events_waiting_ = true;
+    return;
+  }
+  const std::int64_t left = ns - now_ns();
+  if (left <= 0) return;
+  pollfd watched[2] = {{wake_pipe[0], POLLIN, 0},
+                       {display != nullptr ? ConnectionNumber(display) : -1, POLLIN, 0}};
+  // Deadlines are absolute; an interruption is a signal, which the caller
+  // looks at.
+  const timespec t{static_cast<time_t>(left / 1'000'000'000),
+                   static_cast<long>(left % 1'000'000'000)};
+  if (ppoll(watched, 2, &t, nullptr) <= 0) return;
+  if (watched[1].revents != 0) events_waiting_ = true;
+  char drained[16];
+  if (watched[0].revents != 0)
+    while (::read(wake_pipe[0], drained, sizeof drained) > 0) {
+    }
 }
 
 void WindowHost::poll(Machine& m, std::int64_t real_ns) {
@@ -192,6 +238,7 @@ void WindowHost::poll(Machine& m, std::int64_t real_ns) {
 
 void WindowHost::look(Machine& m, std::int64_t now) {
   next_look_ = now + kLookPeriod;
+  events_waiting_ = false;
   if (!display_) return;
   pump(m);
   if (!screen_) return;
@@ -214,6 +261,20 @@ void WindowHost::look(Machine& m, std::int64_t now) {
 void WindowHost::pump(Machine& m) {
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_TEXTINPUT:
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        input_arrived_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_arrived_ = true;
+        break;
+      default:
+        break;
+    }
     switch (e.type) {
       case SDL_QUIT:
         exit_program(0);
@@ -284,6 +345,12 @@ void WindowHost::set_monitor(Machine&, Monitor mode) {
     exit_program(1);
   }
   screen_ = std::move(screen);
+  // The X connection is what a wait for input watches.
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(screen_->id()), &wm) == SDL_TRUE &&
+      wm.subsystem == SDL_SYSWM_X11)
+    x_display_ = wm.info.x11.display;
   frame_period_ = screen_->refresh_period_ns();
   next_frame_ = 0;
   SDL_StartTextInput();

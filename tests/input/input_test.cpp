@@ -183,7 +183,7 @@ TEST(Mouse, OnlyTheLeftButtonCounts) {
 
 TEST(Mouse, TheButtonIsALevelNotAnEvent) {
   HeadlessHost host;
-  host.button_down(10, 1).button_up(10.2, 1);  // within one poll of the driver
+  host.button_down(10, 1).button_up(10, 1);  // released before the driver is asked again
   host.button_down(30, 1).button_up(60, 1);
   std::vector<double> pressed_at;
   ASSERT_EQ(run_on(host,

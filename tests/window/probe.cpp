@@ -1,7 +1,8 @@
 // The window probe: a program on the window host that reports, one line each on
 // standard output, what it gets: the mouse's presence, INITGRAPH's result, every
 // key READKEY gives, and the pointer's readings (MOUX, MOUY, LBPRESSED)
-// whenever they change. It runs until the window is closed or it is signalled.
+// whenever they change. It runs until the window is closed or it is signalled,
+// and then reports "ended".
 //
 // Usage: window_probe [graphics|field]   (run in the game folder)
 //   graphics: the screen in blue with a yellow square at (100,100)-(199,199)
@@ -53,7 +54,7 @@ void watch() {
 
 int main(int argc, char** argv) {
   const bool field = argc > 1 && std::strcmp(argv[1], "field") == 0;
-  return platform::run_in_window([field] {
+  const int code = platform::run_in_window([field] {
     const bool mouse = mouse2::MOUSEISPRESENT();
     report("mouse %s", mouse ? "present" : "absent");
     std::int16_t driver = platform::DETECT, mode = 0;
@@ -69,4 +70,7 @@ int main(int argc, char** argv) {
     report("ready");
     watch();
   });
+  // Before the process's own teardown, which run-time checks can make slow.
+  report("ended");
+  return code;
 }

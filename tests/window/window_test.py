@@ -217,7 +217,7 @@ def resize(x, window, width, height):
 
 def case_no_display(args):
     """Without a real display the mouse is absent and INITGRAPH finds no screen."""
-    expected = ["mouse absent", "initgraph -2"]
+    expected = ["mouse absent", "initgraph -2", "ended"]
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
         env.pop(name, None)
@@ -398,23 +398,43 @@ def case_focus(args):
             x.xdotool("mouseup", 1)
 
 
+# A program waiting for input sleeps in waits of up to a second; a close request
+# or a signal must cut such a wait short.
+WAITING = 1.5  # seconds of rest before the request: the probe is in such a wait
+PROMPT = 0.1   # seconds from the request to the end of the program
+
+
+def ended_within(probe, since, what):
+    probe.wait_line("ended", timeout=20)
+    took = time.monotonic() - since
+    code = probe.exit_code()
+    check(took < PROMPT, f"{what} ended the waiting program after {took * 1000:.0f} ms")
+    return code
+
+
 def case_close(args):
-    """A close request ends the program at once with exit code 0."""
+    """A close request ends the program at once with exit code 0, also while it waits
+    for input."""
     with Xvfb() as x, Probe(args, x) as probe:
         window = probe.ready()
+        time.sleep(WAITING)
+        sent = time.monotonic()
         x.run(args.xsend, "close", str(window))
-        code = probe.exit_code()
+        code = ended_within(probe, sent, "a close request")
         check(code == 0, f"exit code {code} after a close request; errors: {probe.errors}")
         check(probe.errors == "", f"errors after a close request: {probe.errors}")
 
 
 def case_signals(args):
-    """SIGINT and SIGTERM end the program with 130 and 143."""
+    """SIGINT and SIGTERM end the program with 130 and 143, at once also while it waits
+    for input."""
     for sig, expected in [(signal.SIGINT, 130), (signal.SIGTERM, 143)]:
         with Xvfb() as x, Probe(args, x) as probe:
             probe.ready()
+            time.sleep(WAITING)
+            sent = time.monotonic()
             probe.proc.send_signal(sig)
-            code = probe.exit_code()
+            code = ended_within(probe, sent, sig.name)
             check(code == expected, f"exit code {code} after {sig.name}, not {expected}; "
                   f"errors: {probe.errors}")
 

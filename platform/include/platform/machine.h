@@ -72,6 +72,11 @@ class Host {
   // Sleep until now_ns() >= deadline, delivering input into the machine and
   // presenting changed frames meanwhile. May end the program (window closed).
   virtual void wait_until(Machine& m, std::int64_t deadline_ns) = 0;
+  // The program waits for the player: sleep until input arrives or until
+  // bound_ns, delivering input and presenting changed frames meanwhile. May
+  // return early (the machine then looks and waits again) and may end the
+  // program. A host that cannot wait for input returns at once.
+  virtual void wait_for_input(Machine&, std::int64_t /*bound_ns*/) {}
   // The clock has not run ahead, so there is no sleep; real_ns is now_ns() as
   // just read. Deliver input that has arrived and present a frame when one is
   // due, so a program running late still sees its input.

@@ -3,7 +3,8 @@
 // Supports: a virtual clock (a run of ten minutes takes milliseconds and is
 // exactly repeatable), a timeline of input events at virtual times, frames
 // composed at 60 Hz of virtual time when something changed and on demand,
-// captured console output and the text screen, a log of every text drawn.
+// captured console output and the text screen, a log of every text drawn. A
+// program waiting for input moves the clock straight to the script's next event.
 // Limitations: no real display; "display" is a setting. A program still waiting
 // for input once the script has run out fails with ScriptExhausted instead of
 // hanging.
@@ -76,6 +77,9 @@ class HeadlessHost : public Host {
   // The host contract.
   std::int64_t now_ns() override { return now_; }
   void wait_until(Machine& m, std::int64_t deadline_ns) override;
+  // Jumps to the script's next event (or to the bound); with a watcher set,
+  // or input armed for a driver call, the program polls on instead.
+  void wait_for_input(Machine& m, std::int64_t bound_ns) override;
   bool has_display() override { return options_.display; }
   void set_monitor(Machine& m, Monitor mode) override;
   void console_out(std::string_view bytes) override { console.append(bytes); }

@@ -5,14 +5,15 @@
 // and sharply scaled, HiDPI-aware; Alt+Enter and F11 toggle desktop
 // fullscreen), the keyboard through the window system's text input and key
 // presses, the pointer mapped into the 640x480 space, a steady clock with sleeps
-// to absolute deadlines, console output on standard output and on the text
-// screen. Closing the window ends the program with exit code 0, SIGINT with 130,
-// SIGTERM with 143 (a second signal at once, wherever the program waits).
-// Standard input, output and error that are closed at the start are opened on
-// /dev/null. With TURTLES_KEEP_TEXT_SCREEN=1 in the environment (the desktop
-// entries' launcher sets it), a program that ends with text on its text screen
-// leaves the window showing it until a key, a click or the close request, at
-// most 10 s, as DOS left it on the screen.
+// to absolute deadlines that input on the X connection and signals cut short,
+// console output on standard output and on the text screen. Closing the window
+// ends the program with exit code 0, SIGINT with 130, SIGTERM with 143 (a
+// second signal at once, wherever the program waits). Standard input, output
+// and error that are closed at the start are opened on /dev/null. With
+// TURTLES_KEEP_TEXT_SCREEN=1 in the environment (the desktop entries' launcher
+// sets it), a program that ends with text on its text screen leaves the window
+// showing it until a key, a click or the close request, at most 10 s, as DOS
+// left it on the screen.
 // Limitations: a real display only: SDL's offscreen and dummy drivers count as
 // no display (then the mouse is absent and no window opens). Printable keys
 // outside ASCII are dropped. One program at a time per process.
@@ -42,6 +43,7 @@ class WindowHost : public Host {
   void wait_until(Machine& m, std::int64_t deadline_ns) override;
   void poll(Machine& m, std::int64_t real_ns) override;
   void interrupted() override;
+  void wait_for_input(Machine& m, std::int64_t bound_ns) override;
   bool has_display() override { return display_; }
   void set_monitor(Machine& m, Monitor mode) override;
   void console_out(std::string_view bytes) override;
@@ -56,6 +58,8 @@ class WindowHost : public Host {
   // Takes in the window's events and presents a frame when one is due.
   void look(Machine& m, std::int64_t now);
   void pump(Machine& m);
+  // Sleeps until ns, or until events arrive on the X connection, or a signal.
+  void sleep_until(std::int64_t ns);
   void pointer_at(Machine& m, int wx, int wy);
   void keep_text_screen(Machine& m);
 
@@ -70,6 +74,9 @@ class WindowHost : public Host {
   bool redraw_ = false;                    // the window lost its picture (resized, exposed)
   int pressed_scancode_ = 0;               // the last key pressed, for the scan code of its text
   int pointer_wx_ = -1, pointer_wy_ = -1;  // the pointer in window coordinates
+  void* x_display_ = nullptr;              // the window's X connection, when it has one
+  bool events_waiting_ = false;            // the X connection has events to take in
+  bool input_arrived_ = false;             // input came in since the wait for it began
 };
 
 // Runs a program in the window host, the window titled after the executable;
