@@ -148,13 +148,12 @@ bool WindowHost::Screen::ensure_texture(SDL_Texture*& texture, Uint32 format, in
 
 void WindowHost::Screen::show(Machine& m) {
   m.update(kept_);
-  if (kept_.changed.empty()) return;
   const bool afresh = kept_.changed.size() == 1 && kept_.changed[0].w == kept_.frame.width &&
                       kept_.changed[0].h == kept_.frame.height;
   if (use_renderer_) {
-    present_renderer(afresh);
+    if (!kept_.changed.empty()) present_renderer(afresh);
   } else {
-    present_surface(afresh);
+    if (!kept_.changed.empty()) present_surface(afresh);
     dump_if_asked(m);
   }
 }
@@ -300,11 +299,22 @@ SDL_Rect WindowHost::Screen::scale(const Frame& from, SDL_Surface* to, const SDL
 // FILE.request present, the picture a full compose gives now, scaled as the
 // window is, goes to FILE as a PPM image; then the process stops itself, so
 // that the window can be read as it was presented, until it is continued.
-void WindowHost::Screen::dump_if_asked(const Machine& m) {
+namespace {
+const char* dump_file() {
   static const char* const file = std::getenv("PLATFORM_PICTURE_DUMP");
-  if (file == nullptr || *file == '\0') return;
+  return file != nullptr && *file != '\0' ? file : nullptr;
+}
+}  // namespace
+
+bool WindowHost::Screen::dump_asked() const {
+  return !use_renderer_ && dump_file() != nullptr &&
+         access((std::string(dump_file()) + ".request").c_str(), F_OK) == 0;
+}
+
+void WindowHost::Screen::dump_if_asked(const Machine& m) {
+  if (!dump_asked() || surface_ == nullptr) return;
+  const char* const file = dump_file();
   const std::string request = std::string(file) + ".request";
-  if (access(request.c_str(), F_OK) != 0) return;
   const Frame full = m.compose();
   SDL_Surface* s = surface_;
   SDL_Surface* scratch =

@@ -39,6 +39,8 @@ class WindowHost::Screen {
   // The whole picture again, from the kept frame (the window lost its picture).
   void redraw();
   void toggle_fullscreen();
+  // Whether the window tests ask for the picture (see dump_if_asked).
+  bool dump_asked() const;
   // A point of the window (in window coordinates) in the 640x480 space,
   // unclamped: outside the picture it lies outside 0..639, 0..479.
   SDL_Point to_pc(int wx, int wy) const;

@@ -144,7 +144,7 @@ void WindowHost::look(Machine& m, std::int64_t now) {
   if (!display_) return;
   pump(m);
   if (!screen_) return;
-  if (m.take_dirty()) frame_due_ = true;
+  if (m.take_dirty() || screen_->dump_asked()) frame_due_ = true;
   if (!frame_due_ && !redraw_) return;
   if (now >= next_frame_) {
     // Composed now, from what the machine shows at this moment.
