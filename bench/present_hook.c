@@ -1,6 +1,7 @@
 /* Preloaded into a program by bench/run: writes the monotonic time of the
  * program's first presented frame, in nanoseconds, to the file named by
- * BENCH_PRESENT_LOG, then presents as SDL would. */
+ * BENCH_PRESENT_LOG, then presents as SDL would: through a renderer or
+ * through the window's surface, whichever the program uses. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -8,21 +9,40 @@
 #include <time.h>
 
 typedef struct SDL_Renderer SDL_Renderer;
+typedef struct SDL_Window SDL_Window;
+typedef struct SDL_Rect SDL_Rect;
+
+static void log_first(void) {
+  static int presented = 0;
+  if (presented) return;
+  presented = 1;
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const char* log = getenv("BENCH_PRESENT_LOG");
+  FILE* out = log != NULL ? fopen(log, "w") : NULL;
+  if (out != NULL) {
+    fprintf(out, "%lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    fclose(out);
+  }
+}
 
 void SDL_RenderPresent(SDL_Renderer* renderer) {
-  static int presented = 0;
   static void (*real)(SDL_Renderer*) = NULL;
-  if (!presented) {
-    presented = 1;
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const char* log = getenv("BENCH_PRESENT_LOG");
-    FILE* out = log != NULL ? fopen(log, "w") : NULL;
-    if (out != NULL) {
-      fprintf(out, "%lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-      fclose(out);
-    }
-  }
+  log_first();
   if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "SDL_RenderPresent");
   if (real != NULL) real(renderer);
+}
+
+int SDL_UpdateWindowSurface(SDL_Window* window) {
+  static int (*real)(SDL_Window*) = NULL;
+  log_first();
+  if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "SDL_UpdateWindowSurface");
+  return real != NULL ? real(window) : -1;
+}
+
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+  static int (*real)(SDL_Window*, const SDL_Rect*, int) = NULL;
+  log_first();
+  if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
+  return real != NULL ? real(window, rects, count) : -1;
 }

@@ -1,7 +1,10 @@
 // The frame composer: the current display's indexed framebuffer through its
+// The frame composer: the current display's indexed framebuffer through its
 // palette into RGB, and the mouse pointer on top when the driver shows it; in
 // text mode the text screen (compose_text.cpp). The pointer is never drawn into
-// a framebuffer.
+// a framebuffer. A kept frame is updated in place where the displays were
+// written, so a moving picture costs only what changed.
+#include <algorithm>
 #include <array>
 
 #include "core/machine.h"
@@ -44,6 +47,90 @@ Frame from_bitmap(const Bitmap& b, const std::array<Rgb, N>& colours) {
   return f;
 }
 
+// One span of a row, through the same colours.
+template <std::size_t N>
+void compose_span(const Bitmap& b, const std::array<Rgb, N>& colours, Frame& f, int y, int x0,
+                  int x1) {
+  const std::uint8_t* src = &b.data()[static_cast<std::size_t>(y * b.width() + x0)];
+  std::uint8_t* out = &f.rgb[static_cast<std::size_t>((y * f.width + x0) * 3)];
+  for (int x = x0; x <= x1; ++x) {
+    const Rgb c = colours[*src++ & (N - 1)];
+    *out++ = c.r;
+    *out++ = c.g;
+    *out++ = c.b;
+  }
+}
+
+constexpr int kArrowWidth = 10, kArrowHeight = std::size(kArrow);
+
+FrameRect pointer_rect(int px, int py) { return {px, py, kArrowWidth, kArrowHeight}; }
+
+FrameRect clipped(FrameRect r, const Frame& f) {
+  const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+  const int x1 = std::min(r.x + r.w, f.width), y1 = std::min(r.y + r.h, f.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+bool overlap(const FrameRect& a, const FrameRect& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+FrameRect joined(const FrameRect& a, const FrameRect& b) {
+  const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
+long area(const FrameRect& r) { return long{r.w} * r.h; }
+
+// Enough rectangles for a few separate changes (two turtles, a pointer, a
+// text); beyond that, pushing many small parts costs more than their waste.
+constexpr std::size_t kMaxRects = 8;
+
+// Damaged rows run together into one rectangle while their spans overlap.
+std::vector<FrameRect> rects_of(const Damage& d) {
+  std::vector<FrameRect> rects;
+  int lo = 0, hi = -1, top = 0;
+  const auto flush = [&](int end) {
+    if (hi >= lo) rects.push_back({lo, top, hi - lo + 1, end - top});
+    hi = -1;
+  };
+  for (int y = d.top; y <= d.bottom; ++y) {
+    const Damage::Span s = d.rows[static_cast<std::size_t>(y)];
+    if (s.lo > s.hi) {
+      flush(y);
+    } else if (hi >= lo && s.lo <= hi + 1 && s.hi + 1 >= lo) {
+      lo = std::min(lo, s.lo);
+      hi = std::max(hi, s.hi);
+    } else {
+      flush(y);
+      lo = s.lo;
+      hi = s.hi;
+      top = y;
+    }
+  }
+  flush(d.bottom + 1);
+  return rects;
+}
+
+// Joins the two rectangles whose union wastes the least until few are left.
+void limit(std::vector<FrameRect>& rects) {
+  while (rects.size() > kMaxRects) {
+    std::size_t best_i = 0, best_j = 1;
+    long best = -1;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        const long waste = area(joined(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
+        if (best < 0 || waste < best) {
+          best = waste;
+          best_i = i;
+          best_j = j;
+        }
+      }
+    rects[best_i] = joined(rects[best_i], rects[best_j]);
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_j));
+  }
+}
+
 void draw_pointer(Frame& f, int px, int py) {
   int row = 0;
   for (const char* line : kArrow) {
@@ -74,6 +161,56 @@ Frame Machine::compose() const {
       break;
   }
   return compose_text(text.cells());
+}
+
+void Machine::update(KeptFrame& kept) {
+  std::array<Rgb, 16> colours{};
+  if (monitor_ == Monitor::graphics) {
+    for (std::size_t i = 0; i < colours.size(); ++i)
+      colours[i] = screen.shown(static_cast<std::uint8_t>(i));
+  } else if (monitor_ == Monitor::field) {
+    const std::array<Rgb, 4> four = field.palette();
+    std::copy(four.begin(), four.end(), colours.begin());
+  }
+  const bool pointer = monitor_ == Monitor::graphics && mouse.visible();
+  const int width = monitor_ == Monitor::field ? TurtleField::kWidth : GraphicsScreen::kWidth;
+  const int height = monitor_ == Monitor::field ? TurtleField::kHeight : GraphicsScreen::kHeight;
+  const bool afresh = !kept.valid || kept.monitor != monitor_ || kept.colours != colours ||
+                      kept.frame.width != width || kept.frame.height != height ||
+                      monitor_ == Monitor::text;
+  kept.changed.clear();
+  if (afresh) {
+    kept.frame = compose();
+    kept.changed.push_back({0, 0, kept.frame.width, kept.frame.height});
+    screen.take_damage();
+    field.take_damage();
+  } else {
+    const bool graphics = monitor_ == Monitor::graphics;
+    const Bitmap& b = graphics ? screen.pixels() : field.pixels();
+    kept.changed = rects_of(graphics ? screen.take_damage() : field.take_damage());
+    if (pointer != kept.pointer || mouse.x() != kept.pointer_x || mouse.y() != kept.pointer_y) {
+      if (kept.pointer) kept.changed.push_back(pointer_rect(kept.pointer_x, kept.pointer_y));
+      if (pointer) kept.changed.push_back(pointer_rect(mouse.x(), mouse.y()));
+    }
+    limit(kept.changed);
+    for (FrameRect& r : kept.changed) {
+      r = clipped(r, kept.frame);
+      for (int y = r.y; y < r.y + r.h; ++y)
+        compose_span(b, colours, kept.frame, y, r.x, r.x + r.w - 1);
+    }
+    std::erase_if(kept.changed, [](const FrameRect& r) { return r.w == 0 || r.h == 0; });
+    // The pointer lies on top of whatever was composed beneath it.
+    const FrameRect here = pointer_rect(mouse.x(), mouse.y());
+    if (pointer && std::any_of(kept.changed.begin(), kept.changed.end(),
+                               [&](const FrameRect& r) { return overlap(r, here); }))
+      draw_pointer(kept.frame, mouse.x(), mouse.y());
+  }
+  kept.valid = true;
+  kept.monitor = monitor_;
+  kept.colours = colours;
+  kept.pointer = pointer;
+  kept.pointer_x = mouse.x();
+  kept.pointer_y = mouse.y();
 }
 
 std::uint32_t Frame::pixel(int x, int y) const {

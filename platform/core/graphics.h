@@ -55,6 +55,8 @@ class GraphicsScreen {
 
   // State, for the services, the composer and tests.
   const Bitmap& pixels() const { return pixels_; }
+  // The pixels written since the last take, for the composer.
+  Damage take_damage() { return pixels_.take_damage(); }
   int color() const { return color_; }
   int bk_color() const { return bk_color_; }
   int fill_pattern() const { return fill_pattern_; }

@@ -3,8 +3,10 @@
 // forward to the current machine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/graphics.h"
 #include "core/keybuffer.h"
@@ -14,6 +16,28 @@
 #include "platform/machine.h"
 
 namespace platform {
+
+// A part of a frame, in its pixels.
+struct FrameRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const FrameRect&, const FrameRect&) = default;
+};
+
+// A composed picture kept from one frame to the next, so that the next frame
+// costs only what changed. Machine::update brings it up to date.
+struct KeptFrame {
+  Frame frame;
+  // Where the last update changed the frame; the whole frame when it was
+  // composed afresh (a mode switch, a palette change, the first frame).
+  std::vector<FrameRect> changed;
+
+  // What the frame shows, so that an update knows what to compose again.
+  bool valid = false;
+  Monitor monitor = Monitor::text;
+  std::array<Rgb, 16> colours{};
+  bool pointer = false;  // drawn at (pointer_x, pointer_y)
+  int pointer_x = 0, pointer_y = 0;
+};
 
 class Machine {
  public:
@@ -59,6 +83,11 @@ class Machine {
   }
   // The picture the monitor shows now, pointer included.
   Frame compose() const;
+  // Brings a kept frame up to what compose() gives now, composing only the
+  // pixels written since the last update, the pointer's old and new places,
+  // and everything after a mode switch or a palette change. One kept frame per
+  // machine: an update takes the displays' record of what was written.
+  void update(KeptFrame& kept);
 
   // Ends the program with exit code 1 and a one-line report: a service was
   // used in a way the PC does not allow (drawing on a closed screen).

@@ -31,6 +31,8 @@ class TurtleField {
   // What is shown: the field with the turtle's image on it, and the four
   // colours of the current palette.
   const Bitmap& pixels() const { return shown_; }
+  // The pixels of the picture written since the last take, for the composer.
+  Damage take_damage() { return shown_.take_damage(); }
   std::array<Rgb, 4> palette() const;
   // The field without the turtle.
   const Bitmap& field() const { return field_; }

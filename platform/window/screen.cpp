@@ -1,7 +1,15 @@
 #include "screen.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 namespace platform {
 
@@ -18,24 +26,101 @@ int texture_height(SDL_Texture* t) {
   SDL_QueryTexture(t, nullptr, nullptr, nullptr, &h);
   return h;
 }
+
+// A device node for a graphics processor that this user may open: without one,
+// OpenGL can only run in software, and asking it costs a driver load.
+bool gpu_device() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("renderD") && access(entry.path().c_str(), R_OK | W_OK) == 0) return true;
+  }
+  return access("/dev/nvidiactl", R_OK | W_OK) == 0;
+}
+
+// Whether the window's OpenGL runs on a graphics processor: its renderer
+// string names none of Mesa's software rasterisers.
+bool hardware_gl(SDL_Window* window) {
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  if (context == nullptr) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const char* renderer = get != nullptr ? reinterpret_cast<const char*>(get(kGlRenderer)) : nullptr;
+  bool hardware = renderer != nullptr;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (renderer != nullptr && std::strstr(renderer, soft) != nullptr) hardware = false;
+  SDL_GL_DeleteContext(context);
+  return hardware;
+}
+
+// 0..255 channels a and b mixed, b weighing w/256.
+Uint8 mix(Uint8 a, Uint8 b, int w) {
+  return static_cast<Uint8>((a * (256 - w) + b * w + 128) >> 8);
+}
 }  // namespace
+
+void WindowHost::Screen::Axis::build(int from, int to) {
+  a.assign(static_cast<std::size_t>(to), 0);
+  b = w = a;
+  first.assign(static_cast<std::size_t>(from), to);
+  last.assign(static_cast<std::size_t>(from), -1);
+  const int n = std::max(1, (to + from - 1) / from), big = n * from;
+  for (int j = 0; j < to; ++j) {
+    int pa = j * from / to, pb = pa, weight = 0;
+    if (big != to) {
+      // The centre of picture pixel j on the blown-up frame, between two of its pixels.
+      const double u = (j + 0.5) * big / to - 0.5;
+      const int u0 = std::clamp(static_cast<int>(std::floor(u)), 0, big - 1);
+      const int u1 = std::min(u0 + 1, big - 1);
+      pa = u0 / n;
+      pb = u1 / n;
+      weight = pa == pb ? 0 : static_cast<int>(std::lround((u - u0) * 256));
+      if (weight == 0) pb = pa;
+      if (weight == 256) pa = pb, weight = 0;
+    }
+    const auto k = static_cast<std::size_t>(j);
+    a[k] = pa;
+    b[k] = pb;
+    w[k] = weight;
+    for (const int p : {pa, pb}) {
+      first[static_cast<std::size_t>(p)] = std::min(first[static_cast<std::size_t>(p)], j);
+      last[static_cast<std::size_t>(p)] = std::max(last[static_cast<std::size_t>(p)], j);
+    }
+  }
+}
 
 WindowHost::Screen::Screen(const std::string& title) {
   SDL_Rect desk{0, 0, kWidth, kHeight};
   if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
   const int scale = std::max(1, std::min(desk.w / kWidth, desk.h / kHeight));
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kWidth * scale, kHeight * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // A renderer named in the environment is used as named; otherwise GL where a
+  // graphics processor runs it, else the window's surface.
+  const char* named = std::getenv("SDL_RENDER_DRIVER");
+  use_renderer_ = named != nullptr && *named != '\0';
+  const bool try_gl = !use_renderer_ && gpu_device();
+  window_ = SDL_CreateWindow(
+      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
+      kHeight * scale,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (try_gl ? SDL_WINDOW_OPENGL : 0));
   if (window_ == nullptr) {
     error_ = SDL_GetError();
     return;
   }
   SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
-  // Without vertical sync: presenting must never hold up the program's clock.
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
+  if (try_gl && hardware_gl(window_)) {
+    use_renderer_ = true;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+  }
+  if (use_renderer_) {
+    // Without vertical sync: presenting must never hold up the program's clock.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+      error_ = SDL_GetError();
+      return;
+    }
+  } else if (SDL_GetWindowSurface(window_) == nullptr) {
     error_ = SDL_GetError();
     return;
   }
@@ -61,20 +146,49 @@ bool WindowHost::Screen::ensure_texture(SDL_Texture*& texture, Uint32 format, in
   return true;
 }
 
-void WindowHost::Screen::show(const Frame& frame) {
-  if (!ensure_texture(frame_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                      frame.height, SDL_ScaleModeNearest))
-    return;
-  SDL_UpdateTexture(frame_, nullptr, frame.rgb.data(), frame.width * 3);
-  have_frame_ = true;
-  redraw();
+void WindowHost::Screen::show(Machine& m) {
+  m.update(kept_);
+  const bool afresh = kept_.changed.size() == 1 && kept_.changed[0].w == kept_.frame.width &&
+                      kept_.changed[0].h == kept_.frame.height;
+  if (use_renderer_) {
+    if (!kept_.changed.empty()) present_renderer(afresh);
+  } else {
+    if (!kept_.changed.empty()) present_surface(afresh);
+    dump_if_asked(m);
+  }
 }
 
 void WindowHost::Screen::redraw() {
+  if (use_renderer_) {
+    present_renderer(false);
+  } else {
+    surface_ = nullptr;  // drawn afresh
+    present_surface(true);
+  }
+}
+
+void WindowHost::Screen::present_renderer(bool afresh) {
+  const Frame& f = kept_.frame;
+  if (kept_.valid) {
+    const bool made =
+        frame_ == nullptr || texture_width(frame_) != f.width || texture_height(frame_) != f.height;
+    if (!ensure_texture(frame_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, f.width,
+                        f.height, SDL_ScaleModeNearest))
+      return;
+    if (afresh || made) {
+      SDL_UpdateTexture(frame_, nullptr, f.rgb.data(), f.width * 3);
+    } else {
+      for (const FrameRect& r : kept_.changed) {
+        const SDL_Rect at{r.x, r.y, r.w, r.h};
+        SDL_UpdateTexture(frame_, &at, &f.rgb[static_cast<std::size_t>((r.y * f.width + r.x) * 3)],
+                          f.width * 3);
+      }
+    }
+  }
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (have_frame_) {
+  if (frame_ != nullptr) {
     const SDL_Rect to = picture();
     const int fw = texture_width(frame_), fh = texture_height(frame_);
     // Sharp scaling: whole pixels up to the next whole multiple at or above the
@@ -95,33 +209,177 @@ void WindowHost::Screen::redraw() {
   SDL_RenderPresent(renderer_);
 }
 
+void WindowHost::Screen::present_surface(bool afresh) {
+  // The surface is made anew whenever the window's size changes.
+  SDL_Surface* s = SDL_GetWindowSurface(window_);
+  if (s == nullptr) return;
+  const SDL_Rect to = picture();
+  const Frame& f = kept_.frame;
+  if (s != surface_ || to.w != surface_picture_.w || to.h != surface_picture_.h ||
+      to.x != surface_picture_.x || to.y != surface_picture_.y) {
+    afresh = true;
+    surface_ = s;
+    surface_picture_ = to;
+    scaled_width_ = scaled_height_ = 0;
+  }
+  if (kept_.valid && (f.width != scaled_width_ || f.height != scaled_height_)) {
+    x_axis_.build(f.width, to.w);
+    y_axis_.build(f.height, to.h);
+    scaled_width_ = f.width;
+    scaled_height_ = f.height;
+    afresh = true;
+  }
+  if (afresh) {
+    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    if (kept_.valid && to.w > 0 && to.h > 0) scale(f, s, to, {0, 0, f.width, f.height});
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  std::vector<SDL_Rect> pushed;
+  for (const FrameRect& r : kept_.changed) {
+    const SDL_Rect done = scale(f, s, to, r);
+    if (done.w > 0 && done.h > 0) pushed.push_back(done);
+  }
+  if (!pushed.empty())
+    SDL_UpdateWindowSurfaceRects(window_, pushed.data(), static_cast<int>(pushed.size()));
+}
+
+SDL_Rect WindowHost::Screen::scale(const Frame& from, SDL_Surface* to, const SDL_Rect& at,
+                                   const FrameRect& part) const {
+  const int x0 = x_axis_.first[static_cast<std::size_t>(part.x)];
+  const int x1 = x_axis_.last[static_cast<std::size_t>(part.x + part.w - 1)];
+  const int y0 = y_axis_.first[static_cast<std::size_t>(part.y)];
+  const int y1 = y_axis_.last[static_cast<std::size_t>(part.y + part.h - 1)];
+  if (x1 < x0 || y1 < y0) return {0, 0, 0, 0};
+  const SDL_PixelFormat* fmt = to->format;
+  const int bpp = fmt->BytesPerPixel;
+  const auto pack = [&](const Uint8* p) -> Uint32 {
+    if (bpp == 4)
+      return (Uint32{p[0]} << fmt->Rshift) | (Uint32{p[1]} << fmt->Gshift) |
+             (Uint32{p[2]} << fmt->Bshift) | fmt->Amask;
+    return SDL_MapRGB(fmt, p[0], p[1], p[2]);
+  };
+  const auto row_of = [&](int y) {
+    return &from.rgb[static_cast<std::size_t>(y * from.width * 3)];
+  };
+  if (SDL_MUSTLOCK(to)) SDL_LockSurface(to);
+  auto* base = static_cast<Uint8*>(to->pixels);
+  for (int j = y0; j <= y1; ++j) {
+    const auto k = static_cast<std::size_t>(j);
+    Uint8* out = base + (at.y + j) * to->pitch + (at.x + x0) * bpp;
+    // A picture row made of the same frame rows as the one above it is a copy.
+    if (j > y0 && y_axis_.a[k] == y_axis_.a[k - 1] && y_axis_.b[k] == y_axis_.b[k - 1] &&
+        y_axis_.w[k] == y_axis_.w[k - 1]) {
+      std::memcpy(out, out - to->pitch, static_cast<std::size_t>((x1 - x0 + 1) * bpp));
+      continue;
+    }
+    const Uint8* ra = row_of(y_axis_.a[k]);
+    const Uint8* rb = row_of(y_axis_.b[k]);
+    const int wy = y_axis_.w[k];
+    for (int i = x0; i <= x1; ++i, out += bpp) {
+      const auto c = static_cast<std::size_t>(i);
+      const int xa = x_axis_.a[c] * 3, xb = x_axis_.b[c] * 3, wx = x_axis_.w[c];
+      Uint32 v;
+      if (wx == 0 && wy == 0) {
+        v = pack(ra + xa);
+      } else {
+        Uint8 p[3];
+        for (int ch = 0; ch < 3; ++ch)
+          p[ch] = mix(mix(ra[xa + ch], ra[xb + ch], wx), mix(rb[xa + ch], rb[xb + ch], wx), wy);
+        v = pack(p);
+      }
+      std::memcpy(out, &v, static_cast<std::size_t>(bpp));  // little-endian: the low bytes
+    }
+  }
+  if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
+  return {at.x + x0, at.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// For the window tests: with PLATFORM_PICTURE_DUMP=FILE in the environment and
+// FILE.request present, the picture a full compose gives now, scaled as the
+// window is, goes to FILE as a PPM image; then the process stops itself, so
+// that the window can be read as it was presented, until it is continued.
+namespace {
+const char* dump_file() {
+  static const char* const file = std::getenv("PLATFORM_PICTURE_DUMP");
+  return file != nullptr && *file != '\0' ? file : nullptr;
+}
+}  // namespace
+
+bool WindowHost::Screen::dump_asked() const {
+  return !use_renderer_ && dump_file() != nullptr &&
+         access((std::string(dump_file()) + ".request").c_str(), F_OK) == 0;
+}
+
+void WindowHost::Screen::dump_if_asked(const Machine& m) {
+  if (!dump_asked() || surface_ == nullptr) return;
+  const char* const file = dump_file();
+  const std::string request = std::string(file) + ".request";
+  const Frame full = m.compose();
+  SDL_Surface* s = surface_;
+  SDL_Surface* scratch =
+      SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, s->format->BitsPerPixel, s->format->format);
+  if (scratch == nullptr) return;
+  SDL_FillRect(scratch, nullptr, SDL_MapRGB(scratch->format, 0, 0, 0));
+  scale(full, scratch, surface_picture_, {0, 0, full.width, full.height});
+  const std::string part = std::string(file) + ".part";
+  if (FILE* out = std::fopen(part.c_str(), "wb")) {
+    std::fprintf(out, "P6\n%d %d\n255\n", scratch->w, scratch->h);
+    for (int y = 0; y < scratch->h; ++y)
+      for (int x = 0; x < scratch->w; ++x) {
+        Uint32 v = 0;
+        std::memcpy(&v,
+                    static_cast<Uint8*>(scratch->pixels) + y * scratch->pitch +
+                        x * scratch->format->BytesPerPixel,
+                    scratch->format->BytesPerPixel);
+        Uint8 rgb[3];
+        SDL_GetRGB(v, scratch->format, &rgb[0], &rgb[1], &rgb[2]);
+        std::fwrite(rgb, 1, 3, out);
+      }
+    std::fclose(out);
+    std::rename(part.c_str(), file);
+  }
+  SDL_FreeSurface(scratch);
+  std::remove(request.c_str());
+  raise(SIGSTOP);
+}
+
 void WindowHost::Screen::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-SDL_Rect WindowHost::Screen::picture() const {
+SDL_Point WindowHost::Screen::drawable() const {
   int dw = 0, dh = 0;
-  SDL_GetRendererOutputSize(renderer_, &dw, &dh);
-  SDL_Rect r{0, 0, dw, dh};
-  if (dw * kHeight > dh * kWidth) {
-    r.w = dh * kWidth / kHeight;
+  if (renderer_ != nullptr) {
+    SDL_GetRendererOutputSize(renderer_, &dw, &dh);
   } else {
-    r.h = dw * kHeight / kWidth;
+    SDL_GetWindowSizeInPixels(window_, &dw, &dh);
   }
-  r.x = (dw - r.w) / 2;
-  r.y = (dh - r.h) / 2;
+  return {dw, dh};
+}
+
+SDL_Rect WindowHost::Screen::picture() const {
+  const SDL_Point d = drawable();
+  SDL_Rect r{0, 0, d.x, d.y};
+  if (d.x * kHeight > d.y * kWidth) {
+    r.w = d.y * kWidth / kHeight;
+  } else {
+    r.h = d.x * kHeight / kWidth;
+  }
+  r.x = (d.x - r.w) / 2;
+  r.y = (d.y - r.h) / 2;
   return r;
 }
 
 SDL_Point WindowHost::Screen::to_pc(int wx, int wy) const {
-  int ww = 0, wh = 0, dw = 0, dh = 0;
+  int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
-  SDL_GetRendererOutputSize(renderer_, &dw, &dh);
+  const SDL_Point d = drawable();
   const SDL_Rect p = picture();
   if (ww <= 0 || wh <= 0 || p.w <= 0 || p.h <= 0) return {0, 0};
   // The centre of the pointer's pixel, in drawable pixels, then in the picture.
-  const double dx = (wx + 0.5) * dw / ww, dy = (wy + 0.5) * dh / wh;
+  const double dx = (wx + 0.5) * d.x / ww, dy = (wy + 0.5) * d.y / wh;
   return {static_cast<int>(std::floor((dx - p.x) * kWidth / p.w)),
           static_cast<int>(std::floor((dy - p.y) * kHeight / p.h))};
 }

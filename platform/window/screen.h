@@ -1,12 +1,20 @@
 // The window as the PC's monitor: one 4:3 frame, letterboxed and sharply
 // scaled into whatever size the window has.
+//
+// Two ways to the screen. Where OpenGL runs on a graphics processor, SDL's GL
+// renderer scales the frame; elsewhere (GL done in software: virtual machines,
+// remote desktops, Xvfb) the frame is scaled here into the window's own
+// surface. Either way the frame is kept between presents and only the parts
+// that changed are composed, scaled and pushed.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/machine.h"
 #include "window/window_host.h"
 
 namespace platform {
@@ -20,32 +28,60 @@ class WindowHost::Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  bool ok() const { return renderer_ != nullptr; }
+  bool ok() const { return window_ != nullptr && (renderer_ != nullptr || !use_renderer_); }
   const std::string& error() const { return error_; }
   Uint32 id() const { return SDL_GetWindowID(window_); }
+  // Whether SDL's renderer presents (else the window's surface does).
+  bool uses_renderer() const { return use_renderer_; }
 
-  // Shows a new frame (640x480 or 320x200), or the last one again.
-  void show(const Frame& frame);
+  // Brings the kept frame up to what the machine shows and presents what changed.
+  void show(Machine& m);
+  // The whole picture again, from the kept frame (the window lost its picture).
   void redraw();
   void toggle_fullscreen();
+  // Whether the window tests ask for the picture (see dump_if_asked).
+  bool dump_asked() const;
   // A point of the window (in window coordinates) in the 640x480 space,
   // unclamped: outside the picture it lies outside 0..639, 0..479.
   SDL_Point to_pc(int wx, int wy) const;
   // How often the display refreshes.
   std::int64_t refresh_period_ns() const;
 
+  // Sharp scaling along one axis, from a frame's pixels to the picture's:
+  // nearest-neighbour to the next whole multiple at or above the picture's
+  // size, then linear down to it. Each picture pixel blends two frame pixels.
+  struct Axis {
+    std::vector<int> a, b;         // the two frame pixels of each picture pixel
+    std::vector<int> w;            // b's weight, in 256ths
+    std::vector<int> first, last;  // the picture pixels each frame pixel reaches
+    void build(int from, int to);
+  };
+
  private:
   // Where the 4:3 picture lies in the drawable area.
   SDL_Rect picture() const;
+  SDL_Point drawable() const;
   bool ensure_texture(SDL_Texture*& texture, Uint32 format, int access, int w, int h,
                       SDL_ScaleMode mode);
+  void present_renderer(bool afresh);
+  void present_surface(bool afresh);
+  // Scales a part of the kept frame into the surface; the part of the surface it drew.
+  SDL_Rect scale(const Frame& from, SDL_Surface* to, const SDL_Rect& at,
+                 const FrameRect& part) const;
+  void dump_if_asked(const Machine& m);
 
   std::string error_;
   SDL_Window* window_ = nullptr;
+  bool use_renderer_ = false;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* frame_ = nullptr;  // the frame in its own resolution
   SDL_Texture* sharp_ = nullptr;  // the frame blown up by whole multiples
-  bool have_frame_ = false;
+  KeptFrame kept_;
+  // The surface path: the surface last drawn on and the scaling to its picture.
+  SDL_Surface* surface_ = nullptr;
+  SDL_Rect surface_picture_{};
+  int scaled_width_ = 0, scaled_height_ = 0;  // the frame size the axes are for
+  Axis x_axis_, y_axis_;
 };
 
 }  // namespace platform

@@ -147,12 +147,9 @@ WindowHost::WindowHost(std::string title) : title_(std::move(title)) {
   // complaint on stderr that is not the program's own; SDL_VIDEODRIVER in the
   // environment still wins over this.
   if (std::getenv("WAYLAND_DISPLAY") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
-  // A 640x480 picture presented only when it changes needs no GPU. SDL's own
-  // software renderer starts in half the time and a third of the memory of a
-  // GL driver, and where GL is itself done in software (virtual machines,
-  // remote desktops) it also costs far less CPU. SDL_RENDER_DRIVER and
-  // SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Where the screen draws on the window's own surface (see screen.h), it is
+  // the X server's memory, not a texture of a GL done in software.
+  // SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (init_video()) {
     // Without a display SDL quietly falls back to drivers that show nothing.
@@ -242,15 +239,12 @@ void WindowHost::look(Machine& m, std::int64_t now) {
   if (!display_) return;
   pump(m);
   if (!screen_) return;
-  if (m.take_dirty()) frame_due_ = true;
+  if (m.take_dirty() || screen_->dump_asked()) frame_due_ = true;
   if (!frame_due_ && !redraw_) return;
   if (now >= next_frame_) {
     // Composed now, from what the machine shows at this moment.
-    if (frame_due_) {
-      screen_->show(m.compose());
-    } else {
-      screen_->redraw();
-    }
+    if (frame_due_) screen_->show(m);
+    if (redraw_) screen_->redraw();
     frame_due_ = redraw_ = false;
     next_frame_ = now + frame_period_;
   } else {
@@ -369,7 +363,7 @@ void WindowHost::keep_text_screen(Machine& m) {
   // the text it leaves; a close request still counts.
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-  screen_->show(m.compose());
+  screen_->show(m);
   const std::int64_t end = now_ns() + kKeepTextScreen;
   for (std::int64_t left = kKeepTextScreen; left > 0 && pending_signal == 0;
        left = end - now_ns()) {

@@ -13,13 +13,14 @@ exit codes and the bytes of param.dat.
 import argparse
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import Failure, Xvfb, check, click, run_case, wait_for  # noqa: E402
+from window_test import Failure, Xvfb, check, click, read_ppm, run_case, wait_for  # noqa: E402
 
 RUNTIME_FILES = ("egavga.bgi", "lcom.chr", "trip.chr")
 
@@ -603,6 +604,97 @@ def case_turtles_clicks(args):
                 step(w, LAPS_DOWN)
                 steps += 1
             check(4 <= steps <= 6, f"a press of 1 s stepped the laps {steps} times, not 4 to 6")
+
+
+# Partial presentation -------------------------------------------------------
+
+
+def stopped(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
+def expect_full_compose(x, p, w, dump, what):
+    """The window's picture, as the partial updates left it, is the picture a full
+    compose gives at that moment, scaled as the window is: the program writes the
+    latter at its next frame when asked and stops until it is read."""
+    open(dump + ".request", "w").close()
+    wait_for(lambda: stopped(p.proc.pid), 10, f"the picture of {what}")
+    try:
+        left, top, width, height = x.geometry(w.id)
+        screen_width, _, shot = x.screen_image()
+        dump_width, dump_height, full = read_ppm(open(dump, "rb").read())
+    finally:
+        os.kill(p.proc.pid, signal.SIGCONT)
+    os.remove(dump)
+    check((dump_width, dump_height) == (width, height),
+          f"{what}: the full compose is {dump_width}x{dump_height}, the window {width}x{height}")
+    wrong = []
+    for y in range(height):
+        row = shot[((top + y) * screen_width + left) * 3:((top + y) * screen_width + left + width) * 3]
+        want = full[y * width * 3:(y + 1) * width * 3]
+        if row != want:
+            xs = [i for i in range(width) if row[i * 3:i * 3 + 3] != want[i * 3:i * 3 + 3]]
+            wrong.append((y, len(xs), xs[0], tuple(row[xs[0] * 3:xs[0] * 3 + 3]),
+                          tuple(want[xs[0] * 3:xs[0] * 3 + 3])))
+    check(not wrong, f"{what}: {len(wrong)} rows differ from a full compose, for example "
+          f"(row, pixels, first x, got, expected) {wrong[:3]}")
+
+
+def turtles_pictures(args, x, dump, fullscreen=False):
+    env = dict(x.env, PLATFORM_PICTURE_DUMP=dump)
+    with Program(args, "turtles", env, param=b"3") as p:
+        w = Window(x, p)
+        if fullscreen:
+            w.key("F11")
+            wait_for(lambda: x.geometry(w.id)[2:] == (1280, 1024), 10, "the fullscreen window")
+            w = Window(x, p)
+            time.sleep(0.3)
+        label = "fullscreen, " if fullscreen else ""
+        w.move((620, 20))
+        time.sleep(0.4)
+        expect_full_compose(x, p, w, dump, label + "the intro's scroll")
+        time.sleep(0.5)
+        expect_full_compose(x, p, w, dump, label + "the intro, later")
+        w.key("space")
+        wait_menu(w, "the menu")
+        for point in [(300, 200), (305, 203), (100, 120), (639, 479)]:
+            w.move(point)
+            expect_full_compose(x, p, w, dump, label + f"the menu, the pointer at {point}")
+        step(w, PLAYERS_UP)
+        expect_full_compose(x, p, w, dump, label + "the menu after a step")
+        w.click(inside(INFO))
+        time.sleep(0.5)
+        expect_full_compose(x, p, w, dump, label + "the preview")
+        w.key("space")
+        wait_menu(w, "the menu after the preview")
+        w.click(inside(PLAY))
+        w.wait_screen(get_ready, "the get-ready screen")
+        expect_full_compose(x, p, w, dump, label + "the get-ready screen")
+        w.key("Up")
+        w.wait_screen(racing_on_track_1, "the race", view=w.field)
+        for n in range(3):
+            time.sleep(0.3)
+            expect_full_compose(x, p, w, dump, label + f"the race, moment {n + 1}")
+
+
+def case_turtles_pictures(args):
+    """After partial updates (the intro's scrolls, pointer moves, a menu step, the
+    preview, the race's steps) the window shows what a full compose gives, pixel for
+    pixel, at the 2x window and fullscreen."""
+    with tempfile.TemporaryDirectory() as d:
+        dump = os.path.join(d, "picture.ppm")
+        with Xvfb() as x:
+            turtles_pictures(args, x, dump)
+        with Xvfb() as x:
+            wm = subprocess.Popen(["openbox"], env=x.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+            try:
+                time.sleep(1)
+                turtles_pictures(args, x, dump, fullscreen=True)
+            finally:
+                wm.terminate()
+                wm.wait()
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}

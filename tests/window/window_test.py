@@ -54,6 +54,12 @@ def wait_for(predicate, timeout, what):
     raise Failure(f"timed out after {timeout} s waiting for {what}")
 
 
+def read_ppm(ppm):
+    """A binary PPM image: (width, height, RGB bytes row by row)."""
+    header = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", ppm)
+    return int(header.group(1)), int(header.group(2)), ppm[header.end():]
+
+
 class Xvfb:
     """A private X server; the display number is the one Xvfb finds free."""
 
@@ -95,15 +101,17 @@ class Xvfb:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
                 field("Width"), field("Height"))
 
-    def screenshot(self):
-        """The whole screen as rows of (r, g, b)."""
+    def screen_image(self):
+        """The whole screen: (width, height, RGB bytes row by row)."""
         xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True,
                              timeout=30, check=True).stdout
         ppm = subprocess.run([CONVERT, "xwd:-", "-depth", "8", "ppm:-"], input=xwd,
                              capture_output=True, timeout=30, check=True).stdout
-        header = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", ppm)
-        width, height = int(header.group(1)), int(header.group(2))
-        data = ppm[header.end():]
+        return read_ppm(ppm)
+
+    def screenshot(self):
+        """The whole screen as a function of (x, y) giving (r, g, b)."""
+        width, _, data = self.screen_image()
         return lambda x, y: tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3])
 
     def close(self):
