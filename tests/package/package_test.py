@@ -223,7 +223,8 @@ def case_contents(args):
             code, out, err = run(["desktop-file-validate", path])
             check(code == 0 and out + err == "", f"desktop-file-validate {entry}: {out}{err}")
             exec_line = desktop_entry(path)["Exec"]
-            check(exec_line == f"/usr/games/{launcher}", f"{entry}: Exec={exec_line}")
+            check(exec_line == f"/usr/games/{launcher} --keep-text-screen",
+                  f"{entry}: Exec={exec_line}")
 
 
 def case_lintian(args):
