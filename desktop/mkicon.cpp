@@ -1,17 +1,19 @@
 // mkicon: the desktop icon, made from the figure of the game's title picture.
 //
-//   mkicon GAME_DIR OUT_DIR ICON_NAME
+//   mkicon GAME_DIR OUT_DIR ICON_NAME [SIZE...]
 //
 // Draws the figure with the game's own procedure in the headless host (the
 // driver file is read from GAME_DIR, as the game reads it), takes a square tile
 // of the picture around the figure with rounded corners, and writes the hicolor
-// theme's files under OUT_DIR: hicolor/NxN/apps/ICON_NAME.png for each size and
+// theme's files under OUT_DIR: hicolor/NxN/apps/ICON_NAME.png for each size (the
+// desktop's sizes unless SIZEs are given: the web app manifest wants others) and
 // hicolor/scalable/apps/ICON_NAME.svg, whose paths trace the same pixels.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -243,9 +245,20 @@ bool write_text(const std::filesystem::path& file, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: mkicon GAME_DIR OUT_DIR ICON_NAME\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: mkicon GAME_DIR OUT_DIR ICON_NAME [SIZE...]\n");
     return 2;
+  }
+  std::vector<int> sizes(kSizes.begin(), kSizes.end());
+  if (argc > 4) sizes.clear();
+  for (int i = 4; i < argc; ++i) {
+    char* end = nullptr;
+    const long n = std::strtol(argv[i], &end, 10);
+    if (*end != '\0' || n < 1 || n > 4096) {
+      std::fprintf(stderr, "mkicon: %s is not a size in pixels (1 to 4096)\n", argv[i]);
+      return 2;
+    }
+    sizes.push_back(static_cast<int>(n));
   }
   const std::filesystem::path game_dir = argv[1], out_dir = argv[2];
   const std::string name = argv[3];
@@ -256,7 +269,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::error_code error;
-  for (const int n : kSizes) {
+  for (const int n : sizes) {
     const auto dir = out_dir / "hicolor" / (std::to_string(n) + "x" + std::to_string(n)) / "apps";
     std::filesystem::create_directories(dir, error);
     const auto file = dir / (name + ".png");

@@ -7,8 +7,8 @@ RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev hershey-fonts-dat
 # which CPack works out the package's Depends.
 PACKAGE_PACKAGES=(dpkg-dev file)
 # What the browser edition needs to build and to be served (./run web): the
-# run-time files are still written by native tools.
-WEB_PACKAGES=(cmake g++ make hershey-fonts-data emscripten python3)
+# run-time files and the icons are still written by native tools (libpng for the icons).
+WEB_PACKAGES=(cmake g++ make libpng-dev hershey-fonts-data emscripten python3)
 # What the tests need on top: GoogleTest; the X server, window manager and tools
 # of the window tests (xwd, xwininfo and xprop, ImageMagick's convert and the
 # rsvg-convert it reads SVG with); the validators of the installed desktop files

@@ -95,6 +95,49 @@ function start(program) {
   play(program === 'setup');
 }
 
+// The key pad and the finger as the mouse, on a device whose main pointer is
+// coarse (pad.js): fetched only there, and once.
+function touchPad() {
+  const coarse = matchMedia('(pointer: coarse)');
+  const load = () => {
+    if (!coarse.matches || $('pad-script')) return;
+    const script = document.createElement('script');
+    script.id = 'pad-script';
+    script.src = 'pad.js';
+    document.body.appendChild(script);
+  };
+  coarse.addEventListener('change', load);
+  load();
+}
+
+// The offline worker (sw.js) keeps this build. A newer build, once kept whole,
+// waits for the Update button (or for every page of this one to close); then
+// the page loads again, all of it from the new build.
+function keepOffline() {
+  const workers = navigator.serviceWorker;
+  if (!workers) return;
+  const hadController = workers.controller !== null;
+  let asked = false;
+  workers.register('sw.js').then((registration) => {
+    const ready = () => { $('update').hidden = false; };
+    const watch = (worker) => worker.addEventListener('statechange', () => {
+      if (worker.state === 'installed' && workers.controller) ready();
+    });
+    if (registration.waiting && workers.controller) ready();
+    if (registration.installing) watch(registration.installing);
+    registration.addEventListener('updatefound', () => watch(registration.installing));
+    $('take-update').addEventListener('click', () => {
+      asked = true;
+      if (registration.waiting) registration.waiting.postMessage('take over');
+      else location.reload();  // taken over already, from another page
+    });
+  }, (error) => console.warn('The page is not kept for offline play:', error));
+  workers.addEventListener('controllerchange', () => {
+    if (asked) location.reload();
+    else if (hadController) $('update').hidden = false;
+  });
+}
+
 async function main() {
   $('fullscreen').addEventListener('click', (e) => { e.target.blur(); Module.toggleFullscreen(); });
   $('setup').addEventListener('click', (e) => { e.target.blur(); start('setup'); });
@@ -110,6 +153,8 @@ async function main() {
   FS.chdir(Module.gameDir);
   await Module.openStorage();
   play(false);
+  touchPad();
+  keepOffline();
 }
 
 main();

@@ -1,0 +1,65 @@
+// The offline keeper: after one visit, the site's files come from a cache of
+// this build's own, so the page loads and both programs play with no network.
+// A new build is kept whole in a cache of its own before it is used: each file
+// is checked against the build's list, and a server caught halfway through an
+// upload fails the install, so the build before goes on. The new worker then
+// waits until the page asks for it (its Update button) or until no page of the
+// old build is open; a page never mixes two builds. param.dat lives in
+// IndexedDB, which no worker touches.
+'use strict';
+
+const BUILD = '@BUILD_ID@';
+const FILES = @SITE_FILES@;  // each file of the build, with its SHA-256
+const PREFIX = 'turtles-';
+const CACHE = PREFIX + BUILD;
+
+function hex(buffer) {
+  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+async function keepBuild() {
+  // Past the browser's HTTP cache: a file it holds comes back as a short 304.
+  const responses = await Promise.all(Object.keys(FILES).map(async (name) => {
+    const response = await fetch(name, {cache: 'no-cache'});
+    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+    const sum = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
+    if (sum !== FILES[name]) throw new Error(`${name} is not the one of build ${BUILD}`);
+    return [name, response];
+  }));
+  const cache = await caches.open(CACHE);
+  await Promise.all(responses.map(([name, response]) => cache.put(name, response)));
+}
+
+self.addEventListener('install', (event) => {
+  event.waitUntil(keepBuild().catch(async (error) => {
+    await caches.delete(CACHE);
+    throw error;
+  }));
+});
+
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys()) {
+      if (name.startsWith(PREFIX) && name !== CACHE) await caches.delete(name);
+    }
+    await self.clients.claim();
+  })());
+});
+
+self.addEventListener('message', (event) => {
+  if (event.data === 'take over') self.skipWaiting();
+});
+
+self.addEventListener('fetch', (event) => {
+  const request = event.request;
+  if (request.method !== 'GET') return;
+  const url = new URL(request.url);
+  const scope = new URL(self.registration.scope);
+  if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
+  let name = url.pathname.slice(scope.pathname.length);
+  if (name === '' && request.mode === 'navigate') name = 'index.html';
+  if (!Object.prototype.hasOwnProperty.call(FILES, name)) return;  // not the build's
+  event.respondWith(caches.open(CACHE)
+    .then((cache) => cache.match(name))
+    .then((kept) => kept || fetch(request)));
+});
