@@ -347,5 +347,34 @@ class Page:
                                              "windowsVirtualKeyCode": vk,
                                              "nativeVirtualKeyCode": vk})
 
+    # --- a touch screen
+
+    def emulate_phone(self, width, height):
+        """A phone's screen: touch for its main pointer, and the viewport of a mobile page."""
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        self.send("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": True})
+
+    def touch(self, kind, x=0, y=0):
+        """touchStart, touchMove or touchEnd of one finger at (x, y) of the viewport."""
+        points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": 1}]
+        self.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def tap(self, x, y, hold=0.1):
+        self.touch("touchStart", x, y)
+        time.sleep(hold)
+        self.touch("touchEnd")
+        time.sleep(0.05)
+
+    def tap_screen(self, point, hold=0.1):
+        """A tap on the canvas at a point of the 640x480 screen."""
+        self.tap(*self.at(*point), hold=hold)
+
+    def rect(self, selector):
+        """An element's box in the viewport, [left, top, right, bottom], or None."""
+        return self.evaluate(f"(() => {{ const e = document.querySelector({json.dumps(selector)});"
+                             " if (!e) return null; const r = e.getBoundingClientRect();"
+                             " return [r.left, r.top, r.right, r.bottom]; })()")
+
     def close(self):
         self.ws.close()

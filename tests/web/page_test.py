@@ -10,8 +10,10 @@ text screen and exit code, and the bytes of param.dat.
 """
 
 import argparse
+import hashlib
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -37,7 +39,7 @@ REFUSE_INDEXEDDB = """
 class Visit:
     """A copy of the site served on loopback and a fresh Chromium on it."""
 
-    def __init__(self, args, omit=(), before=None):
+    def __init__(self, args, omit=(), before=None, phone=None):
         self.folder = tempfile.mkdtemp(prefix="web-site-")
         for name in os.listdir(args.site):
             if name not in omit:
@@ -47,10 +49,12 @@ class Visit:
         self.page = self.browser.page()
         if before:
             self.page.before_scripts(before)
+        if phone:
+            self.page.emulate_phone(*phone)
         self.page.open(self.site.url)
 
     def status(self):
-        return self.page.evaluate("document.getElementById('status').textContent")
+        return self.page.evaluate("document.getElementById('status')?.textContent ?? null")
 
     def exit_code(self):
         return self.page.evaluate("document.getElementById('status').dataset.exitCode ?? null")
@@ -217,6 +221,245 @@ def case_storage_refused(args):
         check(v.param() == b"4", f"setup stored {v.param()}, not 4")
         to_menu(v)
         check(not menu_wrong(v.page.screen()), "the menu with the storage refused")
+
+
+# --- installed and offline
+
+WEB_SOURCES = os.path.join(HERE, "..", "..", "web")
+
+
+def wait_kept(v):
+    """Waits until the offline worker has kept the build and controls the page;
+    returns the build id the page shows."""
+    wait_for(lambda: v.page.evaluate(
+        "navigator.serviceWorker.controller?.state === 'activated'"), 20,
+        "the offline worker to keep the site")
+    build = v.page.evaluate("document.body.dataset.build")
+    shown = v.page.evaluate("document.getElementById('build').textContent")
+    check(len(build) == 12 and shown == f"build {build}", f"the page shows {shown!r}")
+    caches = v.page.evaluate("caches.keys()")
+    check(caches == [f"turtles-{build}"], f"the caches are {caches}, not that of build {build}")
+    return build
+
+
+def race_and_back(v):
+    """Play game, the get-ready screen, Up: the race on track 1; Esc: the menu."""
+    v.page.click(screens.inside(screens.PLAY))
+    v.wait_screen(screens.get_ready, "the get-ready screen")
+    v.page.key("Up")
+    v.wait_screen(screens.racing_on_track_1, "the race on track 1", view=v.page.field)
+    v.page.key("Escape")
+    v.wait_screen(screens.menu_shown, "the menu after Esc in the race")
+
+
+def case_offline(args):
+    """After one visit, with the server gone and the network off, a reload starts the
+    game from the kept files: a race is played, and Setup runs and stores again."""
+    with Visit(args) as v:
+        run_setup(v)
+        to_menu(v)
+        wait_kept(v)
+        v.site.close()
+        v.page.send("Network.enable")
+        v.page.send("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        check(v.page.evaluate("fetch('not-of-the-site', {cache: 'no-store'})"
+                              ".then(() => 'reached', () => 'offline')") == "offline",
+              "the network is still there")
+        v.page.reload()
+        wait_for(lambda: v.status() == "turtles", 15, "the game to start offline")
+        check(v.param() == b"4", f"offline, param.dat is {v.param()}, not 4")
+        to_menu(v)
+        check(not menu_wrong(v.page.screen()), "the menu offline")
+        race_and_back(v)
+        v.page.evaluate("document.getElementById('setup').click()")
+        run_setup(v, screens.CPU_386)
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup offline")
+        check(v.param() == b"3", f"setup offline stored {v.param()}, not 3")
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+# A rule only the new build has, read back from the page's own styles.
+NEW_RULE = "\n#build { outline-color: rgb(1, 2, 3); }\n"
+NEW_RULE_APPLIED = ("getComputedStyle(document.getElementById('build')).outlineColor === "
+                    "'rgb(1, 2, 3)'")
+# What the page gets for each file now, hashed: from the worker's cache when kept.
+FILE_SUMS = """Promise.all(%s.map(async (name) => {
+  const data = await (await fetch(name)).arrayBuffer();
+  const sum = await crypto.subtle.digest('SHA-256', data);
+  return [name, Array.from(new Uint8Array(sum), (b) => b.toString(16).padStart(2, '0')).join('')];
+})).then(Object.fromEntries)"""
+
+
+def case_update(args):
+    """A new build on the server is kept whole while the page goes on with its own;
+    Update loads all of the new one, and param.dat stays."""
+    with Visit(args) as v:
+        run_setup(v)
+        to_menu(v)
+        old = wait_kept(v)
+        names = sorted(os.listdir(v.folder))
+        old_sums = {n: sha256(os.path.join(v.folder, n)) for n in names}
+
+        new_site = tempfile.mkdtemp(prefix="web-site-new-")
+        try:
+            for name in names:
+                shutil.copy(os.path.join(v.folder, name), new_site)
+            with open(os.path.join(new_site, "page.css"), "a") as f:
+                f.write(NEW_RULE)
+            subprocess.run(["cmake", f"-DSITE_DIR={new_site}", f"-DSOURCE_DIR={WEB_SOURCES}",
+                            "-P", os.path.join(WEB_SOURCES, "stamp.cmake")],
+                           check=True, capture_output=True, timeout=60)
+            new_sums = {n: sha256(os.path.join(new_site, n)) for n in names}
+            for name in names:  # the server's files replaced, as an upload does
+                shutil.copy(os.path.join(new_site, name), v.folder)
+        finally:
+            shutil.rmtree(new_site, ignore_errors=True)
+
+        v.page.reload()  # the browser looks for a new worker at each visit
+        wait_for(lambda: v.page.evaluate("!document.getElementById('update').hidden"), 30,
+                 "the page to tell of the new build")
+        check(v.page.evaluate("document.body.dataset.build") == old,
+              "the page left its build before Update")
+        check(not v.page.evaluate(NEW_RULE_APPLIED), "the old page took the new styles")
+        pages = [n for n in names if n != "sw.js"]
+        got = v.page.evaluate(FILE_SUMS % json_list(pages))
+        mixed = [n for n in pages if got[n] != old_sums[n]]
+        check(not mixed, f"before Update the page got files of the new build: {mixed}")
+        check(v.exit_code() is None and v.status() == "turtles", "the game stopped")
+
+        v.page.evaluate("document.getElementById('take-update').click()")
+        new = wait_for(lambda: v.page.evaluate(
+            f"document.readyState === 'complete' && document.body.dataset.build !== '{old}'"
+            " && document.body.dataset.build"), 20, "the page of the new build")
+        check(v.page.evaluate(NEW_RULE_APPLIED), "the new build's page.css is not applied")
+        got = v.page.evaluate(FILE_SUMS % json_list(pages))
+        stale = [n for n in pages if got[n] != new_sums[n]]
+        check(not stale, f"after Update these files are not the new build's: {stale}")
+        caches = v.page.evaluate("caches.keys()")
+        check(caches == [f"turtles-{new}"], f"after Update the caches are {caches}")
+        wait_for(lambda: v.status(), 15, "a program of the new build")
+        check(v.status() == "turtles", f"the new build ran {v.status()!r}, not the game")
+        check(v.param() == b"4", f"after Update param.dat is {v.param()}, not 4")
+        to_menu(v)
+
+
+def json_list(items):
+    return "[" + ", ".join(f"'{i}'" for i in items) + "]"
+
+
+# --- a touch screen
+
+PORTRAIT, LANDSCAPE = (390, 844), (844, 390)
+# Upright, with the picture 640 pixels wide: the canvas at its own size shows the
+# exact colours the screens are judged by.
+TABLET = (640, 1000)
+
+
+def pad_key(v, code, hold=0.1):
+    left, top, right, bottom = v.page.rect(f"#pad button[data-code='{code}']")
+    v.page.tap((left + right) / 2, (top + bottom) / 2, hold=hold)
+
+
+def field_pixels(v):
+    f = v.page.field()
+    return [f(x, y) for y in range(200) for x in range(320)]
+
+
+def case_touch(args):
+    """On a touch screen: taps on the picture are the mouse (setup, Play game), the pad's key
+    ends the intro and the get-ready screen, its Up shifts into gear 1 and the turtle
+    moves, its Esc ends the race; a tap on a plus steps its value once."""
+    with Visit(args, phone=TABLET) as v:
+        v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
+        v.page.tap_screen(screens.inside(screens.CONFIG))
+        v.wait_screen(screens.second_screen, "setup's second screen")
+        v.page.tap_screen(screens.inside(screens.CPU_486))
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        check(v.param() == b"4", f"setup stored {v.param()}, not 4")
+        wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
+        time.sleep(0.5)
+        pad_key(v, "Space")
+        v.wait_screen(screens.menu_shown, "the menu after the pad's key in the intro", timeout=20)
+        time.sleep(0.5)
+
+        v.page.tap_screen(screens.inside(screens.PLAY))
+        v.wait_screen(screens.get_ready, "the get-ready screen")
+        time.sleep(0.3)
+        pad_key(v, "Space")
+        v.wait_screen(screens.racing_on_track_1, "the race after the pad's key",
+                      view=v.page.field)
+        time.sleep(0.3)
+        standing = field_pixels(v)
+        time.sleep(0.5)
+        check(field_pixels(v) == standing, "the turtle moved before a gear was put in")
+        pad_key(v, "ArrowUp")
+        wait_for(lambda: field_pixels(v) != standing, 5, "the turtle to move in gear 1")
+        pad_key(v, "Escape")
+        v.wait_screen(screens.menu_shown, "the menu after the pad's Esc in the race")
+        time.sleep(0.5)
+
+        # 3 laps and 1 player: one step of Players + makes 2 players, the next 3.
+        for taps, same in ((1, False), (2, True)):
+            v.page.tap_screen(screens.inside(screens.PLAYERS_UP))
+            time.sleep(0.45)
+            s = v.page.screen()
+            check((screens.laps_digits(s) == screens.players_digits(s)) == same,
+                  f"after {taps} taps on Players + the players are "
+                  f"{'not ' if same else ''}the laps: not one step a tap")
+        check(v.exit_code() is None, "the program ended")
+
+
+def case_layout(args):
+    """On a phone, upright and on its side: the picture (4:3) and the whole key pad on
+    screen, apart, and nothing to scroll; with a mouse, no pad."""
+    for size in (PORTRAIT, LANDSCAPE):
+        with Visit(args, phone=size) as v:
+            width, height = size
+            wait_for(lambda: v.page.rect("#pad"), 20, "the key pad")
+            wait_for(lambda: v.status(), 15, "a program")
+            time.sleep(0.3)
+            screen = v.page.rect("#screen")
+            pad = v.page.rect("#pad")
+            keys = v.page.evaluate("Array.from(document.querySelectorAll('#pad button'),"
+                                   " (b) => b.dataset.code)")
+            check(sorted(keys) == sorted(["Escape", "Space", "ArrowUp", "ArrowDown",
+                                          "ArrowLeft", "ArrowRight"]), f"the pad's keys: {keys}")
+            boxes = {"picture": screen, "pad": pad}
+            boxes.update({k: v.page.rect(f"#pad button[data-code='{k}']") for k in keys})
+            for name, (left, top, right, bottom) in boxes.items():
+                check(left >= 0 and top >= 0 and right <= width and bottom <= height and
+                      right - left > 20 and bottom - top > 20,
+                      f"{width}x{height}: the {name} {[left, top, right, bottom]} is not on screen")
+            apart = (screen[2] <= pad[0] or pad[2] <= screen[0] or screen[3] <= pad[1] or
+                     pad[3] <= screen[1])
+            check(apart, f"{width}x{height}: the picture {screen} and the pad {pad} overlap")
+            w, h = screen[2] - screen[0], screen[3] - screen[1]
+            check(abs(w * 3 - h * 4) <= 4, f"{width}x{height}: the picture is {w}x{h}, not 4:3")
+            beside = width > height
+            check((pad[0] >= screen[2]) if beside else (pad[1] >= screen[3]),
+                  f"{width}x{height}: the pad is not {'beside' if beside else 'below'} the picture")
+            scroll = v.page.evaluate("[document.documentElement.scrollWidth,"
+                                     " document.documentElement.scrollHeight]")
+            check(scroll[0] <= width and scroll[1] <= height,
+                  f"{width}x{height}: the page scrolls ({scroll})")
+            actions = v.page.evaluate("['html', 'body', '#screen', '#pad', '#pad button']"
+                                      ".map((s) => getComputedStyle(document.querySelector(s))"
+                                      ".touchAction)")
+            check(actions == ["pan-y", "pan-y", "none", "none", "none"],
+                  f"{width}x{height}: touch-action of the page, the picture and the pad "
+                  f"(no zoom, no pan): {actions}")
+    with Visit(args) as v:
+        wait_for(lambda: v.status(), 15, "a program")
+        time.sleep(0.5)
+        check(v.page.rect("#pad") is None, "a pad with a mouse for the main pointer")
+        loaded = v.page.evaluate("performance.getEntriesByType('resource')"
+                                 ".some((e) => e.name.endsWith('/pad.js'))")
+        check(not loaded, "pad.js fetched with a mouse for the main pointer")
 
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
