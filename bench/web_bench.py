@@ -5,14 +5,19 @@ Usage: web_bench.py --site DIR
 
 Prints "name value" lines: what a first visit transfers until the first frame (and
 the same files gzipped), page load to the first presented frame (median of 5 fresh
-visits), and the CPU of the renderer processes while the game's menu waits.
+visits), the CPU of the renderer processes while the game's menu waits; and for the
+installed page: what the offline worker and the touch screen's key pad add to a first
+visit, and an offline reload to the first frame (median of 5).
 """
 
 import argparse
+import functools
 import gzip
+import http.server
 import os
 import statistics
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
@@ -92,6 +97,110 @@ def menu_cpu(url, seconds=10):
         return 100 * used / (time.monotonic() - start)
 
 
+# The page's own files, which a visit fetched before it was kept offline.
+PAGE_FILES = ("index.html", "page.js", "page.css", "programs.js", "programs.wasm", "egavga.bgi",
+              "lcom.chr", "trip.chr")
+
+
+class CountingServer:
+    """The site on 127.0.0.1, counting the bytes of each response (head and body)."""
+
+    def __init__(self, folder):
+        self.served = []  # (path, status, bytes)
+        lock = threading.Lock()
+        served = self.served
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                              ".wasm": "application/wasm", ".js": "text/javascript"}
+
+            def setup(self):
+                super().setup()
+                counted = self.wfile
+                handler = self
+
+                class Counter:
+                    def write(self, data):
+                        handler.sent += len(data)
+                        return counted.write(data)
+
+                    def __getattr__(self, name):
+                        return getattr(counted, name)
+                self.sent = 0
+                self.wfile = Counter()
+
+            def handle_one_request(self):
+                self.sent, self.status = 0, None
+                super().handle_one_request()
+                if self.status is not None:
+                    with lock:
+                        served.append((self.path.split("?")[0], self.status, self.sent))
+
+            def send_response(self, code, message=None):
+                self.status = code
+                super().send_response(code, message)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(
+            ("127.0.0.1", 0), functools.partial(Handler, directory=folder))
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def kept(page):
+    wait_for(lambda: page.evaluate("navigator.serviceWorker.controller?.state === 'activated'"),
+             30, "the offline worker to keep the site")
+
+
+def offline_additions(site_dir):
+    """The bytes a first visit on a touch screen takes beyond the page's own files,
+    until the worker has kept the site: the worker, the key pad, the manifest and
+    icons, and the worker's second look at the page's files."""
+    server = CountingServer(site_dir)
+    try:
+        with Chromium() as browser:
+            page = browser.page()
+            page.emulate_phone(390, 844)
+            page.open(server.url)
+            kept(page)
+            wait_for(lambda: page.evaluate("!!document.getElementById('pad')"), 10, "the pad")
+            time.sleep(0.5)
+            page.close()
+    finally:
+        server.close()
+    first_seen = set()
+    extra = 0
+    for path, status, sent in server.served:
+        name = path.lstrip("/") or "index.html"
+        if name in PAGE_FILES and status == 200 and name not in first_seen:
+            first_seen.add(name)
+            continue
+        extra += sent
+    return extra
+
+
+def offline_reload_to_frame(url, site, runs=5):
+    """An installed visit with the server gone: reload to the first frame."""
+    with Chromium() as browser:
+        page = browser.page()
+        page.open(url)
+        kept(page)
+        site.close()
+        times = []
+        for _ in range(runs):
+            page.reload()
+            times.append(first_frame(page))
+        page.close()
+        return statistics.median(times)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
@@ -103,6 +212,12 @@ def main():
         times = [load_to_frame(site.url) for _ in range(5)]
         print(f"web_first_frame_ms {statistics.median(times):.0f}")
         print(f"web_menu_cpu_percent {menu_cpu(site.url):.2f}")
+    print(f"web_offline_added_kb {offline_additions(args.site) / 1000:.1f}")
+    site = Site(args.site)
+    try:
+        print(f"web_offline_first_frame_ms {offline_reload_to_frame(site.url, site):.0f}")
+    finally:
+        site.close()
     return 0
 
 

@@ -6,6 +6,10 @@
 #   cmake -DSITE_DIR=DIR -DSOURCE_DIR=web -P stamp.cmake
 #
 # Writes DIR/index.html and DIR/sw.js from their sources in SOURCE_DIR.
+#
+# The large icon is for the browser's installer alone, which keeps the icons
+# of an installed app itself: the worker leaves it out of its cache.
+set(NOT_KEPT icon-512.png)
 foreach(var SITE_DIR SOURCE_DIR)
   if(NOT IS_DIRECTORY "${${var}}")
     message(FATAL_ERROR "${var} names no folder: '${${var}}'")
@@ -29,7 +33,9 @@ string(SUBSTRING ${build_id} 0 12 BUILD_ID)
 configure_file(${SOURCE_DIR}/index.html ${SITE_DIR}/index.html @ONLY)
 file(SHA256 ${SITE_DIR}/index.html sum_index.html)
 set(SITE_FILES "{\n  \"index.html\": \"${sum_index.html}\"")
-foreach(name ${names})
+set(kept ${names})
+list(REMOVE_ITEM kept ${NOT_KEPT})
+foreach(name ${kept})
   string(APPEND SITE_FILES ",\n  \"${name}\": \"${sum_${name}}\"")
 endforeach()
 string(APPEND SITE_FILES "\n}")

@@ -20,7 +20,9 @@ function hex(buffer) {
 async function keepBuild() {
   // Past the browser's HTTP cache: a file it holds comes back as a short 304.
   const responses = await Promise.all(Object.keys(FILES).map(async (name) => {
-    const response = await fetch(name, {cache: 'no-cache'});
+    // The page as the visit fetched it: its folder's own address.
+    const url = name === 'index.html' ? self.registration.scope : name;
+    const response = await fetch(url, {cache: 'no-cache'});
     if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
     const sum = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
     if (sum !== FILES[name]) throw new Error(`${name} is not the one of build ${BUILD}`);
