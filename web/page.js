@@ -114,6 +114,12 @@ function touchPad() {
 // waits for the Update button (or for every page of this one to close); then
 // the page loads again, all of it from the new build.
 function keepOffline() {
+  // The manifest (and the browser's look at the icons it names) only after the
+  // first frame: it serves the installer, not the game.
+  const manifest = document.createElement('link');
+  manifest.rel = 'manifest';
+  manifest.href = 'manifest.webmanifest';
+  document.head.appendChild(manifest);
   const workers = navigator.serviceWorker;
   if (!workers) return;
   const hadController = workers.controller !== null;
@@ -154,7 +160,7 @@ async function main() {
   await Module.openStorage();
   play(false);
   touchPad();
-  keepOffline();
+  requestAnimationFrame(() => setTimeout(keepOffline));
 }
 
 main();

@@ -11,6 +11,7 @@ text screen and exit code, and the bytes of param.dat.
 
 import argparse
 import hashlib
+import json
 import os
 import shutil
 import subprocess
@@ -252,13 +253,33 @@ def race_and_back(v):
     v.wait_screen(screens.menu_shown, "the menu after Esc in the race")
 
 
+def check_manifest(v):
+    """The web app manifest as the browser reads it, and its icons as drawn."""
+    got = wait_for(lambda: v.page.send("Page.getAppManifest").get("data"), 10, "the manifest")
+    errors = v.page.send("Page.getAppManifest").get("errors")
+    check(not errors, f"the manifest has errors: {errors}")
+    manifest = json.loads(got)
+    check(manifest["name"] == "Turtles" and manifest["display"] in ("fullscreen", "standalone")
+          and manifest["theme_color"].startswith("#"), f"the manifest: {manifest}")
+    for icon in manifest["icons"]:
+        with open(os.path.join(v.folder, icon["src"]), "rb") as f:
+            head = f.read(24)
+        check(head[:8] == b"\x89PNG\r\n\x1a\n", f"{icon['src']} is not a PNG file")
+        size = f"{int.from_bytes(head[16:20], 'big')}x{int.from_bytes(head[20:24], 'big')}"
+        check(size == icon["sizes"], f"{icon['src']} is {size}, not {icon['sizes']}")
+    check({i["sizes"] for i in manifest["icons"]} >= {"192x192", "512x512"},
+          "the manifest has no icons of 192 and 512 pixels")
+
+
 def case_offline(args):
-    """After one visit, with the server gone and the network off, a reload starts the
-    game from the kept files: a race is played, and Setup runs and stores again."""
+    """An installable page: its manifest and icons. After one visit, with the server
+    gone and the network off, a reload starts the game from the kept files: a race is
+    played, and Setup runs and stores again."""
     with Visit(args) as v:
         run_setup(v)
         to_menu(v)
         wait_kept(v)
+        check_manifest(v)
         v.site.close()
         v.page.send("Network.enable")
         v.page.send("Network.emulateNetworkConditions", {
