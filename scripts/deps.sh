@@ -3,10 +3,11 @@
 
 # What building and playing need.
 RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev hershey-fonts-data)
-# What the tests need on top: GoogleTest, the X server and tools of the window
-# tests, the validators of the installed desktop files, clang for the fuzz targets.
+# What the tests need on top: GoogleTest, the X server, window manager and tools
+# of the window tests, the validators of the installed desktop files, clang for
+# the fuzz targets.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev
-               desktop-file-utils appstream clang libclang-rt-dev python3)
+               openbox desktop-file-utils appstream clang libclang-rt-dev python3)
 
 install_packages() {
   local missing=()

@@ -418,11 +418,12 @@ def players_digits(s):
     return yellow_mask(s, 350, 200)
 
 
-def start_turtles(args, x, param=b"4"):
-    """turtles, its intro ended by a key: returns it with its window at the menu."""
+def start_turtles(args, x, param=b"4", window=Window):
+    """turtles, its intro ended by a key: returns it with its window (of the class
+    window) at the menu."""
     p = Program(args, "turtles", x.env, param=param)
     try:
-        w = Window(x, p)
+        w = window(x, p)
         w.move((620, 20))
         time.sleep(0.3)
         w.key("space")

@@ -12,9 +12,11 @@ import argparse
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -42,9 +44,12 @@ def wait_for(predicate, timeout, what):
 
 
 class Xvfb:
-    """A private X server; the display number is the one Xvfb finds free."""
+    """A private X server; the display number is the one Xvfb finds free. With wm,
+    a window manager (openbox) manages it, as on a desktop: it decorates windows,
+    places them and carries out their fullscreen and resize requests."""
 
-    def __init__(self, size="1280x1024"):
+    def __init__(self, size="1280x1024", wm=False):
+        self.wm = None
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
@@ -65,6 +70,31 @@ class Xvfb:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        if wm:
+            try:
+                self._start_wm()
+            except BaseException:
+                self.close()
+                raise
+
+    def _start_wm(self):
+        if shutil.which("openbox") is None:
+            raise Failure("openbox is not installed (Debian package openbox)")
+        # Its own settings, not the user's: a scratch home with no configuration.
+        self.wm_home = tempfile.mkdtemp(prefix="window-wm-")
+        env = dict(self.env, HOME=self.wm_home, XDG_CONFIG_HOME=self.wm_home)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        # A window manager announces itself on the root window once it manages
+        # the screen; a window opened before that would miss its placement.
+        def running():
+            if self.wm.poll() is not None:
+                raise Failure(f"openbox ended at start with exit code {self.wm.returncode}")
+            return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                           check_rc=False)
+
+        wait_for(running, 20, "openbox to manage the screen")
 
     def run(self, *args, check_rc=True):
         result = subprocess.run(list(args), env=self.env, capture_output=True, text=True,
@@ -94,6 +124,15 @@ class Xvfb:
         return lambda x, y: tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3])
 
     def close(self):
+        if self.wm is not None:
+            self.wm.terminate()
+            try:
+                self.wm.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.wm.kill()
+                self.wm.wait()
+            shutil.rmtree(self.wm_home, ignore_errors=True)
+            self.wm = None
         # SIGTERM lets the server remove its lock file and socket, so a later
         # server that is given the same display number starts clean.
         self.proc.terminate()
