@@ -12,14 +12,15 @@ the clicks by what the menu does with them.
 
 import argparse
 import os
+import re
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_test import Failure, Xvfb, check, run_case, wait_for  # noqa: E402
-from programs_test import (BLUE, CREDIT, EXIT, INFO, RED, TRACK_UP, Window,  # noqa: E402
-                           field_mismatches, inside, laps_digits, menu_points, players_digits,
-                           start_turtles, yellow_mask)
+from programs_test import (BLUE, CREDIT, DARK_GREY, EXIT, INFO, LIGHT_RED, RED,  # noqa: E402
+                           TRACK_UP, Window, field_mismatches, inside, laps_digits, menu_points,
+                           players_digits, start_turtles, yellow_mask)
 
 BLACK = (0, 0, 0)
 SCREEN_SIZE = (1280, 1024)  # 5:4, so the 4:3 picture has bars above and below
@@ -27,7 +28,7 @@ SCREEN = "%dx%d" % SCREEN_SIZE
 FULL = (0, 0, *SCREEN_SIZE)
 ENTER_LEAVE = [("alt+Return", "F11"), ("F11", "alt+Return")]
 
-# Inside Track +, two pixels from its bottom-left corner. A pointer mapped without
+# Inside Track +, a few pixels from its bottom-left corner. A pointer mapped without
 # the bars' offset lands on Laps + (bars above) or Track - (bars at the sides); one
 # stretched over the whole window lands between the buttons.
 TRACK_UP_CORNER = (TRACK_UP[0] + 2, TRACK_UP[3] - 3)
@@ -53,11 +54,20 @@ class Managed(Window):
 
     def wait_geometry(self, predicate, what):
         """Waits for the window manager to give the window its new geometry; then
-        rests the pointer on the picture, away from what the tests sample. (A pointer
-        left outside a window that shrank is drawn at the picture's edge.)"""
+        rests the pointer on the picture."""
         wait_for(lambda: predicate(self.x.geometry(self.id)), 10, what)
         self.measure()
-        self.move(POINTER_REST)
+        self.rest_pointer()
+
+    def rest_pointer(self):
+        """Puts the pointer on the picture, away from what the tests sample, unless
+        it is there. A pointer left outside a window that shrank is drawn at the
+        picture's edge; and after a fullscreen change SDL puts the pointer back at
+        its old place in the window, at times after the new geometry shows."""
+        target = (self.left + self.at(*POINTER_REST)[0], self.top + self.at(*POINTER_REST)[1])
+        where = re.match(r"x:(\d+) y:(\d+)", self.x.xdotool("getmouselocation"))
+        if (int(where.group(1)), int(where.group(2))) != target:
+            self.move(POINTER_REST)
 
     def fullscreen(self):
         return "_NET_WM_STATE_FULLSCREEN" in self.x.run("xprop", "-id", str(self.id),
@@ -93,6 +103,7 @@ class Managed(Window):
         last = []
 
         def drawn():
+            self.rest_pointer()
             pixel = self.x.screenshot()
             at = lambda px, py: pixel(self.left + self.at(px, py)[0],
                                       self.top + self.at(px, py)[1])
@@ -105,7 +116,6 @@ class Managed(Window):
             wait_for(drawn, 15, what)
         except Failure:
             raise Failure(f"{what}: (point, got, expected) {last[:8]}")
-        time.sleep(0.3)  # the rest of the redraw
 
 
 def start(args, x):
@@ -190,6 +200,7 @@ def step_track_and_preview(w, track):
 
 
 def expect_exit(p, w):
+    settled_values(w, "the menu's values")
     w.click(inside(EXIT))
     try:
         got = p.finish()
@@ -225,26 +236,36 @@ def case_fullscreen_toggle(args):
 
 def case_fullscreen_picture(args):
     """In fullscreen on the 5:4 screen the picture is 1280x960 at y 32, whole pixels
-    at 2x, with black bars of 32 rows above and below."""
-    with Xvfb(SCREEN, wm=True) as x:
-        p, w = start(args, x)
-        with p:
-            enter_fullscreen(w, "alt+Return")
-            check((w.scale, w.ox, w.oy) == (2, 0, 32), f"picture {w.scale}x at {w.ox},{w.oy}")
-            pixel = x.screenshot()
-            wrong = [((sx, sy), pixel(sx, sy), c)
-                     for sx in range(0, 1280, 7)
-                     for sy, c in [(0, BLACK), (31, BLACK), (32, BLUE), (33, BLUE), (990, BLUE),
-                                   (991, BLUE), (992, BLACK), (1023, BLACK)]
-                     if pixel(sx, sy) != c]
-            check(not wrong, f"bars and picture rows (screen point, got, expected): {wrong[:8]}")
-            s = w.screen()
-            wrong = [(pt, s(*pt), c) for pt, c in menu_points() if s(*pt) != c]
-            check(not wrong, f"menu pixels in fullscreen (point, got, expected): {wrong[:8]}")
-            # Each 640x480 pixel is a 2x2 block: a bevel's corner and its neighbours.
-            for (px, py), colour in [((200, 40), (255, 85, 85)), ((400, 94), (85, 85, 85))]:
-                block = [pixel(2 * px + dx, 32 + 2 * py + dy) for dx in (0, 1) for dy in (0, 1)]
-                check(block == [colour] * 4, f"the pixel {px},{py} is drawn as {block}")
+    at 2x, with black bars of 32 rows above and below; with each renderer."""
+    for renderer in ("software", "opengl"):
+        with Xvfb(SCREEN, wm=True) as x:
+            x.env["SDL_RENDER_DRIVER"] = renderer
+            p, w = start(args, x)
+            with p:
+                enter_fullscreen(w, "alt+Return")
+                check((w.scale, w.ox, w.oy) == (2, 0, 32),
+                      f"{renderer}: picture {w.scale}x at {w.ox},{w.oy}")
+                pixel = x.screenshot()
+                wrong = [((sx, sy), pixel(sx, sy), c)
+                         for sx in range(0, 1280, 7)
+                         for sy, c in [(0, BLACK), (31, BLACK), (32, BLUE), (33, BLUE),
+                                       (990, BLUE), (991, BLUE), (992, BLACK), (1023, BLACK)]
+                         if pixel(sx, sy) != c]
+                check(not wrong, f"{renderer}: bars and picture rows (screen point, got, "
+                      f"expected): {wrong[:8]}")
+                s = w.screen()
+                wrong = [(pt, s(*pt), c) for pt, c in menu_points() if s(*pt) != c]
+                check(not wrong, f"{renderer}: menu pixels in fullscreen (point, got, "
+                      f"expected): {wrong[:8]}")
+                # Each 640x480 pixel is a 2x2 block: a bevel's corners and the
+                # background beside them.
+                for (px, py), colour in [((200, 40), LIGHT_RED), ((199, 40), BLUE),
+                                         ((200, 39), BLUE), ((400, 94), DARK_GREY),
+                                         ((401, 94), BLUE), ((400, 95), BLUE)]:
+                    block = [pixel(2 * px + dx, 32 + 2 * py + dy)
+                             for dx in (0, 1) for dy in (0, 1)]
+                    check(block == [colour] * 4,
+                          f"{renderer}: the pixel {px},{py} is drawn as {block}, not {colour}")
 
 
 def case_fullscreen_clicks(args):

@@ -78,23 +78,57 @@ class Xvfb:
                 raise
 
     def _start_wm(self):
-        if shutil.which("openbox") is None:
-            raise Failure("openbox is not installed (Debian package openbox)")
+        for tool, package in (("openbox", "openbox"), ("xlogo", "x11-apps")):
+            if shutil.which(tool) is None:
+                raise Failure(f"{tool} is not installed (Debian package {package})")
         # Its own settings, not the user's: a scratch home with no configuration.
         self.wm_home = tempfile.mkdtemp(prefix="window-wm-")
         env = dict(self.env, HOME=self.wm_home, XDG_CONFIG_HOME=self.wm_home)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A busy server can refuse a new connection for a moment, and openbox
+        # then ends at once: it gets a few tries.
+        for attempt in range(3):
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._wm_started():
+                break
+            self.wm.wait()
+        else:
+            raise Failure(f"openbox ended at start {attempt + 1} times, last with exit code "
+                          f"{self.wm.returncode}")
+        # While openbox starts it can lose a window mapped in the meantime, which
+        # then never appears. It announces itself on the root window before it is
+        # done, so a window of our own, mapped again until it is managed, tells
+        # when it is ready for the program's.
+        def managed():
+            logo = subprocess.Popen(["xlogo", "-geometry", "16x16+0+0"], env=self.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: self._wm_clients(), 2, "openbox to manage a window")
+                return True
+            except Failure:
+                return False
+            finally:
+                logo.kill()
+                logo.wait()
 
-        # A window manager announces itself on the root window once it manages
-        # the screen; a window opened before that would miss its placement.
-        def running():
+        wait_for(managed, 20, "openbox to manage windows")
+        wait_for(lambda: not self._wm_clients(), 10, "openbox to let its first window go")
+
+    def _wm_started(self):
+        def announced():
             if self.wm.poll() is not None:
-                raise Failure(f"openbox ended at start with exit code {self.wm.returncode}")
-            return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
-                                           check_rc=False)
+                return "ended"
+            return "window id" in self.run("xprop", "-root", "_NET_CLIENT_LIST",
+                                           check_rc=False) and "announced"
 
-        wait_for(running, 20, "openbox to manage the screen")
+        return wait_for(announced, 20, "openbox to manage the screen") == "announced"
+
+    def _wm_clients(self):
+        """The windows the window manager lists as its clients."""
+        out = self.run("xprop", "-root", "_NET_CLIENT_LIST", check_rc=False)
+        if self.wm.poll() is not None:
+            raise Failure(f"openbox ended with exit code {self.wm.returncode}")
+        return re.findall(r"0x[0-9a-f]+", out)
 
     def run(self, *args, check_rc=True):
         result = subprocess.run(list(args), env=self.env, capture_output=True, text=True,
