@@ -52,12 +52,13 @@ class Managed(Window):
         self.ox = (self.width - 640 * self.scale) / 2
         self.oy = (self.height - 480 * self.scale) / 2
 
-    def wait_geometry(self, predicate, what):
+    def wait_geometry(self, predicate, what, rest=True):
         """Waits for the window manager to give the window its new geometry; then
         rests the pointer on the picture."""
         wait_for(lambda: predicate(self.x.geometry(self.id)), 10, what)
         self.measure()
-        self.rest_pointer()
+        if rest:
+            self.rest_pointer()
 
     def rest_pointer(self):
         """Puts the pointer on the picture, away from what the tests sample, unless
@@ -98,12 +99,13 @@ class Managed(Window):
         return 0 <= self.left + point[0] < SCREEN_SIZE[0] and \
             0 <= self.top + point[1] < SCREEN_SIZE[1]
 
-    def wait_menu_letterboxed(self, what):
+    def wait_menu_letterboxed(self, what, rest=True):
         """Waits for the menu drawn into the picture the window has now, in its bars."""
         last = []
 
         def drawn():
-            self.rest_pointer()
+            if rest:
+                self.rest_pointer()
             pixel = self.x.screenshot()
             at = lambda px, py: pixel(self.left + self.at(px, py)[0],
                                       self.top + self.at(px, py)[1])
@@ -130,11 +132,25 @@ def menu_there(s):
             s(20, 20) == BLUE and s(630, 470) == BLUE)
 
 
-def enter_fullscreen(w, key):
+def enter_fullscreen(w, key, still=False):
+    """The key, then the letterboxed menu in fullscreen. still: with the pointer kept
+    where it reads the same before and after, so that no input makes the program draw
+    and only the window's own repaint can show the new picture."""
+    if still:
+        # From the picture's first row in the window to a point above the window
+        # that is on the picture's first row in fullscreen: the 640x480 point
+        # (50, 0) in each, clamped to the picture's edge while outside it.
+        top = (FULL[3] - 480 * 2) // 2
+        sx = next((v for v in range(w.left + 100, w.left + 102) if (v - w.left) // 2 == v // 2),
+                  None)
+        check(sx is not None and w.top > top and w.scale == 2,
+              f"no still point for a window at {w.geometry()}")
+        w.move((50, 0))
+        w.x.xdotool("mousemove", sx, top)
     w.key(key)
-    w.wait_geometry(lambda g: g == FULL, f"{key} to give a window of {FULL}")
+    w.wait_geometry(lambda g: g == FULL, f"{key} to give a window of {FULL}", rest=not still)
     check(w.fullscreen(), f"{key}: the window manager does not hold the window fullscreen")
-    w.wait_menu_letterboxed(f"the menu letterboxed in fullscreen after {key}")
+    w.wait_menu_letterboxed(f"the menu letterboxed in fullscreen after {key}", rest=not still)
 
 
 def leave_fullscreen(w, key, windowed):
@@ -221,7 +237,7 @@ def case_fullscreen_toggle(args):
             windowed = w.geometry()
             check(windowed[2:] == (1280, 960), f"the window opened at {windowed}")
             for enter, leave in ENTER_LEAVE:
-                enter_fullscreen(w, enter)
+                enter_fullscreen(w, enter, still=True)
                 leave_fullscreen(w, leave, windowed)
             x.xdotool("windowsize", w.id, 800, 700)
             w.wait_geometry(lambda g: g[2:] == (800, 700), "the window resized to 800x700")
