@@ -419,11 +419,12 @@ def players_digits(s):
     return yellow_mask(s, 350, 200)
 
 
-def start_turtles(args, x, param=b"4"):
-    """turtles, its intro ended by a key: returns it with its window at the menu."""
+def start_turtles(args, x, param=b"4", window=Window):
+    """turtles, its intro ended by a key: returns it with its window (of the class
+    window) at the menu."""
     p = Program(args, "turtles", x.env, param=param)
     try:
-        w = Window(x, p)
+        w = window(x, p)
         w.move((620, 20))
         time.sleep(0.3)
         w.key("space")
@@ -686,16 +687,8 @@ def case_turtles_pictures(args):
         dump = os.path.join(d, "picture.ppm")
         with Xvfb() as x:
             turtles_pictures(args, x, dump)
-        with Xvfb() as x:
-            wm = subprocess.Popen(["openbox"], env=x.env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.DEVNULL)
-            try:
-                time.sleep(1)
-                turtles_pictures(args, x, dump, fullscreen=True)
-            finally:
-                wm.terminate()
-                wm.wait()
-
+        with Xvfb(wm=True) as x:
+            turtles_pictures(args, x, dump, fullscreen=True)
 
 CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
 

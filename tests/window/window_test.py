@@ -61,9 +61,12 @@ def read_ppm(ppm):
 
 
 class Xvfb:
-    """A private X server; the display number is the one Xvfb finds free."""
+    """A private X server; the display number is the one Xvfb finds free. With wm,
+    a window manager (openbox) manages it, as on a desktop: it decorates windows,
+    places them and carries out their fullscreen and resize requests."""
 
-    def __init__(self, size="1280x1024"):
+    def __init__(self, size="1280x1024", wm=False):
+        self.wm = None
         read_end, write_end = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
@@ -84,6 +87,65 @@ class Xvfb:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        if wm:
+            try:
+                self._start_wm()
+            except BaseException:
+                self.close()
+                raise
+
+    def _start_wm(self):
+        for tool, package in (("openbox", "openbox"), ("xlogo", "x11-apps")):
+            if shutil.which(tool) is None:
+                raise Failure(f"{tool} is not installed (Debian package {package})")
+        # Its own settings, not the user's: a scratch home with no configuration.
+        self.wm_home = tempfile.mkdtemp(prefix="window-wm-")
+        env = dict(self.env, HOME=self.wm_home, XDG_CONFIG_HOME=self.wm_home)
+        # A busy server can refuse a new connection for a moment, and openbox
+        # then ends at once: it gets a few tries.
+        for attempt in range(3):
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if self._wm_started():
+                break
+            self.wm.wait()
+        else:
+            raise Failure(f"openbox ended at start {attempt + 1} times, last with exit code "
+                          f"{self.wm.returncode}")
+        # While openbox starts it can lose a window mapped in the meantime, which
+        # then never appears. It announces itself on the root window before it is
+        # done, so a window of our own, mapped again until it is managed, tells
+        # when it is ready for the program's.
+        def managed():
+            logo = subprocess.Popen(["xlogo", "-geometry", "16x16+0+0"], env=self.env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_for(lambda: self._wm_clients(), 2, "openbox to manage a window")
+                return True
+            except Failure:
+                return False
+            finally:
+                logo.kill()
+                logo.wait()
+
+        wait_for(managed, 20, "openbox to manage windows")
+        wait_for(lambda: not self._wm_clients(), 10, "openbox to let its first window go")
+
+    def _wm_started(self):
+        def announced():
+            if self.wm.poll() is not None:
+                return "ended"
+            return "window id" in self.run("xprop", "-root", "_NET_CLIENT_LIST",
+                                           check_rc=False) and "announced"
+
+        return wait_for(announced, 20, "openbox to manage the screen") == "announced"
+
+    def _wm_clients(self):
+        """The windows the window manager lists as its clients."""
+        out = self.run("xprop", "-root", "_NET_CLIENT_LIST", check_rc=False)
+        if self.wm.poll() is not None:
+            raise Failure(f"openbox ended with exit code {self.wm.returncode}")
+        return re.findall(r"0x[0-9a-f]+", out)
 
     def run(self, *args, check_rc=True):
         result = subprocess.run(list(args), env=self.env, capture_output=True, text=True,
@@ -115,6 +177,15 @@ class Xvfb:
         return lambda x, y: tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3])
 
     def close(self):
+        if self.wm is not None:
+            self.wm.terminate()
+            try:
+                self.wm.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.wm.kill()
+                self.wm.wait()
+            shutil.rmtree(self.wm_home, ignore_errors=True)
+            self.wm = None
         # SIGTERM lets the server remove its lock file and socket, so a later
         # server that is given the same display number starts clean.
         self.proc.terminate()
