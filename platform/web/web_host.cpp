@@ -3,11 +3,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
-#include "core/machine.h"
 #include "keys.h"
+#include "platform/host_side.h"
 
 // The page's side of the host (host.js).
 extern "C" {
@@ -66,7 +65,7 @@ void WebHost::poll(Machine& m, std::int64_t real_ns) {
 void WebHost::look(Machine& m, std::int64_t now) {
   next_look_ = now + kLookPeriod;
   pump(m);
-  if (m.take_dirty()) frame_due_ = true;
+  if (picture::take_changed(m)) frame_due_ = true;
   if (frame_due_ && web_frame_ready() != 0) present(m);
 }
 
@@ -84,22 +83,23 @@ void WebHost::pump(Machine& m) {
         std::optional<web::PcKey> key;
         if (text) key = web::key_from_text(character, usage);
         if (!key) key = web::key_from_press(usage, modifiers, character);
-        if (key) m.keys.push(key->character, key->scan);
+        if (key) input::key(m, key->character, key->scan);
         break;
       }
       case kMove: {
-        const int x = m.mouse.x(), y = m.mouse.y();
-        m.mouse.move_to(e[1], e[2]);
-        if (m.mouse.visible() && (m.mouse.x() != x || m.mouse.y() != y)) m.touch();
+        input::pointer_at(m, e[1], e[2]);
         break;
       }
       case kButton: {
-        const unsigned now = m.mouse.buttons();
-        m.mouse.set_buttons(e[1] != 0 ? now | MouseDriver::kLeft : now & ~MouseDriver::kLeft);
+        if (e[1] != 0) {
+          input::button_down(m, kLeftButton);
+        } else {
+          input::button_up(m, kLeftButton);
+        }
         break;
       }
       case kReleaseAll:
-        m.mouse.set_buttons(0);
+        input::release_all(m);
         break;
       case kStop:
         // The page asks for another program: as a closed window, exit code 0.
@@ -111,14 +111,10 @@ void WebHost::pump(Machine& m) {
 }
 
 void WebHost::present(Machine& m) {
-  const Frame f = m.compose();
-  const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
-  rgba_.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    std::memcpy(&rgba_[i * 4], &f.rgb[i * 3], 3);
-    rgba_[i * 4 + 3] = 255;
-  }
-  web_present(rgba_.data(), f.width, f.height);
+  const int width = picture::width(m), height = picture::height(m);
+  rgba_.resize(static_cast<std::size_t>(width * height * 4));
+  picture::compose(m, rgba_.data(), picture::Format::rgba);
+  web_present(rgba_.data(), width, height);
   frame_due_ = false;
 }
 
@@ -142,7 +138,7 @@ std::int64_t WebHost::start_time_of_day_ns() {
 
 void WebHost::on_exit(Machine& m, int) {
   // The last picture stays on the canvas while the page shows the text screen.
-  if (m.take_dirty() || frame_due_) present(m);
+  if (picture::take_changed(m) || frame_due_) present(m);
   web_persist();
 }
 

@@ -18,6 +18,12 @@ class Machine;
 // What the monitor shows.
 enum class Monitor { text, graphics, field };
 
+// A colour of a composed picture.
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
 // A composed picture in the display's own resolution: 640x480 for the graphics
 // screen, 640x400 for the text screen (80x25 cells of 8x16), 320x200 for the
 // turtle field; each fills the same 4:3 picture on the monitor. RGB, 3 bytes a
