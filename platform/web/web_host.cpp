@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "keys.h"
 #include "platform/host_side.h"
+#include "platform/pc_keyboard.h"
 
 // The page's side of the host (host.js).
 extern "C" {
@@ -78,11 +78,11 @@ void WebHost::pump(Machine& m) {
         const auto character = static_cast<char32_t>(e[2]);
         const auto modifiers = static_cast<unsigned>(e[3]);
         // Text unless Ctrl or Alt alone is held (AltGr is both).
-        const bool ctrl = (modifiers & web::kCtrl) != 0, alt = (modifiers & web::kAlt) != 0;
-        const bool text = (ctrl == alt) && (modifiers & web::kMeta) == 0;
-        std::optional<web::PcKey> key;
-        if (text) key = web::key_from_text(character, usage);
-        if (!key) key = web::key_from_press(usage, modifiers, character);
+        const bool ctrl = (modifiers & kCtrlKey) != 0, alt = (modifiers & kAltKey) != 0;
+        const bool text = (ctrl == alt) && (modifiers & kMetaKey) == 0;
+        std::optional<PcKey> key;
+        if (text) key = key_from_text(character, usage);
+        if (!key) key = key_from_press(usage, modifiers, character);
         if (key) input::key(m, key->character, key->scan);
         break;
       }
