@@ -17,7 +17,8 @@ int web_frame_ready();
 void web_present(const std::uint8_t* rgba, int width, int height);
 void web_console(const char* bytes, int length, int is_error);
 double web_time_of_day_ms();
-void web_persist();
+void web_file_written(const char* name);
+void web_host_end();
 }
 
 namespace platform {
@@ -139,7 +140,11 @@ std::int64_t WebHost::start_time_of_day_ns() {
 void WebHost::on_exit(Machine& m, int) {
   // The last picture stays on the canvas while the page shows the text screen.
   if (picture::take_changed(m) || frame_due_) present(m);
-  web_persist();
+  web_host_end();
+}
+
+void WebHost::on_file_written(const std::filesystem::path& file) {
+  web_file_written(file.filename().c_str());
 }
 
 int run_in_page(const std::function<void()>& program) {

@@ -104,6 +104,10 @@ class Host {
   virtual std::int64_t start_time_of_day_ns() = 0;
   // The program's current directory, where it finds and writes its files.
   virtual std::filesystem::path directory() = 0;
+  // A file opened for writing was closed without an error: a host that keeps
+  // files beyond the process (the browser's storage) writes it through now,
+  // before the program goes on.
+  virtual void on_file_written(const std::filesystem::path& /*file*/) {}
   // A text was drawn on the graphics screen (the headless host logs these).
   virtual void on_text(const TextRecord&) {}
   // The program is about to call the mouse driver (the headless host can act

@@ -7,8 +7,8 @@
 // holds; other keys by KeyboardEvent.code), the left button and the pointer
 // mapped into the 640x480 space, the page's clock (performance.now) with sleeps
 // to absolute deadlines, console output collected for the page's text screen,
-// param.dat kept in the browser's storage (IndexedDB) and written through when a
-// program ends.
+// the files the programs write (param.dat) kept in the browser's storage
+// (IndexedDB), each written through when the program closes it.
 // Limitations: the program's loop runs under Asyncify: it yields to the browser
 // whenever it sleeps or looks for input, so a frame is presented at most once per
 // animation frame. Printable keys outside ASCII are dropped. One program at a time.
@@ -41,6 +41,7 @@ class WebHost : public Host {
   std::int64_t start_time_of_day_ns() override;
   std::filesystem::path directory() override { return "."; }
   void on_exit(Machine& m, int code) override;
+  void on_file_written(const std::filesystem::path& file) override;
 
  private:
   // Takes in the page's input and presents a frame when one is due and the
