@@ -54,6 +54,19 @@ void WebHost::wait_until(Machine& m, std::int64_t deadline_ns) {
   }
 }
 
+void WebHost::wait_for_input(Machine& m, std::int64_t bound_ns) {
+  // Asleep until an event of the page or the bound; a frame that is due wakes
+  // the wait at the browser's next animation frame.
+  input_arrived_ = false;
+  for (;;) {
+    const std::int64_t now = now_ns();
+    look(m, now);
+    if (input_arrived_ || now >= bound_ns) return;
+    web_wait(static_cast<double>(bound_ns - now) / 1e6, frame_due_ ? 1 : 0);
+    last_yield_ = now_ns();
+  }
+}
+
 void WebHost::poll(Machine& m, std::int64_t real_ns) {
   if (real_ns < next_look_) return;
   look(m, real_ns);
@@ -73,6 +86,7 @@ void WebHost::look(Machine& m, std::int64_t now) {
 void WebHost::pump(Machine& m) {
   int e[4];
   while (const int type = web_next_event(e)) {
+    if (type != kStop) input_arrived_ = true;
     switch (type) {
       case kKey: {
         const int usage = e[1];
