@@ -232,6 +232,7 @@ mergeInto(LibraryManager.library, {
   web_host_start: function () {
     WebHost.events = [];
     WebHost.running = true;
+    Module.textScreenShown = false;
     WebHost.listen();
   },
 
@@ -291,5 +292,8 @@ mergeInto(LibraryManager.library, {
   },
 
   web_host_end__deps: ['$WebHost'],
-  web_host_end: function () { WebHost.running = false; },
+  web_host_end: function (textShown) {
+    WebHost.running = false;
+    Module.textScreenShown = textShown !== 0;
+  },
 });

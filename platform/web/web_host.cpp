@@ -18,7 +18,7 @@ void web_present(const std::uint8_t* rgba, int width, int height);
 void web_console(const char* bytes, int length, int is_error);
 double web_time_of_day_ms();
 void web_file_written(const char* name);
-void web_host_end();
+void web_host_end(int text_shown);
 }
 
 namespace platform {
@@ -152,9 +152,11 @@ std::int64_t WebHost::start_time_of_day_ns() {
 }
 
 void WebHost::on_exit(Machine& m, int) {
-  // The last picture stays on the canvas while the page shows the text screen.
-  if (picture::take_changed(m) || frame_due_) present(m);
-  web_host_end();
+  // The last picture stays on the canvas: a program that ends with text on its
+  // text screen leaves it shown there, as DOS left it.
+  const bool text = picture::text_shown(m);
+  if (text || picture::take_changed(m) || frame_due_) present(m);
+  web_host_end(text ? 1 : 0);
 }
 
 void WebHost::on_file_written(const std::filesystem::path& file) {
