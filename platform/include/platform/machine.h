@@ -1,6 +1,8 @@
 // The host contract: what the emulated PC needs from the real world, and how a
-// program is run on it. Two hosts implement it: the SDL2 window (platform/window)
-// and the scripted headless host for tests (platform/headless).
+// program is run on it. Three hosts implement it: the SDL2 window
+// (platform/window), the browser page (platform/web) and the scripted headless
+// host for tests (platform/headless). Their side of it, the input they hand in
+// and the picture they take out, is platform/host_side.h.
 #pragma once
 
 #include <array>
