@@ -30,6 +30,7 @@
 
 #include "core/machine.h"
 #include "mouse2/mouse2.h"
+#include "pacing_stages.h"
 #include "platform/screen.h"
 #include "turtles.h"
 #include "window/window_host.h"
@@ -52,8 +53,6 @@ class WatchedHost : public platform::WindowHost {
     resumed_ns = now_ns();
   }
 };
-
-double ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
 std::int64_t cpu_ns() {
   rusage usage{};
@@ -99,81 +98,13 @@ void fullscreen_once(WatchedHost& host) {
     std::fprintf(stderr, "bench_pacing: the window is %dx%d, not fullscreen\n", width, height);
 }
 
-// The intro's underlines: (y, first x, last x, colour).
-struct Underline {
-  int y, from, to, colour;
-};
-constexpr Underline kUnderlines[] = {{180, 100, 560, 12}, {280, 190, 490, 2}, {380, 220, 440, 14}};
-
-void intro(WatchedHost& host) {
-  turtles::Turtles program;
-  std::int64_t first[3] = {}, last[3] = {};
-  // The first pixel stays on the screen; the last one may be painted over
-  // before the next wait, so its end is read from J, the underline's x, which
-  // only grows until the next stage sets it anew or leaves it past the end.
-  host.watcher = [&](Machine& m) {
-    const auto& screen = m.screen.pixels();
-    for (int i = 0; i < 3; ++i) {
-      const Underline& u = kUnderlines[i];
-      if (first[i] == 0 && screen.at(u.from, u.y) == u.colour) first[i] = host.resumed_ns;
-      if (first[i] != 0 && last[i] == 0 && program.J >= u.to) last[i] = host.resumed_ns;
-    }
-    if (last[2] != 0) {
-      // Pixel to pixel spans one pause fewer than the underline has pixels.
-      for (int i = 0; i < 3; ++i) {
-        const int pixels = kUnderlines[i].to - kUnderlines[i].from + 1;
-        std::printf("underline_%d_ms %.2f %d\n", i + 1,
-                    ms(last[i] - first[i]) * pixels / (pixels - 1), 3 * pixels);
-      }
-      std::fflush(stdout);
-      platform::exit_program(0);
-    }
-  };
-  mouse2::MOUSEISPRESENT();
-  program.UVOD();
+void emit(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
 }
 
-// Step pauses of profile "4": on entering each gear, and the lowest in each.
-struct Gear {
-  std::int16_t gear, del;
-};
-constexpr Gear kGears[] = {{1, 180}, {2, 174}, {3, 168}, {4, 162}, {5, 156},
-                           {1, 50},  {2, 49},  {3, 48},  {4, 47},  {5, 46}};
-constexpr int kSteps = 16;  // timed steps in each gear
-
-void race(WatchedHost& host) {
-  turtles::Turtles program;  // its profile is the 486's, profile "4"
-  program.TR = 0;
-  program.KOL = 9;
-  for (const Gear& g : kGears) {
-    // Once the race stands ready: the gear and the pause set, and a key that
-    // makes the race hand the pause to the turtle. Then every step timed.
-    bool set = false;
-    int steps = -1;
-    std::int64_t last_x = 0, start = 0;
-    host.watcher = [&](Machine& m) {
-      if (m.monitor() != platform::Monitor::field || !m.field.turtle_shown()) return;
-      if (!set) {
-        program.RYCH = g.gear;
-        program.DEL = g.del;
-        m.keys.push('x', 0x2d);
-        set = true;
-        last_x = m.field.x();
-        return;
-      }
-      if (m.field.x() == last_x || steps >= kSteps) return;
-      last_x = m.field.x();
-      if (++steps == 0) start = host.resumed_ns;
-      if (steps == kSteps) {
-        std::printf("step_gear%d_del%d_ms %.3f %d\n", g.gear, g.del,
-                    ms(host.resumed_ns - start) / kSteps, g.del);
-        std::fflush(stdout);
-        m.keys.push(27, 1);
-      }
-    };
-    program.PLAYGAME();
-  }
-}
+void intro(WatchedHost& host) { pacing::intro(host, emit); }
+void race(WatchedHost& host) { pacing::race(host, emit); }
 
 void series(WatchedHost& host) {
   turtles::Turtles program;
@@ -197,7 +128,7 @@ void cpu_intro(WatchedHost& host, const char* name) {
     if (m.monitor() != platform::Monitor::graphics) return;
     fullscreen_once(host);
     const std::int64_t now = host.now_ns();
-    const Underline& u = kUnderlines[stage / 2];
+    const pacing::Underline& u = pacing::kUnderlines[stage / 2];
     if (stage % 2 == 0) {
       meter.start(now);
       if (m.screen.pixels().at(u.from, u.y) == u.colour) {

@@ -5,9 +5,11 @@ Usage: web_bench.py --site DIR
 
 Prints "name value" lines: what a first visit transfers until the first frame (and
 the same files gzipped), page load to the first presented frame (median of 5 fresh
-visits), the CPU of the renderer processes while the game's menu waits; and for the
+visits), the CPU of the renderer processes while the game's menu waits; for the
 installed page: what the offline worker and the touch screen's key pad add to a first
-visit, and an offline reload to the first frame (median of 5).
+visit, and an offline reload to the first frame (median of 5); and, with --bench-site
+(the web preset's build/web/bench-site), the intro's underlines and the race's steps
+timed inside the browser host as bench_pacing times them in the window.
 """
 
 import argparse
@@ -199,11 +201,29 @@ def offline_reload_to_frame(url, site, runs=5):
             times.append(first_frame(page))
         page.close()
         return statistics.median(times)
+def pacing(url):
+    """The lines "name measured ideal" of the intro's and the race's stages."""
+    lines = []
+    for stage, seconds in (("intro", 60), ("race", 120)):
+        with Chromium() as browser:
+            page = browser.page()
+            page.open(f"{url}pacing.html?stage={stage}")
+            code = int(wait_for(lambda: page.evaluate(
+                "window.benchExitCode === undefined ? null : String(window.benchExitCode)"),
+                seconds, f"the {stage}'s pacing in the browser"))
+            output = page.evaluate("window.benchOutput")
+            page.close()
+        if code != 0:
+            print(f"web_bench: the {stage}'s pacing ended with exit code {code}",
+                  file=sys.stderr)
+        lines += ["web_" + line for line in output.splitlines() if line.strip()]
+    return lines
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
+    parser.add_argument("--bench-site")
     args = parser.parse_args()
     with Site(args.site) as site:
         wire, zipped = transfer(args.site, site.url)
@@ -218,6 +238,10 @@ def main():
         print(f"web_offline_first_frame_ms {offline_reload_to_frame(site.url, site):.0f}")
     finally:
         site.close()
+    if args.bench_site:
+        with Site(args.bench_site) as site:
+            for line in pacing(site.url):
+                print(line)
     return 0
 
 

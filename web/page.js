@@ -43,9 +43,11 @@ function hasParam() {
   }
 }
 
-function show(running) {
-  $('screen').hidden = !running;
-  $('textscreen').hidden = running;
+// After a program, the canvas keeps the text screen it ended with; where it
+// left none (or the page has a word to add), the text stands in below.
+function show(running, onCanvas = false) {
+  $('screen').hidden = !running && !onCanvas;
+  $('textscreen').hidden = running || onCanvas;
   $('again').hidden = running;
 }
 
@@ -63,7 +65,7 @@ function ended(name, code, remark) {
   $('status').textContent = `${name} ended: exit code ${code}`;
   $('status').dataset.exitCode = String(code);
   $('status').dataset.program = name;
-  show(false);
+  show(false, Module.textScreenShown && !remark);
 }
 
 // One play, as ./run: setup when there is no processor class yet (or when

@@ -6,12 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+#include "platform/machine.h"
 
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+namespace platform {
 
 // The pixels written since the last take: for each row, the first and last
 // column written (lo > hi for a row left alone). Kept where pixels are written,

@@ -18,17 +18,19 @@ constexpr std::uint8_t kGlyphs8x16[256][kCellHeight] = {
 #include "core/font_8x16.inc"
 };
 
-void put(std::uint8_t* p, Rgb c) {
+void put(std::uint8_t* p, Rgb c, int bytes) {
   p[0] = c.r;
   p[1] = c.g;
   p[2] = c.b;
+  if (bytes == 4) p[3] = 255;
 }
 
 }  // namespace
 
-Frame compose_text(const TextCells& cells) {
-  Frame f{TextCells::kColumns * kCellWidth, TextCells::kRows * kCellHeight, {}};
-  f.rgb.resize(static_cast<std::size_t>(f.width * f.height * 3));
+static_assert(TextCells::kColumns * kCellWidth == kTextFrameWidth &&
+              TextCells::kRows * kCellHeight == kTextFrameHeight);
+
+void compose_text(const TextCells& cells, std::uint8_t* out, int bytes) {
   for (int row = 0; row < TextCells::kRows; ++row) {
     for (int col = 0; col < TextCells::kColumns; ++col) {
       const std::uint8_t attr = cells.attr_at(col, row);
@@ -39,12 +41,19 @@ Frame compose_text(const TextCells& cells) {
       for (int line = 0; line < kCellHeight; ++line) {
         const bool underline = cursor && line >= kCursorTop && line <= kCursorBottom;
         const unsigned bits = underline ? 0xFFu : glyph[line];
-        std::uint8_t* p = &f.rgb[static_cast<std::size_t>(
-            ((row * kCellHeight + line) * f.width + col * kCellWidth) * 3)];
-        for (int x = 0; x < kCellWidth; ++x, p += 3) put(p, (bits & (0x80u >> x)) != 0 ? fg : bg);
+        std::uint8_t* p = &out[static_cast<std::size_t>(
+            ((row * kCellHeight + line) * kTextFrameWidth + col * kCellWidth) * bytes)];
+        for (int x = 0; x < kCellWidth; ++x, p += bytes)
+          put(p, (bits & (0x80u >> x)) != 0 ? fg : bg, bytes);
       }
     }
   }
+}
+
+Frame compose_text(const TextCells& cells) {
+  Frame f{kTextFrameWidth, kTextFrameHeight, {}};
+  f.rgb.resize(static_cast<std::size_t>(f.width * f.height * 3));
+  compose_text(cells, f.rgb.data(), 3);
   return f;
 }
 

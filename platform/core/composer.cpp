@@ -21,30 +21,27 @@ constexpr const char* kArrow[] = {
     "XoX XooX", "XX  XooX", "X    XooX", "     XooX",  "      XX",
 };
 
-void put(Frame& f, int x, int y, Rgb c) {
-  if (x < 0 || y < 0 || x >= f.width || y >= f.height) return;
-  auto* p = &f.rgb[static_cast<std::size_t>((y * f.width + x) * 3)];
-  p[0] = c.r;
-  p[1] = c.g;
-  p[2] = c.b;
-}
-
 // One flat pass through a colour table made once per frame: composing runs at
 // every presented frame, in the checked build too.
 template <std::size_t N>
-Frame from_bitmap(const Bitmap& b, const std::array<Rgb, N>& colours) {
+void from_bitmap(const Bitmap& b, const std::array<Rgb, N>& colours, std::uint8_t* out, int bytes) {
   static_assert((N & (N - 1)) == 0, "the table is indexed by masking");
-  Frame f{b.width(), b.height(), {}};
-  const std::vector<std::uint8_t>& src = b.data();
-  f.rgb.resize(src.size() * 3);
-  std::uint8_t* out = f.rgb.data();
-  for (const std::uint8_t index : src) {
+  if (bytes == 4) {
+    for (const std::uint8_t index : b.data()) {
+      const Rgb c = colours[index & (N - 1)];
+      *out++ = c.r;
+      *out++ = c.g;
+      *out++ = c.b;
+      *out++ = 255;
+    }
+    return;
+  }
+  for (const std::uint8_t index : b.data()) {
     const Rgb c = colours[index & (N - 1)];
     *out++ = c.r;
     *out++ = c.g;
     *out++ = c.b;
   }
-  return f;
 }
 
 // One span of a row, through the same colours.
@@ -131,36 +128,68 @@ void limit(std::vector<FrameRect>& rects) {
   }
 }
 
-void draw_pointer(Frame& f, int px, int py) {
+void draw_pointer(std::uint8_t* out, int width, int height, int bytes, int px, int py) {
   int row = 0;
   for (const char* line : kArrow) {
     for (int col = 0; line[col] != '\0'; ++col) {
-      if (line[col] == 'X') put(f, px + col, py + row, {0, 0, 0});
-      if (line[col] == 'o') put(f, px + col, py + row, {255, 255, 255});
+      const int x = px + col, y = py + row;
+      if (line[col] == ' ' || x < 0 || y < 0 || x >= width || y >= height) continue;
+      std::uint8_t* p = &out[static_cast<std::size_t>((y * width + x) * bytes)];
+      const std::uint8_t v = line[col] == 'X' ? 0 : 255;
+      p[0] = p[1] = p[2] = v;
     }
     ++row;
   }
 }
 
+void draw_pointer(Frame& f, int px, int py) {
+  draw_pointer(f.rgb.data(), f.width, f.height, 3, px, py);
+}
+
 }  // namespace
 
-Frame Machine::compose() const {
+int Machine::frame_width() const {
+  return monitor_ == Monitor::field ? TurtleField::kWidth : GraphicsScreen::kWidth;
+}
+
+int Machine::frame_height() const {
+  switch (monitor_) {
+    case Monitor::graphics:
+      return GraphicsScreen::kHeight;
+    case Monitor::field:
+      return TurtleField::kHeight;
+    case Monitor::text:
+      break;
+  }
+  return kTextFrameHeight;
+}
+
+void Machine::compose(std::uint8_t* out, int bytes) const {
   switch (monitor_) {
     case Monitor::graphics: {
       std::array<Rgb, 16> shown{};
       for (std::size_t i = 0; i < shown.size(); ++i)
         shown[i] = screen.shown(static_cast<std::uint8_t>(i));
-      Frame f = from_bitmap(screen.pixels(), shown);
-      if (mouse.visible()) draw_pointer(f, mouse.x(), mouse.y());
-      return f;
+      from_bitmap(screen.pixels(), shown, out, bytes);
+      if (mouse.visible())
+        draw_pointer(out, GraphicsScreen::kWidth, GraphicsScreen::kHeight, bytes, mouse.x(),
+                     mouse.y());
+      return;
     }
-    case Monitor::field: {
-      return from_bitmap(field.pixels(), field.palette());
-    }
+    case Monitor::field:
+      from_bitmap(field.pixels(), field.palette(), out, bytes);
+      return;
     case Monitor::text:
       break;
   }
-  return compose_text(text.cells());
+  compose_text(text.cells(), out, bytes);
+}
+
+Frame Machine::compose() const {
+  Frame f{frame_width(), frame_height(), {}};
+  f.rgb.resize(static_cast<std::size_t>(f.width * f.height * 3));
+  compose(f.rgb.data(), 3);
+  return f;
 }
 
 void Machine::update(KeptFrame& kept) {

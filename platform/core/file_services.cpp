@@ -63,13 +63,20 @@ void as_ever_if_file(int fd) {
   if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+// Closes the file; one that was open for writing is the host's to keep then.
+void close_file(Machine& m, TEXT& f) {
+  const int fd = f.fd;
+  f.fd = -1;
+  const int flags = ::fcntl(fd, F_GETFL);
+  const bool written = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+  // On Linux the descriptor is gone even when close reports an error.
+  if (::close(fd) != 0) fail(m, f, errno);
+  if (written) m.host.on_file_written(path_of(m, f.name));
+}
+
 void open_file(Machine& m, TEXT& f, int flags) {
   m.charge(cost::kServiceCall);
-  if (f.fd >= 0) {
-    const int fd = f.fd;
-    f.fd = -1;
-    if (::close(fd) != 0) fail(m, f, errno);
-  }
+  if (f.fd >= 0) close_file(m, f);
   const std::string path = path_of(m, f.name);
   f.fd = restarting(m, [&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666); });
   if (f.fd < 0) fail(m, f, errno);
@@ -174,10 +181,7 @@ void CLOSE(TEXT& f) {
   Machine& m = machine();
   m.charge(cost::kServiceCall);
   if (f.fd < 0) fail(m, f, EBADF);
-  const int fd = f.fd;
-  f.fd = -1;
-  // On Linux the descriptor is gone even when close reports an error.
-  if (::close(fd) != 0) fail(m, f, errno);
+  close_file(m, f);
 }
 
 }  // namespace platform

@@ -13,31 +13,10 @@
 #include "core/mouse_driver.h"
 #include "core/text_screen.h"
 #include "core/turtle.h"
+#include "platform/host_side.h"
 #include "platform/machine.h"
 
 namespace platform {
-
-// A part of a frame, in its pixels.
-struct FrameRect {
-  int x = 0, y = 0, w = 0, h = 0;
-  friend bool operator==(const FrameRect&, const FrameRect&) = default;
-};
-
-// A composed picture kept from one frame to the next, so that the next frame
-// costs only what changed. Machine::update brings it up to date.
-struct KeptFrame {
-  Frame frame;
-  // Where the last update changed the frame; the whole frame when it was
-  // composed afresh (a mode switch, a palette change, the first frame).
-  std::vector<FrameRect> changed;
-
-  // What the frame shows, so that an update knows what to compose again.
-  bool valid = false;
-  Monitor monitor = Monitor::text;
-  std::array<Rgb, 16> colours{};
-  bool pointer = false;  // drawn at (pointer_x, pointer_y)
-  int pointer_x = 0, pointer_y = 0;
-};
 
 class Machine {
  public:
@@ -83,6 +62,11 @@ class Machine {
   }
   // The picture the monitor shows now, pointer included.
   Frame compose() const;
+  // The same into out, frame_width() * frame_height() pixels of bytes each: 3
+  // (RGB) or 4 (RGBA, alpha 255).
+  void compose(std::uint8_t* out, int bytes) const;
+  int frame_width() const;
+  int frame_height() const;
   // Brings a kept frame up to what compose() gives now, composing only the
   // pixels written since the last update, the pointer's old and new places,
   // and everything after a mode switch or a palette change. One kept frame per

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/host_side.h"
+
 namespace platform {
 
 struct REGISTERS;
@@ -12,7 +14,7 @@ struct REGISTERS;
 class MouseDriver {
  public:
   // Button bits as function 3 reports them.
-  static constexpr unsigned kLeft = 1, kRight = 2, kMiddle = 4;
+  static constexpr unsigned kLeft = kLeftButton, kRight = kRightButton, kMiddle = kMiddleButton;
 
   // Calls a driver function; present: whether a pointing device exists.
   void call(REGISTERS& regs, bool present);

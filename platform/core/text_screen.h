@@ -40,9 +40,12 @@ class TextScreen {
   std::uint8_t attr_ = TextCells::kLightGreyOnBlack;
 };
 
-// The text screen as the VGA shows it: 640x400, each cell an 8x16 glyph in its
-// foreground colour on its background colour, the cursor an underline in the
+// The text screen as the VGA shows it: 640x400 (kTextFrameWidth x kTextFrameHeight), each cell an
+// 8x16 glyph in its foreground colour on its background colour, the cursor an underline in the
 // foreground colour of its cell. Blinking characters are shown steadily.
+inline constexpr int kTextFrameWidth = 640, kTextFrameHeight = 400;
 Frame compose_text(const TextCells& cells);
+// The same into out, bytes a pixel: 3 (RGB) or 4 (RGBA, alpha 255).
+void compose_text(const TextCells& cells, std::uint8_t* out, int bytes);
 
 }  // namespace platform

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/machine.h"
+#include "platform/host_side.h"
 
 namespace platform {
 
@@ -37,22 +37,19 @@ HeadlessHost& HeadlessHost::add(double at_ms, std::function<void(Machine&)> act)
 }
 
 HeadlessHost& HeadlessHost::key(double at_ms, std::uint8_t character, std::uint8_t scan) {
-  return add(at_ms, [=](Machine& m) { m.keys.push(character, scan); });
+  return add(at_ms, [=](Machine& m) { input::key(m, character, scan); });
 }
 HeadlessHost& HeadlessHost::extended_key(double at_ms, std::uint8_t scan) {
   return key(at_ms, 0, scan);
 }
 HeadlessHost& HeadlessHost::move(double at_ms, int x, int y) {
-  return add(at_ms, [=](Machine& m) {
-    m.mouse.move_to(x, y);
-    if (m.mouse.visible()) m.touch();
-  });
+  return add(at_ms, [=](Machine& m) { input::pointer_at(m, x, y); });
 }
 HeadlessHost& HeadlessHost::button_down(double at_ms, unsigned bits) {
-  return add(at_ms, [=](Machine& m) { m.mouse.set_buttons(m.mouse.buttons() | bits); });
+  return add(at_ms, [=](Machine& m) { input::button_down(m, bits); });
 }
 HeadlessHost& HeadlessHost::button_up(double at_ms, unsigned bits) {
-  return add(at_ms, [=](Machine& m) { m.mouse.set_buttons(m.mouse.buttons() & ~bits); });
+  return add(at_ms, [=](Machine& m) { input::button_up(m, bits); });
 }
 HeadlessHost& HeadlessHost::click(double at_ms, int x, int y, double hold_ms) {
   return move(at_ms, x, y).button_down(at_ms).button_up(at_ms + hold_ms);
@@ -95,7 +92,7 @@ void HeadlessHost::wait_until(Machine& m, std::int64_t deadline_ns) {
     if (on_frame) step = std::min(step, next_frame_);
     now_ = std::max(now_, step);
     if (on_frame && now_ >= next_frame_) {
-      if (m.take_dirty()) on_frame(now_, m.compose());
+      if (picture::take_changed(m)) on_frame(now_, picture::compose(m));
       next_frame_ += kFramePeriod;
     }
     deliver(m);
@@ -107,7 +104,7 @@ void HeadlessHost::wait_until(Machine& m, std::int64_t deadline_ns) {
                           std::to_string((last_event_ns_ - kStart) / 1'000'000) +
                           " ms and the program is still running at " +
                           std::to_string((now_ - kStart) / 1'000'000) + " ms on the " +
-                          name(m.monitor()) + " (waiting for input?)");
+                          name(picture::monitor(m)) + " (waiting for input?)");
   }
   if (now_ - kStart > options_.time_limit_ms * 1'000'000) {
     throw ScriptExhausted("headless run: time limit of " + std::to_string(options_.time_limit_ms) +
@@ -131,9 +128,9 @@ std::int64_t HeadlessHost::start_time_of_day_ns() {
 }
 
 void HeadlessHost::on_exit(Machine& m, int) {
-  final_frame = m.compose();
-  final_text = m.text.cells();
-  end_ns = m.now() - kStart;
+  final_frame = picture::compose(m);
+  final_text = picture::text(m);
+  end_ns = emulated_ns(m) - kStart;
 }
 
 double HeadlessHost::elapsed_ms() const { return static_cast<double>(now_ - kStart) / 1e6; }

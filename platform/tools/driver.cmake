@@ -3,7 +3,7 @@
 # does not wait for the rest of the platform.
 add_executable(mkdriver ${CMAKE_CURRENT_LIST_DIR}/mkdriver.cpp
                         ${CMAKE_CURRENT_LIST_DIR}/../core/driver_file.cpp)
-target_include_directories(mkdriver PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
+target_include_directories(mkdriver PRIVATE ${CMAKE_CURRENT_LIST_DIR}/.. ${CMAKE_CURRENT_LIST_DIR}/../include)
 
 add_custom_command(
   OUTPUT ${GAME_DIR}/egavga.bgi

@@ -1,5 +1,6 @@
 // The browser side of the web host (web_host.cpp): the input queue, the canvas
-// as the PC's monitor, the text output, and param.dat in the browser's storage.
+// as the PC's monitor, the text output, and the written files (param.dat) in
+// the browser's storage.
 // The page (web/page.js) gives Module.canvas and Module.stage, the element the
 // canvas is centred in, before the module starts.
 
@@ -152,9 +153,10 @@ mergeInto(LibraryManager.library, {
       if (Module.firstFrameAt === undefined) Module.firstFrameAt = performance.now();
     },
 
-    // The storage of param.dat: IndexedDB mounted at /store, copied into the
-    // game folder (memory) at the start and back when a program ends. Resolves
-    // to 'idb', or to the reason the storage cannot be used.
+    // The storage of the written files: IndexedDB mounted at /store, copied
+    // into the game folder (memory) at the start and back each time a program
+    // closes a file it wrote. Resolves to 'idb', or to the reason the storage
+    // cannot be used.
     openStorage: function () {
       return new Promise((resolve) => {
         try {
@@ -162,11 +164,11 @@ mergeInto(LibraryManager.library, {
           FS.mount(IDBFS, {}, WebHost.storeDir);
           FS.syncfs(true, (error) => {
             if (error) return resolve(WebHost.refuse('refused'));
-            try {
-              const kept = FS.readFile(WebHost.storeDir + '/param.dat');
-              FS.writeFile(WebHost.gameDir + '/param.dat', kept);
-            } catch (e) {
-              // None kept yet: setup runs first.
+            // None kept yet (no param.dat): setup runs first.
+            for (const name of FS.readdir(WebHost.storeDir)) {
+              if (name === '.' || name === '..') continue;
+              FS.writeFile(WebHost.gameDir + '/' + name,
+                           FS.readFile(WebHost.storeDir + '/' + name));
             }
             resolve(WebHost.storage = 'idb');
           });
@@ -182,26 +184,27 @@ mergeInto(LibraryManager.library, {
       return reason;
     },
 
-    // Writes param.dat through to IndexedDB; a failure (storage full, or taken
-    // away) keeps it for this visit only and tells the page.
-    persist: function () {
+    // Writes a file of the game folder through to IndexedDB; a failure
+    // (storage full, or taken away) keeps it for this visit only and tells the
+    // page.
+    persist: function (name) {
       return new Promise((resolve) => {
         if (WebHost.storage !== 'idb') return resolve(false);
         let data = null;
         try {
-          data = FS.readFile(WebHost.gameDir + '/param.dat');
+          data = FS.readFile(WebHost.gameDir + '/' + name);
         } catch (e) {
           return resolve(false);  // nothing written
         }
         try {
           let same = false;
           try {
-            const kept = FS.readFile(WebHost.storeDir + '/param.dat');
+            const kept = FS.readFile(WebHost.storeDir + '/' + name);
             same = kept.length === data.length && kept.every((b, i) => b === data[i]);
           } catch (e) {
           }
           if (same) return resolve(true);
-          FS.writeFile(WebHost.storeDir + '/param.dat', data);
+          FS.writeFile(WebHost.storeDir + '/' + name, data);
           FS.syncfs(false, (error) => {
             if (error) {
               WebHost.refuse('full');
@@ -229,6 +232,7 @@ mergeInto(LibraryManager.library, {
   web_host_start: function () {
     WebHost.events = [];
     WebHost.running = true;
+    Module.textScreenShown = false;
     WebHost.listen();
   },
 
@@ -279,11 +283,17 @@ mergeInto(LibraryManager.library, {
            d.getMilliseconds();
   },
 
-  web_persist__deps: ['$WebHost', '$Asyncify'],
-  web_persist: function () {
+  web_file_written__deps: ['$WebHost', '$Asyncify'],
+  web_file_written: function (name) {
+    const file = UTF8ToString(name);
     return Asyncify.handleSleep((wakeUp) => {
-      WebHost.running = false;
-      WebHost.persist().then(() => wakeUp());
+      WebHost.persist(file).then(() => wakeUp());
     });
+  },
+
+  web_host_end__deps: ['$WebHost'],
+  web_host_end: function (textShown) {
+    WebHost.running = false;
+    Module.textScreenShown = textShown !== 0;
   },
 });

@@ -3,11 +3,10 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
-#include "core/machine.h"
-#include "keys.h"
+#include "platform/host_side.h"
+#include "platform/pc_keyboard.h"
 
 // The page's side of the host (host.js).
 extern "C" {
@@ -18,7 +17,8 @@ int web_frame_ready();
 void web_present(const std::uint8_t* rgba, int width, int height);
 void web_console(const char* bytes, int length, int is_error);
 double web_time_of_day_ms();
-void web_persist();
+void web_file_written(const char* name);
+void web_host_end(int text_shown);
 }
 
 namespace platform {
@@ -54,6 +54,19 @@ void WebHost::wait_until(Machine& m, std::int64_t deadline_ns) {
   }
 }
 
+void WebHost::wait_for_input(Machine& m, std::int64_t bound_ns) {
+  // Asleep until an event of the page or the bound; a frame that is due wakes
+  // the wait at the browser's next animation frame.
+  input_arrived_ = false;
+  for (;;) {
+    const std::int64_t now = now_ns();
+    look(m, now);
+    if (input_arrived_ || now >= bound_ns) return;
+    web_wait(static_cast<double>(bound_ns - now) / 1e6, frame_due_ ? 1 : 0);
+    last_yield_ = now_ns();
+  }
+}
+
 void WebHost::poll(Machine& m, std::int64_t real_ns) {
   if (real_ns < next_look_) return;
   look(m, real_ns);
@@ -66,40 +79,42 @@ void WebHost::poll(Machine& m, std::int64_t real_ns) {
 void WebHost::look(Machine& m, std::int64_t now) {
   next_look_ = now + kLookPeriod;
   pump(m);
-  if (m.take_dirty()) frame_due_ = true;
+  if (picture::take_changed(m)) frame_due_ = true;
   if (frame_due_ && web_frame_ready() != 0) present(m);
 }
 
 void WebHost::pump(Machine& m) {
   int e[4];
   while (const int type = web_next_event(e)) {
+    if (type != kStop) input_arrived_ = true;
     switch (type) {
       case kKey: {
         const int usage = e[1];
         const auto character = static_cast<char32_t>(e[2]);
         const auto modifiers = static_cast<unsigned>(e[3]);
         // Text unless Ctrl or Alt alone is held (AltGr is both).
-        const bool ctrl = (modifiers & web::kCtrl) != 0, alt = (modifiers & web::kAlt) != 0;
-        const bool text = (ctrl == alt) && (modifiers & web::kMeta) == 0;
-        std::optional<web::PcKey> key;
-        if (text) key = web::key_from_text(character, usage);
-        if (!key) key = web::key_from_press(usage, modifiers, character);
-        if (key) m.keys.push(key->character, key->scan);
+        const bool ctrl = (modifiers & kCtrlKey) != 0, alt = (modifiers & kAltKey) != 0;
+        const bool text = (ctrl == alt) && (modifiers & kMetaKey) == 0;
+        std::optional<PcKey> key;
+        if (text) key = key_from_text(character, usage);
+        if (!key) key = key_from_press(usage, modifiers, character);
+        if (key) input::key(m, key->character, key->scan);
         break;
       }
       case kMove: {
-        const int x = m.mouse.x(), y = m.mouse.y();
-        m.mouse.move_to(e[1], e[2]);
-        if (m.mouse.visible() && (m.mouse.x() != x || m.mouse.y() != y)) m.touch();
+        input::pointer_at(m, e[1], e[2]);
         break;
       }
       case kButton: {
-        const unsigned now = m.mouse.buttons();
-        m.mouse.set_buttons(e[1] != 0 ? now | MouseDriver::kLeft : now & ~MouseDriver::kLeft);
+        if (e[1] != 0) {
+          input::button_down(m, kLeftButton);
+        } else {
+          input::button_up(m, kLeftButton);
+        }
         break;
       }
       case kReleaseAll:
-        m.mouse.set_buttons(0);
+        input::release_all(m);
         break;
       case kStop:
         // The page asks for another program: as a closed window, exit code 0.
@@ -111,14 +126,10 @@ void WebHost::pump(Machine& m) {
 }
 
 void WebHost::present(Machine& m) {
-  const Frame f = m.compose();
-  const std::size_t pixels = static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height);
-  rgba_.resize(pixels * 4);
-  for (std::size_t i = 0; i < pixels; ++i) {
-    std::memcpy(&rgba_[i * 4], &f.rgb[i * 3], 3);
-    rgba_[i * 4 + 3] = 255;
-  }
-  web_present(rgba_.data(), f.width, f.height);
+  const int width = picture::width(m), height = picture::height(m);
+  rgba_.resize(static_cast<std::size_t>(width * height * 4));
+  picture::compose(m, rgba_.data(), picture::Format::rgba);
+  web_present(rgba_.data(), width, height);
   frame_due_ = false;
 }
 
@@ -141,9 +152,15 @@ std::int64_t WebHost::start_time_of_day_ns() {
 }
 
 void WebHost::on_exit(Machine& m, int) {
-  // The last picture stays on the canvas while the page shows the text screen.
-  if (m.take_dirty() || frame_due_) present(m);
-  web_persist();
+  // The last picture stays on the canvas: a program that ends with text on its
+  // text screen leaves it shown there, as DOS left it.
+  const bool text = picture::text_shown(m);
+  if (text || picture::take_changed(m) || frame_due_) present(m);
+  web_host_end(text ? 1 : 0);
+}
+
+void WebHost::on_file_written(const std::filesystem::path& file) {
+  web_file_written(file.filename().c_str());
 }
 
 int run_in_page(const std::function<void()>& program) {

@@ -1,19 +1,14 @@
-// The PC keyboard as the window system's keys and text give it.
+// The PC keyboard as the window system's keys and text give it, through the
+// core's table: SDL's scan codes are the keys' HID usages.
 #pragma once
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <optional>
 
-namespace platform::window {
+#include "platform/pc_keyboard.h"
 
-// A key as the BIOS buffers it: an ordinary key's character, or character 0 and
-// the scan code of an extended key.
-struct PcKey {
-  std::uint8_t character = 0;
-  std::uint8_t scan = 0;
-};
+namespace platform::window {
 
 // Alt+Enter and F11: keys of the window (fullscreen), never of the program.
 bool is_window_key(const SDL_Keysym& key);

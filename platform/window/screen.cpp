@@ -147,7 +147,7 @@ bool WindowHost::Screen::ensure_texture(SDL_Texture*& texture, Uint32 format, in
 }
 
 void WindowHost::Screen::show(Machine& m) {
-  m.update(kept_);
+  picture::update(m, kept_);
   const bool afresh = kept_.changed.size() == 1 && kept_.changed[0].w == kept_.frame.width &&
                       kept_.changed[0].h == kept_.frame.height;
   if (use_renderer_) {
@@ -315,7 +315,7 @@ void WindowHost::Screen::dump_if_asked(const Machine& m) {
   if (!dump_asked() || surface_ == nullptr) return;
   const char* const file = dump_file();
   const std::string request = std::string(file) + ".request";
-  const Frame full = m.compose();
+  const Frame full = picture::compose(m);
   SDL_Surface* s = surface_;
   SDL_Surface* scratch =
       SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, s->format->BitsPerPixel, s->format->format);

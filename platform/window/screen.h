@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/machine.h"
+#include "platform/host_side.h"
 #include "window/window_host.h"
 
 namespace platform {

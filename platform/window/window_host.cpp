@@ -13,8 +13,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "core/machine.h"
 #include "keys.h"
+#include "platform/host_side.h"
 #include "screen.h"
 
 namespace platform {
@@ -108,11 +108,11 @@ void write_all(int fd, std::string_view bytes) {
 unsigned button_bit(Uint8 button) {
   switch (button) {
     case SDL_BUTTON_LEFT:
-      return MouseDriver::kLeft;
+      return kLeftButton;
     case SDL_BUTTON_RIGHT:
-      return MouseDriver::kRight;
+      return kRightButton;
     case SDL_BUTTON_MIDDLE:
-      return MouseDriver::kMiddle;
+      return kMiddleButton;
     default:
       return 0;
   }
@@ -239,7 +239,7 @@ void WindowHost::look(Machine& m, std::int64_t now) {
   if (!display_) return;
   pump(m);
   if (!screen_) return;
-  if (m.take_dirty() || screen_->dump_asked()) frame_due_ = true;
+  if (picture::take_changed(m) || screen_->dump_asked()) frame_due_ = true;
   if (!frame_due_ && !redraw_) return;
   if (now >= next_frame_) {
     // Composed now, from what the machine shows at this moment.
@@ -277,7 +277,7 @@ void WindowHost::pump(Machine& m) {
           case SDL_WINDOWEVENT_CLOSE:
             exit_program(0);
           case SDL_WINDOWEVENT_FOCUS_LOST:
-            m.mouse.set_buttons(0);
+            input::release_all(m);
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (pointer_wx_ >= 0) pointer_at(m, pointer_wx_, pointer_wy_);
@@ -295,14 +295,14 @@ void WindowHost::pump(Machine& m) {
         if (window::is_window_key(e.key.keysym)) {
           if (e.key.repeat == 0 && screen_) screen_->toggle_fullscreen();
         } else if (const auto key = window::key_from_press(e.key.keysym)) {
-          m.keys.push(key->character, key->scan);
+          input::key(m, key->character, key->scan);
         }
         break;
       case SDL_TEXTINPUT:
         for (const char* c = e.text.text; *c != '\0'; ++c)
           if (const auto key =
                   window::key_from_text(*c, static_cast<SDL_Scancode>(pressed_scancode_)))
-            m.keys.push(key->character, key->scan);
+            input::key(m, key->character, key->scan);
         break;
       case SDL_MOUSEMOTION:
         pointer_at(m, e.motion.x, e.motion.y);
@@ -311,8 +311,11 @@ void WindowHost::pump(Machine& m) {
       case SDL_MOUSEBUTTONUP: {
         pointer_at(m, e.button.x, e.button.y);
         const unsigned bit = button_bit(e.button.button);
-        const unsigned now = m.mouse.buttons();
-        m.mouse.set_buttons(e.type == SDL_MOUSEBUTTONDOWN ? now | bit : now & ~bit);
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          input::button_down(m, bit);
+        } else {
+          input::button_up(m, bit);
+        }
         break;
       }
       default:
@@ -326,9 +329,7 @@ void WindowHost::pointer_at(Machine& m, int wx, int wy) {
   pointer_wy_ = wy;
   if (!screen_) return;
   const SDL_Point p = screen_->to_pc(wx, wy);
-  const int x = m.mouse.x(), y = m.mouse.y();
-  m.mouse.move_to(p.x, p.y);
-  if (m.mouse.visible() && (m.mouse.x() != x || m.mouse.y() != y)) m.touch();
+  input::pointer_at(m, p.x, p.y);
 }
 
 void WindowHost::set_monitor(Machine&, Monitor mode) {
@@ -353,8 +354,7 @@ void WindowHost::set_monitor(Machine&, Monitor mode) {
 void WindowHost::interrupted() { end_if_signalled(); }
 
 void WindowHost::on_exit(Machine& m, int) {
-  if (keep_text_screen_ && screen_ && pending_signal == 0 && m.monitor() == Monitor::text &&
-      m.text.cells().has_text())
+  if (keep_text_screen_ && screen_ && pending_signal == 0 && picture::text_shown(m))
     keep_text_screen(m);
 }
 

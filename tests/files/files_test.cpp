@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -174,6 +175,48 @@ TEST(Rewrite, WritesAtOnce) {
   });
   EXPECT_EQ(o.code, 0);
   EXPECT_EQ(seen, "3");
+}
+
+// A file opened for writing is handed to the host once it is closed, whole,
+// before the program goes on; a file only read never is.
+TEST(Rewrite, AClosedFileIsTheHostsToKeep) {
+  struct KeepingHost : HeadlessHost {
+    using HeadlessHost::HeadlessHost;
+    std::vector<std::string> kept;  // the file's name and bytes at each hand-over
+    void on_file_written(const fs::path& file) override {
+      std::string bytes;
+      if (FILE* in = std::fopen(file.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(in)) != EOF;) bytes += static_cast<char>(c);
+        std::fclose(in);
+      }
+      kept.push_back(file.filename().string() + "=" + bytes);
+    }
+  };
+  GameDir dir(false);
+  dir.write("other.txt", "x");
+  KeepingHost host(HeadlessHost::Options{.dir = dir.path()});
+  std::vector<std::size_t> seen;  // hand-overs so far, at each step of the program
+  const int code = run(host, [&] {
+    TEXT f, g;
+    ASSIGN(g, "other.txt");
+    RESET(g);
+    CLOSE(g);
+    seen.push_back(host.kept.size());
+    ASSIGN(f, "param.dat");
+    REWRITE(f);
+    WRITE(f, '4');
+    seen.push_back(host.kept.size());
+    CLOSE(f);
+    seen.push_back(host.kept.size());
+    REWRITE(f);
+    WRITE(f, '5');
+    RESET(f);  // reopening closes it
+    seen.push_back(host.kept.size());
+    CLOSE(f);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(seen, (std::vector<std::size_t>{0, 0, 1, 2}));
+  EXPECT_EQ(host.kept, (std::vector<std::string>{"param.dat=4", "param.dat=5"}));
 }
 
 TEST(FindFirst, FindsEveryKindOfEntryWithAnyFile) {

@@ -127,7 +127,7 @@ inline Watcher click_menu(const platform::HeadlessHost& host, std::vector<Spot> 
   return [feed = TextFeed(host), points = std::move(points), next = std::size_t{0},
           release_at = std::int64_t{-1}](Machine& m) mutable {
     if (release_at >= 0 && m.now() >= release_at) {
-      m.mouse.set_buttons(0);
+      platform::input::release_all(m);
       release_at = -1;
     }
     bool menu_drawn = false;
@@ -135,8 +135,8 @@ inline Watcher click_menu(const platform::HeadlessHost& host, std::vector<Spot> 
       menu_drawn = menu_drawn || (t.x == 350 && t.y == 200);
     });
     if (menu_drawn && next < points.size()) {
-      m.mouse.move_to(points[next].col, points[next].row);
-      m.mouse.set_buttons(1);
+      platform::input::pointer_at(m, points[next].col, points[next].row);
+      platform::input::button_down(m, platform::kLeftButton);
       release_at = m.now() + 100'000'000;
       ++next;
     }

@@ -7,18 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "core/colours.h"
+#include "core/machine.h"
 #include "headless/headless_host.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/host_side.h"
 #include "platform/screen.h"
 
 namespace {
 
 using namespace platform;
 
-constexpr std::uint32_t kColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
-                                        0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
-                                        0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+// The colours as the frame gives them. The values of the one table are checked
+// where the driver file carries them (driver_file_test.cpp).
+std::uint32_t colour(int c) {
+  const Rgb rgb = kStandardColours.at(static_cast<std::size_t>(c));
+  return (std::uint32_t{rgb.r} << 16) | (std::uint32_t{rgb.g} << 8) | rgb.b;
+}
 
 // The VGA's H: 16 lines of 8 pixels.
 constexpr const char* kH[16] = {
@@ -58,10 +64,39 @@ TEST(TextFrame, GlyphsStandInTheirCellsInTheirColours) {
     for (int i = 0; i < 23; ++i) WRITELN();
     WRITE(std::string(79, ' ') + "H");  // the last column of row 23
   });
-  expect_cell(f, 0, 0, kH, kColours[YELLOW], kColours[BLUE]);
-  expect_cell(f, 1, 0, kH, kColours[YELLOW], kColours[BLUE]);
-  expect_cell(f, 79, 23, kH, kColours[LIGHTGRAY], kColours[BLACK]);
+  expect_cell(f, 0, 0, kH, colour(YELLOW), colour(BLUE));
+  expect_cell(f, 1, 0, kH, colour(YELLOW), colour(BLUE));
+  expect_cell(f, 79, 23, kH, colour(LIGHTGRAY), colour(BLACK));
   EXPECT_EQ(f.pixel(2 * 8, 6), 0x000000u) << "the cell after the text";
+}
+
+// Into a caller's buffer as RGBA, as the browser takes it: the frame's
+// colours, each pixel opaque.
+TEST(TextFrame, ComposedIntoABufferAsRGBA) {
+  HeadlessHost host;
+  std::vector<std::uint8_t> rgba;
+  ASSERT_EQ(run(host,
+                [&] {
+                  TEXTCOLOR(LIGHTRED);
+                  TEXTBACKGROUND(CYAN);
+                  WRITE("Hi there");
+                  const Machine& m = machine();
+                  ASSERT_EQ(picture::width(m), 640);
+                  ASSERT_EQ(picture::height(m), 400);
+                  rgba.assign(640 * 400 * 4, 0);
+                  picture::compose(m, rgba.data(), picture::Format::rgba);
+                }),
+            0);
+  const Frame& f = host.final_frame;
+  for (int y = 0; y < f.height; ++y)
+    for (int x = 0; x < f.width; ++x) {
+      const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * 640 + x) * 4)];
+      const std::uint32_t got = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+      ASSERT_EQ(got, f.pixel(x, y)) << x << "," << y;
+      ASSERT_EQ(p[3], 255) << x << "," << y;
+    }
+  EXPECT_EQ(f.pixel(0, 8), colour(LIGHTRED)) << "the H's left stroke";
+  EXPECT_EQ(f.pixel(3, 8), colour(CYAN)) << "inside the H";
 }
 
 TEST(TextFrame, ShowsTheSixteenForegroundsAndEightBackgrounds) {
@@ -77,11 +112,11 @@ TEST(TextFrame, ShowsTheSixteenForegroundsAndEightBackgrounds) {
     }
   });
   for (int c = 0; c < 16; ++c) {
-    EXPECT_EQ(f.pixel(c * 8, 0), kColours[c]) << "foreground " << c;
-    EXPECT_EQ(f.pixel(c * 8 + 7, 15), kColours[c]) << "foreground " << c;
+    EXPECT_EQ(f.pixel(c * 8, 0), colour(c)) << "foreground " << c;
+    EXPECT_EQ(f.pixel(c * 8 + 7, 15), colour(c)) << "foreground " << c;
   }
   for (int c = 0; c < 8; ++c)
-    EXPECT_EQ(f.pixel(c * 8 + 3, 16 + 8), kColours[c]) << "background " << c;
+    EXPECT_EQ(f.pixel(c * 8 + 3, 16 + 8), colour(c)) << "background " << c;
 }
 
 // The cursor: an underline on lines 13 and 14 of its cell, in the cell's
@@ -102,9 +137,9 @@ TEST(TextFrame, TheCursorIsAnUnderlineInItsCell) {
     WRITELN("ab");
     WRITE("cd");
   });
-  expect_cell(f, 2, 1, kUnderline, kColours[LIGHTGREEN], kColours[RED]);
-  expect_cell(f, 2, 0, kBlank, kColours[LIGHTGREEN], kColours[RED]);
-  expect_cell(f, 0, 2, kBlank, kColours[LIGHTGREEN], kColours[RED]);
+  expect_cell(f, 2, 1, kUnderline, colour(LIGHTGREEN), colour(RED));
+  expect_cell(f, 2, 0, kBlank, colour(LIGHTGREEN), colour(RED));
+  expect_cell(f, 0, 2, kBlank, colour(LIGHTGREEN), colour(RED));
 }
 
 // The headless host's frames in text mode are the text screen's.
@@ -121,7 +156,7 @@ TEST(TextFrame, TheHeadlessHostCapturesItAtItsFrames) {
                 }),
             0);
   ASSERT_GE(frames.size(), 2u);
-  expect_cell(frames.back(), 0, 0, kH, kColours[WHITE], kColours[BLACK]);
+  expect_cell(frames.back(), 0, 0, kH, colour(WHITE), colour(BLACK));
   EXPECT_EQ(frames.back().rgb, host.final_frame.rgb);
   EXPECT_NE(frames.front().rgb, frames.back().rgb);
 }

@@ -314,6 +314,12 @@ class Page:
         return lambda fx, fy: pixel(left + (fx + 0.5) * width / 320,
                                     top + (fy + 0.5) * height / 200)
 
+    def text(self):
+        """The canvas read as the 640x400 text screen stretched over the same 4:3 box."""
+        pixel, (left, top, width, height) = self.screenshot()
+        return lambda tx, ty: pixel(left + (tx + 0.5) * width / 640,
+                                    top + (ty + 0.5) * height / 400)
+
     def mouse(self, kind, px, py):
         x, y = self.at(px, py)
         params = {"type": kind, "x": x, "y": y}

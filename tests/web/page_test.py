@@ -61,10 +61,14 @@ class Visit:
         return self.page.evaluate("document.getElementById('status').dataset.exitCode ?? null")
 
     def wait_end(self, timeout=20):
+        """The exit code and text output of the program's end, once its text screen is
+        shown on the canvas."""
         code = wait_for(lambda: self.exit_code(), timeout, "the program's end on the page")
         text = self.page.evaluate("document.getElementById('textscreen').textContent")
-        shown = self.page.evaluate("!document.getElementById('textscreen').hidden")
-        check(shown, "the text screen is not shown after the program's end")
+        shown = self.page.evaluate("!document.getElementById('screen').hidden")
+        check(shown, "the canvas is not shown after the program's end")
+        self.wait_screen(lambda t: text_shown(t, text), f"the text screen showing {text!r}",
+                         timeout=5, view=self.page.text)
         return int(code), text
 
     def param(self):
@@ -96,6 +100,28 @@ class Visit:
                 self.close()
             except Failure:
                 pass
+
+
+def text_shown(t, text):
+    """The text on the text screen from its top row, as the composer draws it: light
+    grey on black, a cell lit exactly where its character is not a blank, the cursor's
+    underline at the start of the row after the text, and black below."""
+    def lit(p):
+        if max(p) - min(p) > 24:
+            return None  # neither grey nor black
+        return sum(p) > 3 * 85
+    lines = text.split("\n")
+    cursor = (0, len(lines) - 1)
+    for row, line in enumerate(lines):
+        for col in range(80):
+            blank = col >= len(line) or line[col] == " "
+            ys = [y for y in range(16) if (col, row) != cursor or y not in (13, 14)]
+            cell = {lit(t(col * 8 + x, row * 16 + y)) for x in range(8) for y in ys}
+            if None in cell or (True in cell) == blank:
+                return False
+    underline = {lit(t(cursor[0] * 8 + x, cursor[1] * 16 + y)) for x in range(8) for y in (13, 14)}
+    rest = {lit(t(x, y)) for x in range(0, 640, 5) for y in range(len(lines) * 16, 400, 5)}
+    return underline == {True} and rest == {False}
 
 
 def run_setup(v, box=screens.CPU_486):

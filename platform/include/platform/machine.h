@@ -1,6 +1,8 @@
 // The host contract: what the emulated PC needs from the real world, and how a
-// program is run on it. Two hosts implement it: the SDL2 window (platform/window)
-// and the scripted headless host for tests (platform/headless).
+// program is run on it. Three hosts implement it: the SDL2 window
+// (platform/window), the browser page (platform/web) and the scripted headless
+// host for tests (platform/headless). Their side of it, the input they hand in
+// and the picture they take out, is platform/host_side.h.
 #pragma once
 
 #include <array>
@@ -17,6 +19,12 @@ class Machine;
 
 // What the monitor shows.
 enum class Monitor { text, graphics, field };
+
+// A colour of a composed picture.
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
 
 // A composed picture in the display's own resolution: 640x480 for the graphics
 // screen, 640x400 for the text screen (80x25 cells of 8x16), 320x200 for the
@@ -98,6 +106,10 @@ class Host {
   virtual std::int64_t start_time_of_day_ns() = 0;
   // The program's current directory, where it finds and writes its files.
   virtual std::filesystem::path directory() = 0;
+  // A file opened for writing was closed without an error: a host that keeps
+  // files beyond the process (the browser's storage) writes it through now,
+  // before the program goes on.
+  virtual void on_file_written(const std::filesystem::path& /*file*/) {}
   // A text was drawn on the graphics screen (the headless host logs these).
   virtual void on_text(const TextRecord&) {}
   // The program is about to call the mouse driver (the headless host can act

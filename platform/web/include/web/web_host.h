@@ -6,9 +6,10 @@
 // keyboard (printable characters from KeyboardEvent.key, so the player's layout
 // holds; other keys by KeyboardEvent.code), the left button and the pointer
 // mapped into the 640x480 space, the page's clock (performance.now) with sleeps
-// to absolute deadlines, console output collected for the page's text screen,
-// param.dat kept in the browser's storage (IndexedDB) and written through when a
-// program ends.
+// to absolute deadlines, a program waiting for the player asleep until an event
+// of the page (or the bound of its wait), console output collected for the page's text screen,
+// the files the programs write (param.dat) kept in the browser's storage
+// (IndexedDB), each written through when the program closes it.
 // Limitations: the program's loop runs under Asyncify: it yields to the browser
 // whenever it sleeps or looks for input, so a frame is presented at most once per
 // animation frame. Printable keys outside ASCII are dropped. One program at a time.
@@ -33,6 +34,7 @@ class WebHost : public Host {
   std::int64_t now_ns() override;
   void wait_until(Machine& m, std::int64_t deadline_ns) override;
   void poll(Machine& m, std::int64_t real_ns) override;
+  void wait_for_input(Machine& m, std::int64_t bound_ns) override;
   bool has_display() override { return true; }
   void set_monitor(Machine& m, Monitor mode) override;
   void console_out(std::string_view bytes) override;
@@ -41,6 +43,7 @@ class WebHost : public Host {
   std::int64_t start_time_of_day_ns() override;
   std::filesystem::path directory() override { return "."; }
   void on_exit(Machine& m, int code) override;
+  void on_file_written(const std::filesystem::path& file) override;
 
  private:
   // Takes in the page's input and presents a frame when one is due and the
@@ -52,6 +55,7 @@ class WebHost : public Host {
   std::int64_t next_look_ = 0;      // next look at the page's input
   std::int64_t last_yield_ = 0;     // when the browser last had the thread
   bool frame_due_ = false;          // the picture changed since the last frame
+  bool input_arrived_ = false;      // an event came in since the wait for input began
   std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it
 };
 

@@ -1,12 +1,12 @@
-// The PC keyboard as the page's keys give it, by USB HID usage (page 7). The
-// page names each key by its HID usage, as SDL's scan codes do, so this table
-// can serve every host.
+// The PC keyboard, by the USB HID usage (page 7) of each physical key: SDL's
+// scan codes are these usages, and the browser's KeyboardEvent.code names map
+// onto them, so every host shares this one table.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
-namespace platform::web {
+namespace platform {
 
 // What a key puts into the keyboard buffer.
 struct PcKey {
@@ -15,7 +15,7 @@ struct PcKey {
 };
 
 // Modifiers held with a key.
-enum KeyModifier : unsigned { kCtrl = 1, kAlt = 2, kNumLock = 4, kMeta = 8 };
+enum KeyModifier : unsigned { kCtrlKey = 1, kAltKey = 2, kNumLock = 4, kMetaKey = 8 };
 
 // The PC's scan code of a key, by its US position; 0 for keys the PC lacks.
 std::uint8_t pc_scan(int usage);
@@ -29,4 +29,4 @@ std::optional<PcKey> key_from_press(int usage, unsigned modifiers, char32_t lett
 // the PC's buffer holds bytes).
 std::optional<PcKey> key_from_text(char32_t character, int usage);
 
-}  // namespace platform::web
+}  // namespace platform

@@ -1,8 +1,8 @@
-#include "keys.h"
+#include "platform/pc_keyboard.h"
 
 #include <array>
 
-namespace platform::web {
+namespace platform {
 
 namespace {
 
@@ -87,7 +87,7 @@ std::optional<PcKey> key_from_press(int usage, unsigned modifiers, char32_t lett
     if (move != 0) return PcKey{0, move};
   }
   // Ctrl and a letter of the player's layout: the control character.
-  const bool ctrl_only = (modifiers & kCtrl) != 0 && (modifiers & (kAlt | kMeta)) == 0;
+  const bool ctrl_only = (modifiers & kCtrlKey) != 0 && (modifiers & (kAltKey | kMetaKey)) == 0;
   if (ctrl_only && letter >= 'a' && letter <= 'z')
     return PcKey{static_cast<std::uint8_t>(letter - 'a' + 1), scan};
   if (ctrl_only && letter >= 'A' && letter <= 'Z')
@@ -100,4 +100,4 @@ std::optional<PcKey> key_from_text(char32_t character, int usage) {
   return PcKey{static_cast<std::uint8_t>(character), pc_scan(usage)};
 }
 
-}  // namespace platform::web
+}  // namespace platform

@@ -1,0 +1,107 @@
+// The game's intro underlines and race steps, timed from inside a host: the
+// stages that bench_pacing (the window) and the browser's pacing module share.
+// Host: a host with a watcher called at each wait of the clock, before it
+// waits, and resumed_ns, when the last wait returned.
+//
+// A stage is timed from the moment the program went on after the wait in which
+// it drew the stage's first pixel or step, to the same moment for its last one.
+// Each result is one line "name measured ideal", in milliseconds.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "core/machine.h"
+#include "mouse2/mouse2.h"
+#include "turtles.h"
+
+namespace pacing {
+
+using platform::Machine;
+
+inline double ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+// The intro's underlines: (y, first x, last x, colour).
+struct Underline {
+  int y, from, to, colour;
+};
+inline constexpr Underline kUnderlines[] = {
+    {180, 100, 560, 12}, {280, 190, 490, 2}, {380, 220, 440, 14}};
+
+template <class Host>
+void intro(Host& host, const std::function<void(const std::string&)>& emit) {
+  turtles::Turtles program;
+  std::int64_t first[3] = {}, last[3] = {};
+  // The first pixel stays on the screen; the last one may be painted over
+  // before the next wait, so its end is read from J, the underline's x, which
+  // only grows until the next stage sets it anew or leaves it past the end.
+  host.watcher = [&](Machine& m) {
+    const auto& screen = m.screen.pixels();
+    for (int i = 0; i < 3; ++i) {
+      const Underline& u = kUnderlines[i];
+      if (first[i] == 0 && screen.at(u.from, u.y) == u.colour) first[i] = host.resumed_ns;
+      if (first[i] != 0 && last[i] == 0 && program.J >= u.to) last[i] = host.resumed_ns;
+    }
+    if (last[2] != 0) {
+      // Pixel to pixel spans one pause fewer than the underline has pixels.
+      for (int i = 0; i < 3; ++i) {
+        const int pixels = kUnderlines[i].to - kUnderlines[i].from + 1;
+        char line[64];
+        std::snprintf(line, sizeof line, "underline_%d_ms %.2f %d", i + 1,
+                      ms(last[i] - first[i]) * pixels / (pixels - 1), 3 * pixels);
+        emit(line);
+      }
+      platform::exit_program(0);
+    }
+  };
+  mouse2::MOUSEISPRESENT();
+  program.UVOD();
+}
+
+// Step pauses of profile "4": on entering each gear, and the lowest in each.
+struct Gear {
+  std::int16_t gear, del;
+};
+inline constexpr Gear kGears[] = {{1, 180}, {2, 174}, {3, 168}, {4, 162}, {5, 156},
+                                  {1, 50},  {2, 49},  {3, 48},  {4, 47},  {5, 46}};
+inline constexpr int kSteps = 16;  // timed steps in each gear
+
+template <class Host>
+void race(Host& host, const std::function<void(const std::string&)>& emit) {
+  turtles::Turtles program;  // its profile is the 486's, profile "4"
+  program.TR = 0;
+  program.KOL = 9;
+  for (const Gear& g : kGears) {
+    // Once the race stands ready: the gear and the pause set, and a key that
+    // makes the race hand the pause to the turtle. Then every step timed.
+    bool set = false;
+    int steps = -1;
+    std::int64_t last_x = 0, start = 0;
+    host.watcher = [&](Machine& m) {
+      if (m.monitor() != platform::Monitor::field || !m.field.turtle_shown()) return;
+      if (!set) {
+        program.RYCH = g.gear;
+        program.DEL = g.del;
+        m.keys.push('x', 0x2d);
+        set = true;
+        last_x = m.field.x();
+        return;
+      }
+      if (m.field.x() == last_x || steps >= kSteps) return;
+      last_x = m.field.x();
+      if (++steps == 0) start = host.resumed_ns;
+      if (steps == kSteps) {
+        char line[64];
+        std::snprintf(line, sizeof line, "step_gear%d_del%d_ms %.3f %d", g.gear, g.del,
+                      ms(host.resumed_ns - start) / kSteps, g.del);
+        emit(line);
+        m.keys.push(27, 1);
+      }
+    };
+    program.PLAYGAME();
+  }
+}
+
+}  // namespace pacing
