@@ -14,31 +14,15 @@ import shutil
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import urllib.request
 
 CONVERT = "/usr/bin/convert"  # ImageMagick, to read the screenshots' PNG
 
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(predicate, timeout, what):
-    end = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= end:
-            raise Failure(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.05)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
+from window_test import Failure, check, stop, wait_for  # noqa: E402,F401
 
 
 def find_chromium():
@@ -65,12 +49,7 @@ class Site:
         self.url = f"http://127.0.0.1:{found.group(1)}/"
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        stop(self.proc)
 
     def __enter__(self):
         return self
@@ -201,12 +180,7 @@ class Chromium:
         return found
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        stop(self.proc)
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):

@@ -22,7 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from programs_test import (CONFIG, CPU_386, CREDIT, EXIT, RUNTIME_FILES, Program,  # noqa: E402
+from programs_test import (main_of, CONFIG, CPU_386, CREDIT, EXIT, RUNTIME_FILES, Program,  # noqa: E402
                            Window, first_screen, inside, menu_shown, second_screen)
 from window_test import Failure, Xvfb, check, run_case, wait_for  # noqa: E402
 
@@ -217,16 +217,8 @@ def case_signal_on_stopped_display(args):
                     x.proc.send_signal(signal.SIGCONT)
 
 
-CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--game-dir", required=True)
-    parser.add_argument("--xsend", required=True)
-    parser.add_argument("--preload", default="", help="LD_PRELOAD for the programs only")
-    return run_case(CASES, parser, lambda args: setattr(args, "game_dir",
-                                                         os.path.abspath(args.game_dir)))
+    return main_of(globals())
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from window_test import Failure, Xvfb, check, run_case, wait_for  # noqa: E402
-from programs_test import (BLUE, CREDIT, DARK_GREY, EXIT, INFO, LIGHT_RED, RED,  # noqa: E402
+from programs_test import (main_of, BLUE, CREDIT, DARK_GREY, EXIT, INFO, LIGHT_RED, RED,  # noqa: E402
                            TRACK_UP, Window, field_mismatches, inside, laps_digits, menu_points,
                            players_digits, start_turtles, yellow_mask)
 
@@ -315,16 +315,8 @@ def case_wm_resized(args):
             expect_exit(p, w)
 
 
-CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
-
-
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--game-dir", required=True)
-    parser.add_argument("--xsend", required=True)
-    parser.add_argument("--preload", default="", help="LD_PRELOAD for the programs only")
-    return run_case(CASES, parser, lambda args: setattr(args, "game_dir",
-                                                         os.path.abspath(args.game_dir)))
+    return main_of(globals())
 
 
 if __name__ == "__main__":

@@ -690,16 +690,20 @@ def case_turtles_pictures(args):
         with Xvfb(wm=True) as x:
             turtles_pictures(args, x, dump, fullscreen=True)
 
-CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main_of(cases_module_globals):
+    """The command line of a script of program cases: CASE --game-dir --xsend
+    [--preload]; runs the case_<CASE> function of the given module's globals."""
+    cases = {name[5:]: fn for name, fn in cases_module_globals.items() if name.startswith("case_")}
+    parser = argparse.ArgumentParser(description=cases_module_globals["__doc__"].splitlines()[0])
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--xsend", required=True)
     parser.add_argument("--preload", default="", help="LD_PRELOAD for the programs only")
-    return run_case(CASES, parser, lambda args: setattr(args, "game_dir",
+    return run_case(cases, parser, lambda args: setattr(args, "game_dir",
                                                          os.path.abspath(args.game_dir)))
+
+
+def main():
+    return main_of(globals())
 
 
 if __name__ == "__main__":

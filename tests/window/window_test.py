@@ -60,6 +60,16 @@ def read_ppm(ppm):
     return int(header.group(1)), int(header.group(2)), ppm[header.end():]
 
 
+def stop(proc):
+    """Ends a process started for a test: SIGTERM, then SIGKILL after 10 s."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 class Xvfb:
     """A private X server; the display number is the one Xvfb finds free. With wm,
     a window manager (openbox) manages it, as on a desktop: it decorates windows,
@@ -178,22 +188,12 @@ class Xvfb:
 
     def close(self):
         if self.wm is not None:
-            self.wm.terminate()
-            try:
-                self.wm.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.wm.kill()
-                self.wm.wait()
+            stop(self.wm)
             shutil.rmtree(self.wm_home, ignore_errors=True)
             self.wm = None
         # SIGTERM lets the server remove its lock file and socket, so a later
         # server that is given the same display number starts clean.
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+        stop(self.proc)
 
     def __enter__(self):
         return self
