@@ -10,7 +10,6 @@ Each case starts its own X server and runs the programs from the game folder in
 scratch directories, as programs_test.py does.
 """
 
-import argparse
 import fcntl
 import os
 import shutil
@@ -24,7 +23,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from programs_test import (main_of, CONFIG, CPU_386, CREDIT, EXIT, RUNTIME_FILES, Program,  # noqa: E402
                            Window, first_screen, inside, menu_shown, second_screen)
-from window_test import Failure, Xvfb, check, run_case, wait_for  # noqa: E402
+from window_test import Failure, Xvfb, check, wait_for  # noqa: E402
 
 NO_READER = "param.dat: No such device or address\n"  # ENXIO
 

@@ -10,17 +10,15 @@ the window manager resize the window, and judges the picture by screenshots and
 the clicks by what the menu does with them.
 """
 
-import argparse
 import os
 import re
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import Failure, Xvfb, check, run_case, wait_for  # noqa: E402
-from programs_test import (main_of, BLUE, CREDIT, DARK_GREY, EXIT, INFO, LIGHT_RED, RED,  # noqa: E402
-                           TRACK_UP, Window, field_mismatches, inside, laps_digits, menu_points,
-                           players_digits, start_turtles, yellow_mask)
+from window_test import Failure, Xvfb, check, wait_for  # noqa: E402
+from programs_test import (BLUE, CREDIT, DARK_GREY, EXIT, LIGHT_RED, RED,  # noqa: E402
+                           TRACK_UP, Window, inside, laps_digits, main_of, menu_points,
+                           players_digits, show_preview, start_turtles, yellow_mask)
 
 BLACK = (0, 0, 0)
 SCREEN_SIZE = (1280, 1024)  # 5:4, so the 4:3 picture has bars above and below
@@ -161,24 +159,6 @@ def leave_fullscreen(w, key, windowed):
     w.wait_menu_letterboxed(f"the menu in the window after {key}")
 
 
-def check_preview(w, track):
-    """Info, clicked in the picture as it is now: the preview is the track's drawing,
-    sampled at every field pixel."""
-    w.click(inside(INFO))
-    last = []
-
-    def matches(f):
-        last[:] = field_mismatches(f, track)
-        return not last
-
-    try:
-        w.wait_screen(matches, f"the preview of track {track}", timeout=10, view=w.field)
-    except Failure:
-        raise Failure(f"in a {w.width}x{w.height} window the preview is not track {track}: "
-                      f"{len(last)} field pixels differ, for example (pixel, got, expected) "
-                      f"{last[:5]}")
-
-
 def values(s):
     """What the menu shows of its three values: the yellow of the track's name, the
     laps' digit and the players' digit."""
@@ -210,7 +190,7 @@ def step_track_and_preview(w, track):
     now = values(w.screen())
     check(now[1:] == (laps, players),
           f"in a {w.width}x{w.height} window a click on Track + changed the laps or players")
-    check_preview(w, track)
+    show_preview(w, track, f"in a {w.width}x{w.height} window ")
     w.key("space")
     w.wait_menu_letterboxed(f"the menu after the preview of track {track}")
 

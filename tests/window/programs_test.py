@@ -492,8 +492,9 @@ def field_mismatches(f, track):
     return wrong
 
 
-def show_preview(w, track):
-    """Info: waits for the field to show the track's drawing, every pixel of it."""
+def show_preview(w, track, where=""):
+    """Info, clicked in the picture as it is now: waits for the field to show the
+    track's drawing, every pixel of it. where: the window's state, for the report."""
     w.click(inside(INFO))
     last = []
 
@@ -504,8 +505,8 @@ def show_preview(w, track):
     try:
         w.wait_screen(matches, f"the preview of track {track}", timeout=10, view=w.field)
     except Failure:
-        raise Failure(f"the preview is not track {track}: {len(last)} field pixels differ, "
-                      f"for example (pixel, got, expected) {last[:5]}")
+        raise Failure(f"{where}the preview is not track {track}: {len(last)} field pixels "
+                      f"differ, for example (pixel, got, expected) {last[:5]}")
 
 
 def case_turtles_tracks(args):
