@@ -13,10 +13,12 @@ WEB_PACKAGES=(cmake g++ make libpng-dev hershey-fonts-data emscripten python3)
 # of the window tests (xwd, xwininfo and xprop, ImageMagick's convert and the
 # rsvg-convert it reads SVG with); the validators of the installed desktop files
 # and of the package; clang for the fuzz targets; Emscripten and Chromium for
-# the browser tests.
+# the browser tests, with Chromium's setuid sandbox, without which it will not
+# start for a user other than root where the kernel refuses that user a user
+# namespace (in a chroot, in some containers).
 TEST_PACKAGES=(googletest libgtest-dev xvfb openbox xdotool x11-apps x11-utils imagemagick
                librsvg2-bin libx11-dev desktop-file-utils appstream lintian clang
-               libclang-rt-dev python3 emscripten chromium)
+               libclang-rt-dev python3 emscripten chromium chromium-sandbox)
 
 install_packages() {
   local missing=()

@@ -142,6 +142,7 @@ class Chromium:
         self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, text=True)
         port = None
+        said = []
         end = time.monotonic() + 30
         while port is None and time.monotonic() < end:
             line = self.proc.stderr.readline()
@@ -150,9 +151,16 @@ class Chromium:
             found = re.search(r"DevTools listening on ws://127\.0\.0\.1:(\d+)/", line)
             if found:
                 port = int(found.group(1))
+            elif line.strip():
+                said.append(line.strip())
         if port is None:
             self.close()
-            raise Failure("Chromium did not start its DevTools server")
+            # Its own words say why (no usable sandbox, a missing library, ...): its first
+            # error, else what it said last.
+            errors = [line for line in said if ":ERROR:" in line or ":FATAL:" in line]
+            why = errors[:1] or said[-5:]
+            raise Failure("Chromium did not start its DevTools server" +
+                          "".join(f"\n  {line}" for line in why))
         self.port = port
         # The rest of its messages are not read: keep the pipe from filling.
         subprocess.Popen(["cat"], stdin=self.proc.stderr, stdout=subprocess.DEVNULL)

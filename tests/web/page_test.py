@@ -46,13 +46,22 @@ class Visit:
             if name not in omit:
                 shutil.copy(os.path.join(args.site, name), self.folder)
         self.site = Site(self.folder)
-        self.browser = Chromium()
-        self.page = self.browser.page()
-        if before:
-            self.page.before_scripts(before)
-        if phone:
-            self.page.emulate_phone(*phone)
-        self.page.open(self.site.url)
+        self.browser = None
+        try:
+            self.browser = Chromium()
+            self.page = self.browser.page()
+            if before:
+                self.page.before_scripts(before)
+            if phone:
+                self.page.emulate_phone(*phone)
+            self.page.open(self.site.url)
+        except BaseException:
+            # Nobody will call close(): the server and the folder would outlive the test.
+            if self.browser:
+                self.browser.close()
+            self.site.close()
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise
 
     def status(self):
         return self.page.evaluate("document.getElementById('status')?.textContent ?? null")
