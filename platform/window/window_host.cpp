@@ -27,8 +27,8 @@ namespace {
 // nothing new. A wait ends at the first look at or after its deadline: the
 // lateness, under one period, is absorbed by the next deadline.
 constexpr std::int64_t kLookPeriod = 8'000'000;
-// How long at most a program's last text screen stays shown, and how often a
-// signal is looked for meanwhile.
+// How long at most a program's last text screen stays shown, and how often
+// input is looked for meanwhile where the X connection cannot be watched.
 constexpr std::int64_t kKeepTextScreen = 10'000'000'000, kKeptLookPeriod = 100'000'000;
 
 // SIGINT and SIGTERM end the program with 128 + the signal. The first one is
@@ -364,12 +364,18 @@ void WindowHost::keep_text_screen(Machine& m) {
   SDL_PumpEvents();
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
   screen_->show(m);
+  // SDL's own wait is not used: it wakes itself by sending an event to the
+  // window over a second connection, which races with the window's end.
   const std::int64_t end = now_ns() + kKeepTextScreen;
-  for (std::int64_t left = kKeepTextScreen; left > 0 && pending_signal == 0;
-       left = end - now_ns()) {
+  for (;;) {
     SDL_Event e;
-    const auto wait_ms = static_cast<int>(std::min(left, kKeptLookPeriod) / 1'000'000) + 1;
-    if (SDL_WaitEventTimeout(&e, wait_ms) == 0) continue;
+    if (SDL_PollEvent(&e) == 0) {
+      const std::int64_t now = now_ns();
+      if (pending_signal != 0 || now >= end) return;
+      // Without the X connection to watch, input is looked for now and then.
+      sleep_until(x_display_ != nullptr ? end : std::min(end, now + kKeptLookPeriod));
+      continue;
+    }
     switch (e.type) {
       case SDL_QUIT:
       case SDL_MOUSEBUTTONDOWN:
