@@ -52,6 +52,15 @@ class WatchedHost : public platform::WindowHost {
     WindowHost::wait_until(m, deadline_ns);
     resumed_ns = now_ns();
   }
+  // A program waiting for a key the watcher gives must not sleep through it.
+  void wait_for_input(Machine& m, std::int64_t bound_ns) override {
+    if (watcher) {
+      watcher(m);
+      if (m.keys.pressed()) return;
+    }
+    WindowHost::wait_for_input(m, bound_ns);
+    resumed_ns = now_ns();
+  }
 };
 
 std::int64_t cpu_ns() {
