@@ -1,7 +1,9 @@
 /* Preloaded into a program by bench/run: writes the monotonic time of the
  * program's first presented frame, in nanoseconds, to the file named by
  * BENCH_PRESENT_LOG, then presents as SDL would: through a renderer or
- * through the window's surface, whichever the program uses. */
+ * through the window's surface, whichever the program uses. At the program's
+ * end it writes its peak resident set size in kB (VmHWM, which an exec starts
+ * afresh) to the file named by BENCH_HWM_LOG. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -45,4 +47,20 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
   log_first();
   if (real == NULL) *(void**)&real = dlsym(RTLD_NEXT, "SDL_UpdateWindowSurfaceRects");
   return real != NULL ? real(window, rects, count) : -1;
+}
+
+__attribute__((destructor)) static void log_peak_memory(void) {
+  const char* log = getenv("BENCH_HWM_LOG");
+  FILE* status = log != NULL ? fopen("/proc/self/status", "r") : NULL;
+  if (status == NULL) return;
+  char line[256];
+  long kb = -1;
+  while (fgets(line, sizeof line, status) != NULL)
+    if (sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  fclose(status);
+  FILE* out = fopen(log, "w");
+  if (out != NULL) {
+    fprintf(out, "%ld\n", kb);
+    fclose(out);
+  }
 }

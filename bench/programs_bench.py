@@ -26,6 +26,7 @@ import ctypes
 import glob
 import os
 import random
+import shutil
 import statistics
 import subprocess
 import sys
@@ -149,11 +150,13 @@ def input_latency(args, x):
     print(f"input_latency_max_ms {max(latencies):.3f}", flush=True)
 
 
-def peak_rss_mb(program):
-    """Waits for the program's end; its peak resident set size."""
-    _, status, usage = os.wait4(program.proc.pid, 0)
-    program.proc.returncode = os.waitstatus_to_exitcode(status)
-    return usage.ru_maxrss / 1024
+def peak_rss_mb(program, log):
+    """Waits for the program's end; its peak resident set size, as the present hook
+    wrote it at the end. (The rusage of wait4 would not do: its maximum carries the
+    size of this script, whose fork the program was started from, over the exec.)"""
+    program.proc.wait(timeout=30)
+    with open(log) as f:
+        return int(f.read()) / 1024
 
 
 def main():
@@ -200,7 +203,10 @@ def main():
                     times.append((int(open(log).read()) - p.started_ns) / 1e6)
         print(f"turtles_first_frame_ms {statistics.median(times):.1f}", flush=True)
 
-        p, w = start_turtles(args, x)
+        hwm_log = os.path.join(tempfile.mkdtemp(prefix="bench-hwm-"), "hwm")
+        x.env["BENCH_HWM_LOG"] = hwm_log
+        hooked = argparse.Namespace(**hook)
+        p, w = start_turtles(hooked, x)
         with p:
             w.click(inside(INFO))
             time.sleep(1)
@@ -214,13 +220,14 @@ def main():
             w.key("Escape")
             wait_menu(w, "the menu after the race")
             w.click(inside(EXIT))
-            print(f"turtles_peak_rss_mb {peak_rss_mb(p):.1f}", flush=True)
-        p, w = start_setup(args, x, None)
+            print(f"turtles_peak_rss_mb {peak_rss_mb(p, hwm_log):.1f}", flush=True)
+        p, w = start_setup(hooked, x, None)
         with p:
             w.click(inside(CONFIG))
             time.sleep(0.5)
             w.click(inside(CPU_386))
-            print(f"setup_peak_rss_mb {peak_rss_mb(p):.1f}", flush=True)
+            print(f"setup_peak_rss_mb {peak_rss_mb(p, hwm_log):.1f}", flush=True)
+        shutil.rmtree(os.path.dirname(hwm_log), ignore_errors=True)
 
 
 if __name__ == "__main__":
