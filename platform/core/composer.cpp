@@ -202,8 +202,7 @@ void Machine::update(KeptFrame& kept) {
     std::copy(four.begin(), four.end(), colours.begin());
   }
   const bool pointer = monitor_ == Monitor::graphics && mouse.visible();
-  const int width = monitor_ == Monitor::field ? TurtleField::kWidth : GraphicsScreen::kWidth;
-  const int height = monitor_ == Monitor::field ? TurtleField::kHeight : GraphicsScreen::kHeight;
+  const int width = frame_width(), height = frame_height();
   const bool afresh = !kept.valid || kept.monitor != monitor_ || kept.colours != colours ||
                       kept.frame.width != width || kept.frame.height != height ||
                       monitor_ == Monitor::text;

@@ -30,7 +30,6 @@ class TextScreen {
   void reset_mode();
 
   const TextCells& cells() const { return cells_; }
-  std::uint8_t attribute() const { return attr_; }
 
  private:
   void put(std::uint8_t c);

@@ -9,6 +9,7 @@ mergeInto(LibraryManager.library, {
   $WebHost__postset: 'WebHost.expose();',
   $WebHost: {
     events: [],
+    lastMove: null,      // where the pointer was last, while no program ran
     waker: null,         // ends the program's current wait
     wantFrame: false,    // the program has a frame to show when the browser is ready
     frameReady: true,    // an animation frame has passed since the last frame
@@ -41,7 +42,13 @@ mergeInto(LibraryManager.library, {
       return u;
     })(),
 
+    // Between programs nothing is queued but where the pointer last was, which
+    // the next program starts from.
     push: function (event) {
+      if (!WebHost.running) {
+        if (event[0] === 2) WebHost.lastMove = event;
+        return;
+      }
       WebHost.events.push(event);
       if (WebHost.waker) WebHost.waker(1);
     },
@@ -230,7 +237,7 @@ mergeInto(LibraryManager.library, {
 
   web_host_start__deps: ['$WebHost'],
   web_host_start: function () {
-    WebHost.events = [];
+    WebHost.events = WebHost.lastMove ? [WebHost.lastMove] : [];
     WebHost.running = true;
     Module.textScreenShown = false;
     WebHost.listen();

@@ -25,9 +25,9 @@ namespace platform {
 
 namespace {
 
-// How often the page's input is looked at while the program waits when no
-// event wakes it sooner: rarely enough that a program busy-polling the mouse
-// leaves the processor idle. An event ends the wait at once.
+// How often the page's input is looked at while the program's clock runs
+// ahead and no event wakes it sooner (a program waiting for the player sleeps
+// in wait_for_input instead). An event ends the wait at once.
 constexpr std::int64_t kLookPeriod = 8'000'000;
 // A program running late still gives the browser the thread this often, so
 // the page keeps painting and taking input.

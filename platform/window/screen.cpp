@@ -146,11 +146,14 @@ bool WindowHost::Screen::ensure_texture(SDL_Texture*& texture, Uint32 format, in
   return true;
 }
 
-void WindowHost::Screen::show(Machine& m) {
+void WindowHost::Screen::show(Machine& m, bool whole) {
   picture::update(m, kept_);
   const bool afresh = kept_.changed.size() == 1 && kept_.changed[0].w == kept_.frame.width &&
                       kept_.changed[0].h == kept_.frame.height;
-  if (use_renderer_) {
+  if (whole) {
+    redraw();
+    if (!use_renderer_) dump_if_asked(m);
+  } else if (use_renderer_) {
     if (!kept_.changed.empty()) present_renderer(afresh);
   } else {
     if (!kept_.changed.empty()) present_surface(afresh);
@@ -295,7 +298,7 @@ SDL_Rect WindowHost::Screen::scale(const Frame& from, SDL_Surface* to, const SDL
   return {at.x + x0, at.y + y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-// For the window tests: with PLATFORM_PICTURE_DUMP=FILE in the environment and
+// A test hook, for the window tests: with PLATFORM_PICTURE_DUMP=FILE in the environment and
 // FILE.request present, the picture a full compose gives now, scaled as the
 // window is, goes to FILE as a PPM image; then the process stops itself, so
 // that the window can be read as it was presented, until it is continued.

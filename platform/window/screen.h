@@ -31,15 +31,13 @@ class WindowHost::Screen {
   bool ok() const { return window_ != nullptr && (renderer_ != nullptr || !use_renderer_); }
   const std::string& error() const { return error_; }
   Uint32 id() const { return SDL_GetWindowID(window_); }
-  // Whether SDL's renderer presents (else the window's surface does).
-  bool uses_renderer() const { return use_renderer_; }
-
-  // Brings the kept frame up to what the machine shows and presents what changed.
-  void show(Machine& m);
+  // Brings the kept frame up to what the machine shows and presents what
+  // changed, or all of it when whole (the window lost its picture as well).
+  void show(Machine& m, bool whole = false);
   // The whole picture again, from the kept frame (the window lost its picture).
   void redraw();
   void toggle_fullscreen();
-  // Whether the window tests ask for the picture (see dump_if_asked).
+  // A test hook: whether the window tests ask for the picture (see dump_if_asked).
   bool dump_asked() const;
   // A point of the window (in window coordinates) in the 640x480 space,
   // unclamped: outside the picture it lies outside 0..639, 0..479.

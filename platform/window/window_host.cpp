@@ -243,8 +243,11 @@ void WindowHost::look(Machine& m, std::int64_t now) {
   if (!frame_due_ && !redraw_) return;
   if (now >= next_frame_) {
     // Composed now, from what the machine shows at this moment.
-    if (frame_due_) screen_->show(m);
-    if (redraw_) screen_->redraw();
+    if (frame_due_) {
+      screen_->show(m, redraw_);
+    } else {
+      screen_->redraw();
+    }
     frame_due_ = redraw_ = false;
     next_frame_ = now + frame_period_;
   } else {
@@ -271,10 +274,12 @@ void WindowHost::pump(Machine& m) {
     }
     switch (e.type) {
       case SDL_QUIT:
+        closed_ = true;
         exit_program(0);
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
+            closed_ = true;
             exit_program(0);
           case SDL_WINDOWEVENT_FOCUS_LOST:
             input::release_all(m);
@@ -354,7 +359,8 @@ void WindowHost::set_monitor(Machine&, Monitor mode) {
 void WindowHost::interrupted() { end_if_signalled(); }
 
 void WindowHost::on_exit(Machine& m, int) {
-  if (keep_text_screen_ && screen_ && pending_signal == 0 && picture::text_shown(m))
+  // A program the player closed, or a signal ended, is not kept.
+  if (keep_text_screen_ && screen_ && !closed_ && pending_signal == 0 && picture::text_shown(m))
     keep_text_screen(m);
 }
 
@@ -421,7 +427,10 @@ std::int64_t WindowHost::start_time_of_day_ns() {
 
 int run_in_window(const std::function<void()>& program) {
   WindowHost host(program_invocation_short_name);
-  return run(host, program);
+  const int code = run(host, program);
+  // A signal while the ended program's text screen was kept ends it as a
+  // signal does anywhere else.
+  return pending_signal != 0 ? 128 + pending_signal : code;
 }
 
 }  // namespace platform

@@ -352,13 +352,14 @@ def credit_shown(t):
 def case_kept_text_screen(args):
     """Started as the desktop entry starts it, the game ends with its credit line on
     the text screen, and the window stays showing it until a key or a click, or for
-    at most 10 s; the exit code and standard output are those of the program.
+    at most 10 s; the exit code and standard output are those of the program (a
+    signal meanwhile ends it as a signal does).
     Started plainly, even with the setting inherited, the window closes at once."""
     with Installed(args) as inst, Xvfb() as x, Player(x.env) as player:
         os.makedirs(player.folder)
         with open(player.file("param.dat"), "wb") as f:
             f.write(b"4")
-        for ending in ("key", "click", "time"):
+        for ending in ("key", "click", "time", "signal"):
             with entry_launcher(inst, args.app_id, player.env) as launcher:
                 game = Window(x, launcher, ["--name", "^turtles$"])
                 play_to_exit(game)
@@ -371,8 +372,11 @@ def case_kept_text_screen(args):
                     game.key("space")
                 elif ending == "click":
                     game.click((320, 240))
+                elif ending == "signal":
+                    launcher.proc.send_signal(signal.SIGTERM)
                 got = launcher.finish(timeout=3 if ending != "time" else 12)
-                check(got == (0, CREDIT, ""), f"the kept window ended by {ending}: {got}")
+                code = 128 + signal.SIGTERM if ending == "signal" else 0
+                check(got == (code, CREDIT, ""), f"the kept window ended by {ending}: {got}")
                 if ending == "time":
                     kept = time.monotonic() - shown_at
                     check(8 <= kept <= 11, f"the kept window stayed {kept:.1f} s, not 10")

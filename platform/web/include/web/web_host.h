@@ -1,13 +1,15 @@
 // The browser host: the emulated PC in a web page, through Emscripten.
 //
-// Supports: a canvas as the PC's monitor (both displays fill one 4:3 picture,
+// Supports: a canvas as the PC's monitor (the text screen, the graphics screen
+// and the turtle field fill one 4:3 picture,
 // letterboxed and sharply scaled to the largest size that fits its stage;
 // fullscreen through the Fullscreen API with a button, Alt+Enter and F11), the
 // keyboard (printable characters from KeyboardEvent.key, so the player's layout
 // holds; other keys by KeyboardEvent.code), the left button and the pointer
 // mapped into the 640x480 space, the page's clock (performance.now) with sleeps
 // to absolute deadlines, a program waiting for the player asleep until an event
-// of the page (or the bound of its wait), console output collected for the page's text screen,
+// of the page (or the bound of its wait), the text screen a program ends with
+// shown on the canvas (its console output also collected for the page),
 // the files the programs write (param.dat) kept in the browser's storage
 // (IndexedDB), each written through when the program closes it.
 // Limitations: the program's loop runs under Asyncify: it yields to the browser

@@ -66,6 +66,7 @@ class WindowHost : public Host {
   std::string title_;
   bool display_ = false;
   bool keep_text_screen_ = false;          // the text screen stays shown at the end
+  bool closed_ = false;                    // the player closed the window
   std::unique_ptr<Screen> screen_;         // the open window, once there is one
   std::int64_t next_look_ = 0;             // next look at the window's events
   std::int64_t next_frame_ = 0;            // earliest time of the next frame
