@@ -110,7 +110,17 @@ std::vector<FrameRect> rects_of(const Damage& d) {
 }
 
 // Joins the two rectangles whose union wastes the least until few are left.
+// Many rectangles (rows written with rows between them left alone) are first
+// halved by joining neighbours, which lie near each other as the list follows
+// the rows, so that choosing the best pairs stays cheap.
 void limit(std::vector<FrameRect>& rects) {
+  while (rects.size() > 4 * kMaxRects) {
+    std::vector<FrameRect> halved;
+    halved.reserve(rects.size() / 2 + 1);
+    for (std::size_t i = 0; i < rects.size(); i += 2)
+      halved.push_back(i + 1 < rects.size() ? joined(rects[i], rects[i + 1]) : rects[i]);
+    rects.swap(halved);
+  }
   while (rects.size() > kMaxRects) {
     std::size_t best_i = 0, best_j = 1;
     long best = -1;

@@ -215,5 +215,19 @@ TEST_F(KeptFrameTest, ChangesOnlyWhatWasDrawnAndWhereThePointerWas) {
   ASSERT_EQ(code, 0);
 }
 
+TEST_F(KeptFrameTest, ManyScatteredWritesComeToFewParts) {
+  const int code = run([&] {
+    Machine& m = machine();
+    KeptFrame kept;
+    open();
+    m.update(kept);
+    // Every other row written, each in a column of its own: 240 parts at first.
+    for (int y = 0; y < 480; y += 2) PUTPIXEL((y * 37) % 640, y, WHITE);
+    expect_update_is_compose(m, kept, "dots on every other row");
+    EXPECT_LE(kept.changed.size(), 8u);
+  });
+  ASSERT_EQ(code, 0);
+}
+
 }  // namespace
 }  // namespace graphics_test
