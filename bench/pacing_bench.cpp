@@ -32,6 +32,7 @@
 #include "mouse2/mouse2.h"
 #include "pacing_stages.h"
 #include "platform/screen.h"
+#include "platform/program.h"
 #include "turtles.h"
 #include "window/window_host.h"
 
@@ -39,28 +40,10 @@ namespace {
 
 using platform::Machine;
 
-// The window host with a watcher called at each wait, before it waits.
-class WatchedHost : public platform::WindowHost {
- public:
-  WatchedHost() : WindowHost("bench_pacing") {}
-  std::function<void(Machine&)> watcher;
-  // When the last wait returned: the program went on from there.
-  std::int64_t resumed_ns = 0;
-
-  void wait_until(Machine& m, std::int64_t deadline_ns) override {
-    if (watcher) watcher(m);
-    WindowHost::wait_until(m, deadline_ns);
-    resumed_ns = now_ns();
-  }
-  // A program waiting for a key the watcher gives must not sleep through it.
-  void wait_for_input(Machine& m, std::int64_t bound_ns) override {
-    if (watcher) {
-      watcher(m);
-      if (m.keys.pressed()) return;
-    }
-    WindowHost::wait_for_input(m, bound_ns);
-    resumed_ns = now_ns();
-  }
+// The window host, watched at each wait.
+struct WatchedHost : platform::WindowHost {
+  WatchedHost() : WindowHost("bench_pacing") { observer = &watch; }
+  pacing::Watch watch{*this};
 };
 
 std::int64_t cpu_ns() {
@@ -112,13 +95,13 @@ void emit(const std::string& line) {
   std::fflush(stdout);
 }
 
-void intro(WatchedHost& host) { pacing::intro(host, emit); }
-void race(WatchedHost& host) { pacing::race(host, emit); }
+void intro(WatchedHost& host) { pacing::intro(host.watch, emit); }
+void race(WatchedHost& host) { pacing::race(host.watch, emit); }
 
 void series(WatchedHost& host) {
   turtles::Turtles program;
   program.HRAC = 1;
-  host.watcher = [&](Machine& m) {
+  host.watch.watcher = [&](Machine& m) {
     if (m.monitor() == platform::Monitor::field) program.KOLA = program.KOL;
   };
   mouse2::MOUSEISPRESENT();
@@ -133,7 +116,7 @@ void cpu_intro(WatchedHost& host, const char* name) {
   turtles::Turtles program;
   CpuMeter meter;
   int stage = 0;  // even: scroll stage/2 runs; odd: its underline
-  host.watcher = [&](Machine& m) {
+  host.watch.watcher = [&](Machine& m) {
     if (m.monitor() != platform::Monitor::graphics) return;
     fullscreen_once(host);
     const std::int64_t now = host.now_ns();
@@ -168,7 +151,7 @@ void cpu_race(WatchedHost& host, const char* name) {
   program.KOL = 9;
   CpuMeter meter;
   std::int64_t set_at = 0;
-  host.watcher = [&](Machine& m) {
+  host.watch.watcher = [&](Machine& m) {
     if (m.monitor() != platform::Monitor::field || !m.field.turtle_shown()) return;
     fullscreen_once(host);
     const std::int64_t now = host.now_ns();
@@ -204,7 +187,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   WatchedHost host;
-  if (!host.has_display()) {
+  if (!host.settings.display) {
     std::fprintf(stderr, "bench_pacing: no display\n");
     return 2;
   }

@@ -1,7 +1,7 @@
 // The game's intro underlines and race steps, timed from inside a host: the
 // stages that bench_pacing (the window) and the browser's pacing module share.
-// Host: a host with a watcher called at each wait of the clock, before it
-// waits, and resumed_ns, when the last wait returned.
+// Watch: the host's observer, with a watcher called at each wait of the
+// clock, before it waits, and resumed_ns, when the last wait returned.
 //
 // A stage is timed from the moment the program went on after the wait in which
 // it drew the stage's first pixel or step, to the same moment for its last one.
@@ -15,11 +15,31 @@
 
 #include "core/machine.h"
 #include "mouse2/mouse2.h"
+#include "platform/observer.h"
+#include "platform/program.h"
 #include "turtles.h"
 
 namespace pacing {
 
 using platform::Machine;
+
+// The watcher at each wait, before it waits; a key it gives to a program
+// waiting for one is taken at once.
+struct Watch : platform::Observer {
+  explicit Watch(platform::Host& h) : host(h) {}
+  platform::Host& host;
+  std::function<void(Machine&)> watcher;
+  std::int64_t resumed_ns = 0;  // when the last wait returned: the program went on from there
+
+  void on_clock_wait(Machine& m) override {
+    if (watcher) watcher(m);
+  }
+  bool on_input_wait(Machine& m) override {
+    if (watcher) watcher(m);
+    return true;
+  }
+  void on_resume(Machine&) override { resumed_ns = host.now_ns(); }
+};
 
 inline double ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
@@ -30,8 +50,7 @@ struct Underline {
 inline constexpr Underline kUnderlines[] = {
     {180, 100, 560, 12}, {280, 190, 490, 2}, {380, 220, 440, 14}};
 
-template <class Host>
-void intro(Host& host, const std::function<void(const std::string&)>& emit) {
+inline void intro(Watch& host, const std::function<void(const std::string&)>& emit) {
   turtles::Turtles program;
   std::int64_t first[3] = {}, last[3] = {};
   // The first pixel stays on the screen; the last one may be painted over
@@ -68,8 +87,7 @@ inline constexpr Gear kGears[] = {{1, 180}, {2, 174}, {3, 168}, {4, 162}, {5, 15
                                   {1, 50},  {2, 49},  {3, 48},  {4, 47},  {5, 46}};
 inline constexpr int kSteps = 16;  // timed steps in each gear
 
-template <class Host>
-void race(Host& host, const std::function<void(const std::string&)>& emit) {
+inline void race(Watch& host, const std::function<void(const std::string&)>& emit) {
   turtles::Turtles program;  // its profile is the 486's, profile "4"
   program.TR = 0;
   program.KOL = 9;

@@ -23,6 +23,7 @@
 #include "core/png_file.h"
 #include "headless/headless_host.h"
 #include "platform/screen.h"
+#include "platform/program.h"
 #include "turtles.h"
 
 namespace {

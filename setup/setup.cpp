@@ -2,7 +2,7 @@
 // the way back to the text screen.
 #include "mouse2/mouse2.h"
 #include "platform/console.h"
-#include "platform/machine.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 #include "screens.h"
 #include "setup_program.h"

@@ -13,16 +13,9 @@
 
 namespace {
 
-class WatchedHost : public platform::WebHost {
- public:
-  std::function<void(platform::Machine&)> watcher;
-  std::int64_t resumed_ns = 0;
-
-  void wait_until(platform::Machine& m, std::int64_t deadline_ns) override {
-    if (watcher) watcher(m);
-    WebHost::wait_until(m, deadline_ns);
-    resumed_ns = now_ns();
-  }
+struct WatchedHost : platform::WebHost {
+  WatchedHost() { observer = &watch; }
+  pacing::Watch watch{*this};
 };
 
 }  // namespace
@@ -30,9 +23,11 @@ class WatchedHost : public platform::WebHost {
 extern "C" EMSCRIPTEN_KEEPALIVE int web_run(const char* name) {
   const std::string_view stage(name);
   WatchedHost host;
-  const auto emit = [&](const std::string& line) { host.console_out(line + "\n"); };
+  const auto emit = [&](const std::string& line) {
+    host.write_console(platform::Stream::out, line + "\n");
+  };
   return platform::run(host, [&] {
-    if (stage == "intro") pacing::intro(host, emit);
-    if (stage == "race") pacing::race(host, emit);
+    if (stage == "intro") pacing::intro(host.watch, emit);
+    if (stage == "race") pacing::race(host.watch, emit);
   });
 }

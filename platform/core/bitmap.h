@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/types.h"
 
 namespace platform {
 

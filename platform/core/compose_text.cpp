@@ -50,11 +50,4 @@ void compose_text(const TextCells& cells, std::uint8_t* out, int bytes) {
   }
 }
 
-Frame compose_text(const TextCells& cells) {
-  Frame f{kTextFrameWidth, kTextFrameHeight, {}};
-  f.rgb.resize(static_cast<std::size_t>(f.width * f.height * 3));
-  compose_text(cells, f.rgb.data(), 3);
-  return f;
-}
-
 }  // namespace platform

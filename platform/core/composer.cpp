@@ -1,14 +1,12 @@
-// The frame composer: the current display's indexed framebuffer through its
-// The frame composer: the current display's indexed framebuffer through its
-// palette into RGB, and the mouse pointer on top when the driver shows it; in
-// text mode the text screen (compose_text.cpp). The pointer is never drawn into
-// a framebuffer. A kept frame is updated in place where the displays were
-// written, so a moving picture costs only what changed.
+// The frame composer (core/composer.h, platform/picture.h); the text screen's
+// glyphs are compose_text.cpp's.
+#include "core/composer.h"
+
 #include <algorithm>
 #include <array>
 
 #include "core/machine.h"
-#include "core/png_file.h"
+#include "platform/picture.h"
 
 namespace platform {
 
@@ -156,14 +154,31 @@ void draw_pointer(Frame& f, int px, int py) {
   draw_pointer(f.rgb.data(), f.width, f.height, 3, px, py);
 }
 
-}  // namespace
-
-int Machine::frame_width() const {
-  return monitor_ == Monitor::field ? TurtleField::kWidth : GraphicsScreen::kWidth;
+// The colours the monitor shows the display's pixel values in.
+std::array<Rgb, 16> colours_of(const Machine& m) {
+  std::array<Rgb, 16> colours{};
+  if (m.monitor() == Monitor::graphics) {
+    for (std::size_t i = 0; i < colours.size(); ++i)
+      colours[i] = m.screen.shown(static_cast<std::uint8_t>(i));
+  } else if (m.monitor() == Monitor::field) {
+    const std::array<Rgb, 4> four = m.field.palette();
+    std::copy(four.begin(), four.end(), colours.begin());
+  }
+  return colours;
 }
 
-int Machine::frame_height() const {
-  switch (monitor_) {
+}  // namespace
+
+namespace picture {
+
+Monitor monitor(const Machine& m) { return m.monitor(); }
+
+int width(const Machine& m) {
+  return m.monitor() == Monitor::field ? TurtleField::kWidth : GraphicsScreen::kWidth;
+}
+
+int height(const Machine& m) {
+  switch (m.monitor()) {
     case Monitor::graphics:
       return GraphicsScreen::kHeight;
     case Monitor::field:
@@ -174,90 +189,86 @@ int Machine::frame_height() const {
   return kTextFrameHeight;
 }
 
-void Machine::compose(std::uint8_t* out, int bytes) const {
-  switch (monitor_) {
-    case Monitor::graphics: {
-      std::array<Rgb, 16> shown{};
-      for (std::size_t i = 0; i < shown.size(); ++i)
-        shown[i] = screen.shown(static_cast<std::uint8_t>(i));
-      from_bitmap(screen.pixels(), shown, out, bytes);
-      if (mouse.visible())
-        draw_pointer(out, GraphicsScreen::kWidth, GraphicsScreen::kHeight, bytes, mouse.x(),
-                     mouse.y());
+void compose(const Machine& m, std::uint8_t* out, Format format) {
+  const int bytes = static_cast<int>(format);
+  switch (m.monitor()) {
+    case Monitor::graphics:
+      from_bitmap(m.screen.pixels(), colours_of(m), out, bytes);
+      if (m.mouse.visible())
+        draw_pointer(out, GraphicsScreen::kWidth, GraphicsScreen::kHeight, bytes, m.mouse.x(),
+                     m.mouse.y());
       return;
-    }
     case Monitor::field:
-      from_bitmap(field.pixels(), field.palette(), out, bytes);
+      from_bitmap(m.field.pixels(), m.field.palette(), out, bytes);
       return;
     case Monitor::text:
       break;
   }
-  compose_text(text.cells(), out, bytes);
+  compose_text(m.text.cells(), out, bytes);
 }
 
-Frame Machine::compose() const {
-  Frame f{frame_width(), frame_height(), {}};
+Frame compose(const Machine& m) {
+  Frame f{width(m), height(m), {}};
   f.rgb.resize(static_cast<std::size_t>(f.width * f.height * 3));
-  compose(f.rgb.data(), 3);
+  compose(m, f.rgb.data(), Format::rgb);
   return f;
 }
 
-void Machine::update(KeptFrame& kept) {
-  std::array<Rgb, 16> colours{};
-  if (monitor_ == Monitor::graphics) {
-    for (std::size_t i = 0; i < colours.size(); ++i)
-      colours[i] = screen.shown(static_cast<std::uint8_t>(i));
-  } else if (monitor_ == Monitor::field) {
-    const std::array<Rgb, 4> four = field.palette();
-    std::copy(four.begin(), four.end(), colours.begin());
-  }
-  const bool pointer = monitor_ == Monitor::graphics && mouse.visible();
-  const int width = frame_width(), height = frame_height();
-  const bool afresh = !kept.valid || kept.monitor != monitor_ || kept.colours != colours ||
-                      kept.frame.width != width || kept.frame.height != height ||
-                      monitor_ == Monitor::text;
-  kept.changed.clear();
+const TextCells& text(const Machine& m) { return m.text.cells(); }
+
+bool text_shown(const Machine& m) {
+  return m.monitor() == Monitor::text && m.text.cells().has_text();
+}
+
+}  // namespace picture
+
+void update(Machine& m, KeptFrame& kept) {
+  const Monitor monitor = m.monitor();
+  const std::array<Rgb, 16> colours = colours_of(m);
+  const int px = m.mouse.x(), py = m.mouse.y();
+  const bool pointer = monitor == Monitor::graphics && m.mouse.visible();
+  const int width = picture::width(m), height = picture::height(m);
+  const bool afresh = !kept.valid_ || kept.monitor_ != monitor || kept.colours_ != colours ||
+                      kept.frame_.width != width || kept.frame_.height != height ||
+                      monitor == Monitor::text;
+  kept.changed_.clear();
   if (afresh) {
-    kept.frame = compose();
-    kept.changed.push_back({0, 0, kept.frame.width, kept.frame.height});
-    screen.take_damage();
-    field.take_damage();
+    kept.frame_ = picture::compose(m);
+    kept.changed_.push_back({0, 0, kept.frame_.width, kept.frame_.height});
+    m.screen.take_damage();
+    m.field.take_damage();
   } else {
-    const bool graphics = monitor_ == Monitor::graphics;
-    const Bitmap& b = graphics ? screen.pixels() : field.pixels();
-    kept.changed = rects_of(graphics ? screen.take_damage() : field.take_damage());
-    if (pointer != kept.pointer || mouse.x() != kept.pointer_x || mouse.y() != kept.pointer_y) {
-      if (kept.pointer) kept.changed.push_back(pointer_rect(kept.pointer_x, kept.pointer_y));
-      if (pointer) kept.changed.push_back(pointer_rect(mouse.x(), mouse.y()));
+    const bool graphics = monitor == Monitor::graphics;
+    const Bitmap& b = graphics ? m.screen.pixels() : m.field.pixels();
+    kept.changed_ = rects_of(graphics ? m.screen.take_damage() : m.field.take_damage());
+    if (pointer != kept.pointer_ || px != kept.pointer_x_ || py != kept.pointer_y_) {
+      if (kept.pointer_) kept.changed_.push_back(pointer_rect(kept.pointer_x_, kept.pointer_y_));
+      if (pointer) kept.changed_.push_back(pointer_rect(px, py));
     }
-    limit(kept.changed);
-    for (FrameRect& r : kept.changed) {
-      r = clipped(r, kept.frame);
+    limit(kept.changed_);
+    for (FrameRect& r : kept.changed_) {
+      r = clipped(r, kept.frame_);
       for (int y = r.y; y < r.y + r.h; ++y)
-        compose_span(b, colours, kept.frame, y, r.x, r.x + r.w - 1);
+        compose_span(b, colours, kept.frame_, y, r.x, r.x + r.w - 1);
     }
-    std::erase_if(kept.changed, [](const FrameRect& r) { return r.w == 0 || r.h == 0; });
+    std::erase_if(kept.changed_, [](const FrameRect& r) { return r.w == 0 || r.h == 0; });
     // The pointer lies on top of whatever was composed beneath it.
-    const FrameRect here = pointer_rect(mouse.x(), mouse.y());
-    if (pointer && std::any_of(kept.changed.begin(), kept.changed.end(),
+    const FrameRect here = pointer_rect(px, py);
+    if (pointer && std::any_of(kept.changed_.begin(), kept.changed_.end(),
                                [&](const FrameRect& r) { return overlap(r, here); }))
-      draw_pointer(kept.frame, mouse.x(), mouse.y());
+      draw_pointer(kept.frame_, px, py);
   }
-  kept.valid = true;
-  kept.monitor = monitor_;
-  kept.colours = colours;
-  kept.pointer = pointer;
-  kept.pointer_x = mouse.x();
-  kept.pointer_y = mouse.y();
+  kept.valid_ = true;
+  kept.monitor_ = monitor;
+  kept.colours_ = colours;
+  kept.pointer_ = pointer;
+  kept.pointer_x_ = px;
+  kept.pointer_y_ = py;
 }
 
 std::uint32_t Frame::pixel(int x, int y) const {
   const auto* p = &rgb.at(static_cast<std::size_t>((y * width + x) * 3));
   return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-}
-
-bool Frame::write_png(const std::filesystem::path& file) const {
-  return write_png_file(file, width, height, 3, rgb.data());
 }
 
 }  // namespace platform

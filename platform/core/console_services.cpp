@@ -24,7 +24,7 @@ void shown(Machine& m) {
 void control(std::string_view sequence) {
   Machine& m = machine();
   m.charge(cost::kServiceCall);
-  if (m.host.console_is_terminal()) m.host.console_out(sequence);
+  if (m.host.settings.terminal) m.console(Stream::out, sequence);
 }
 
 int terminal_colour(int colour) { return kTerminalColour[static_cast<std::size_t>(colour & 7)]; }
@@ -36,7 +36,7 @@ void WRITE(std::string_view text) {
   m.charge(cost::kServiceCall);
   m.text.write(text);
   shown(m);
-  m.host.console_out(text);
+  m.console(Stream::out, text);
 }
 
 void WRITELN(std::string_view text) {
@@ -45,7 +45,7 @@ void WRITELN(std::string_view text) {
   m.text.write(text);
   m.text.new_line();
   shown(m);
-  m.host.console_out(std::string(text) + "\n");
+  m.console(Stream::out, std::string(text) + "\n");
 }
 
 // 0..7 normal, 8..15 bright, 128 added for blinking.

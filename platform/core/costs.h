@@ -39,4 +39,15 @@ inline constexpr std::int64_t kGiveUpLate = 20 * kMilli;
 inline constexpr std::int64_t kIdleRun = 2 * kMilli;
 inline constexpr std::int64_t kInputWaitBound = 1000 * kMilli;
 
+// How often the host's input is looked at while the clock runs ahead and no
+// input wakes the host sooner. Waking more often would show nothing new, and
+// each wake-up costs a host on a real display (1 ms cost 2% of a core, 8 ms
+// well under 1%); input latency and the grain of a single pause are this.
+inline constexpr std::int64_t kLookPeriod = 8 * kMilli;
+// A program running late still lets the host sleep (yield) this often: the
+// page paints and takes its events only then.
+inline constexpr std::int64_t kYieldPeriod = 16 * kMilli;
+// How long at most a program's last text screen stays shown.
+inline constexpr std::int64_t kKeepTextScreen = 10'000 * kMilli;
+
 }  // namespace platform::cost

@@ -18,6 +18,7 @@
 #include "core/first_line.h"
 #include "core/machine.h"
 #include "platform/files.h"
+#include "platform/program.h"
 
 namespace platform {
 
@@ -27,7 +28,7 @@ namespace {
 constexpr int kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kNoMoreFiles = 18;
 
 std::string path_of(Machine& m, std::string_view name) {
-  return (m.host.directory() / name).string();
+  return (m.host.settings.directory / name).string();
 }
 
 // Ends the program with the error number, as the PC's run-time did on an
@@ -40,8 +41,8 @@ std::string path_of(Machine& m, std::string_view name) {
     ::close(f.fd);
     f.fd = -1;
   }
-  if (error == EINTR) m.host.interrupted();
-  m.host.console_err(f.name + ": " + std::strerror(error));
+  if (error == EINTR) m.clock.interrupted();
+  m.console(Stream::err, f.name + ": " + std::strerror(error) + "\n");
   exit_program(error);
 }
 
@@ -51,7 +52,7 @@ auto restarting(Machine& m, Call call) {
   for (;;) {
     const auto result = call();
     if (result >= 0 || errno != EINTR) return result;
-    m.host.interrupted();
+    m.clock.interrupted();
   }
 }
 
@@ -71,7 +72,7 @@ void close_file(Machine& m, TEXT& f) {
   const bool written = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
   // On Linux the descriptor is gone even when close reports an error.
   if (::close(fd) != 0) fail(m, f, errno);
-  if (written) m.host.on_file_written(path_of(m, f.name));
+  if (written) m.host.file_written(path_of(m, f.name));
 }
 
 void open_file(Machine& m, TEXT& f, int flags) {

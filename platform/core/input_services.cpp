@@ -3,6 +3,7 @@
 #include "core/machine.h"
 #include "platform/interrupt.h"
 #include "platform/keyboard.h"
+#include "platform/observer.h"
 
 namespace platform {
 
@@ -29,9 +30,9 @@ void INTR(std::uint8_t number, REGISTERS& regs) {
     m.charge(cost::kDriverCall);
   }
   if (number != 0x33) return;  // nothing else is emulated
-  m.host.on_mouse_call(m);
+  if (m.host.observer != nullptr) m.host.observer->on_mouse_call(m);
   const bool was_visible = m.mouse.visible();
-  m.mouse.call(regs, m.host.has_display());
+  m.mouse.call(regs, m.host.settings.display);
   if (m.mouse.visible() != was_visible) m.touch();
 }
 

@@ -1,64 +1,60 @@
 #include "core/machine.h"
 
-#include <algorithm>
 #include <cassert>
 #include <string>
 
 #include "core/costs.h"
+#include "platform/observer.h"
+#include "platform/picture.h"
+#include "platform/program.h"
 
 namespace platform {
 
 namespace {
+
 Machine* current = nullptr;
 constexpr std::int64_t kDay = 24LL * 3600 * 1000 * cost::kMilli;
+
+// Thrown by exit_program; only catch_exit catches it.
+struct ProgramExit {
+  int code;
+};
+
+extern "C" {
+using Body = void (*)(void*);
+// The one place that catches a program's end: the browser build allows
+// catching here alone, by this name.
+int platform_catch_exit(Body body, void* context) {
+  try {
+    body(context);
+  } catch (const ProgramExit& e) {
+    return e.code;
+  }
+  return 0;
+}
+}
+
+// Runs fn; the exit code it ends with, or 0 when it returns.
+int catch_exit(const std::function<void()>& fn) {
+  return platform_catch_exit(
+      [](void* context) { (*static_cast<const std::function<void()>*>(context))(); },
+      const_cast<std::function<void()>*>(&fn));
+}
+
 }  // namespace
 
 Machine::Machine(Host& h)
-    : host(h), deadline_(h.now_ns()), tod_base_(h.start_time_of_day_ns() - deadline_) {}
-
-void Machine::charge(std::int64_t ns) {
-  polling_ = false;
-  advance(ns);
-}
-
-void Machine::charge_poll(std::int64_t ns) {
-  const InputState now = input_state();
-  if (!polling_ || !(now == polled_)) {
-    polling_ = true;
-    polled_ = now;
-    polling_since_ = deadline_;
-  } else if (deadline_ - polling_since_ >= cost::kIdleRun) {
-    host.wait_for_input(*this, host.now_ns() + cost::kInputWaitBound);
-    // The wait is lateness like any other: the clock moves up to real time.
-    deadline_ = std::max(deadline_, host.now_ns());
-  }
-  advance(ns);
-}
-
-Machine::InputState Machine::input_state() const {
-  return {mouse.buttons(), mouse.x(), mouse.y(), keys.pressed()};
-}
-
-void Machine::advance(std::int64_t ns) {
-  deadline_ += ns;
-  const std::int64_t real = host.now_ns();
-  if (real - deadline_ > cost::kGiveUpLate) deadline_ = real;
-  if (deadline_ - real > cost::kSleepAhead) {
-    host.wait_until(*this, deadline_);
-  } else {
-    host.poll(*this, real);
-  }
-}
+    : host(h), clock(*this, h), tod_base_(h.settings.start_time_of_day_ns - clock.now()) {}
 
 void Machine::charge_pixels(long pixels) { charge(pixels * cost::kPixel); }
 
 std::int64_t Machine::time_of_day() const {
-  std::int64_t t = (tod_base_ + deadline_) % kDay;
+  std::int64_t t = (tod_base_ + now()) % kDay;
   return t < 0 ? t + kDay : t;
 }
 
 void Machine::set_time_of_day(std::int64_t ns_since_midnight) {
-  tod_base_ = ns_since_midnight - deadline_;
+  tod_base_ = ns_since_midnight - now();
 }
 
 void Machine::set_monitor(Monitor mode) {
@@ -67,13 +63,20 @@ void Machine::set_monitor(Monitor mode) {
   if (mode == Monitor::text && monitor_ != Monitor::text) text.reset_mode();
   monitor_ = mode;
   touch();
-  host.set_monitor(*this, mode);
+  if (host.observer != nullptr) host.observer->on_monitor(mode);
+}
+
+void Machine::console(Stream stream, std::string_view bytes) {
+  host.write_console(stream, bytes);
+  if (host.observer != nullptr) host.observer->on_console(stream, bytes);
 }
 
 void Machine::fault(std::string_view what) {
-  host.console_err(std::string("Graphics error: ") + std::string(what));
+  console(Stream::err, "Graphics error: " + std::string(what) + "\n");
   exit_program(1);
 }
+
+std::int64_t emulated_ns(const Machine& m) { return m.now(); }
 
 Machine& machine() {
   assert(current != nullptr && "no program is running");
@@ -82,21 +85,34 @@ Machine& machine() {
 
 void exit_program(int code) { throw ProgramExit{code}; }
 
+void Scheduler::keep_text_screen() {
+  // Input from before the end was meant for the program, not as an answer to
+  // the text it leaves; a close request still counts.
+  catch_exit([this] {
+    host_.take_input(m_);
+    while (m_.keys.pressed()) (void)m_.keys.read();
+    const unsigned presses = m_.mouse.presses();
+    const std::int64_t end = host_.now_ns() + cost::kKeepTextScreen;
+    for (;;) {
+      if (whole_) present(host_.now_ns(), true);
+      const std::int64_t now = host_.now_ns();
+      if (now >= end) return;
+      host_.sleep_until(end, end);
+      host_.take_input(m_);
+      if (m_.keys.pressed() || m_.mouse.presses() != presses) return;
+    }
+  });
+}
+
 int run(Host& host, const std::function<void()>& program) {
   Machine m(host);
-  Machine* const outer = current;
-  current = &m;
-  int code = 0;
-  try {
-    program();
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  } catch (...) {
-    current = outer;
-    throw;
-  }
-  host.on_exit(m, code);
-  current = outer;
+  struct Current {
+    Machine* outer = current;
+    explicit Current(Machine& now) { current = &now; }
+    ~Current() { current = outer; }
+  } scope(m);
+  const int code = catch_exit(program);
+  m.clock.finish(code);
   return code;
 }
 

@@ -23,10 +23,27 @@ void MouseDriver::call(REGISTERS& regs, bool present) {
       regs.BX = static_cast<std::uint16_t>(buttons_ & 7u);
       regs.CX = static_cast<std::uint16_t>(x_);
       regs.DX = static_cast<std::uint16_t>(y_);
+      buttons_ &= ~pending_;
+      unread_ = pending_ = 0;
       break;
     default:
       break;
   }
+}
+
+void MouseDriver::press(unsigned bits) {
+  bits &= kLeft | kRight | kMiddle;
+  const unsigned fresh = bits & ~buttons_;
+  if (fresh != 0) ++presses_;
+  unread_ |= fresh;
+  pending_ &= ~bits;  // down again before the program looked
+  buttons_ |= bits;
+}
+
+void MouseDriver::release(unsigned bits) {
+  bits &= buttons_;  // a button that is up stays up
+  pending_ |= bits & unread_;
+  buttons_ &= ~(bits & ~unread_);
 }
 
 void MouseDriver::move_to(int x, int y) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/host_side.h"
+#include "platform/types.h"
 
 namespace platform {
 
@@ -21,18 +21,26 @@ class MouseDriver {
 
   // The host's side.
   void move_to(int x, int y);  // clamped to 0..639, 0..479
-  void set_buttons(unsigned bits) { buttons_ = bits; }
+  // A press holds until function 3 has reported it: a click whose release
+  // comes before the program looks (a tap, a remote desktop's click) is seen
+  // once, and its release applies after that look.
+  void press(unsigned bits);
+  void release(unsigned bits);
 
   bool visible() const { return level_ >= 0; }
-  int level() const { return level_; }
   int x() const { return x_; }
   int y() const { return y_; }
   unsigned buttons() const { return buttons_; }
+  // How many times a button has gone down.
+  unsigned presses() const { return presses_; }
 
  private:
   int level_ = -1;
   int x_ = 320, y_ = 240;
   unsigned buttons_ = 0;
+  unsigned unread_ = 0;   // pressed since function 3 last reported the buttons
+  unsigned pending_ = 0;  // released while still unread
+  unsigned presses_ = 0;
 };
 
 }  // namespace platform

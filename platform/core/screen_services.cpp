@@ -4,6 +4,7 @@
 
 #include "core/costs.h"
 #include "core/machine.h"
+#include "platform/observer.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -42,8 +43,9 @@ std::int16_t INITGRAPH(std::int16_t& driver, std::int16_t& mode, std::string_vie
   std::int16_t result = GRNOTDETECTED;
   if (driver == DETECT || driver == VGA) {
     const std::filesystem::path dir =
-        path.empty() ? m.host.directory() : m.host.directory() / std::filesystem::path(path);
-    result = m.screen.open(dir, m.host.has_display());
+        path.empty() ? m.host.settings.directory
+                     : m.host.settings.directory / std::filesystem::path(path);
+    result = m.screen.open(dir, m.host.settings.display);
   } else {
     m.screen.close();
   }
@@ -114,7 +116,9 @@ void PUTPIXEL(int x, int y, int colour) {
 void OUTTEXTXY(int x, int y, std::string_view text) {
   Machine& m = open_screen("OUTTEXTXY");
   const GraphicsScreen& s = m.screen;
-  m.host.on_text({x, y, std::string(text), s.color(), s.text_font(), s.text_size(), m.now()});
+  if (m.host.observer != nullptr)
+    m.host.observer->on_text(
+        {x, y, std::string(text), s.color(), s.text_font(), s.text_size(), m.now()});
   drawing("OUTTEXTXY", [&](GraphicsScreen& screen) { return screen.out_text(x, y, text); });
 }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/host_side.h"
+#include "platform/picture.h"
 
 namespace platform {
 
 namespace {
-constexpr std::int64_t kFramePeriod = 1'000'000'000 / 60;
 std::int64_t to_ns(double ms) { return std::llround(ms * 1e6); }
 const char* name(Monitor m) {
   switch (m) {
@@ -24,7 +23,12 @@ const char* name(Monitor m) {
 }  // namespace
 
 HeadlessHost::HeadlessHost() : HeadlessHost(Options{}) {}
-HeadlessHost::HeadlessHost(Options options) : options_(std::move(options)) {}
+HeadlessHost::HeadlessHost(Options options)
+    : Host(Settings{options.display, options.terminal, options.start_time_of_day_ms * 1'000'000,
+                    options.dir, false}),
+      options_(std::move(options)) {
+  observer = &watch_;
+}
 
 HeadlessHost& HeadlessHost::add(double at_ms, std::function<void(Machine&)> act) {
   Event e{kStart + to_ns(at_ms), std::move(act)};
@@ -63,19 +67,18 @@ HeadlessHost& HeadlessHost::before_mouse_call(double at_ms, int n,
   return add(at_ms, [this, n, fn = std::move(fn)](Machine&) { armed_.push_back({n, fn}); });
 }
 
-void HeadlessHost::on_mouse_call(Machine& m) {
-  for (std::size_t i = 0; i < armed_.size();) {
-    if (--armed_[i].calls_left > 0) {
-      ++i;
-      continue;
-    }
-    auto act = std::move(armed_[i].act);
-    armed_.erase(armed_.begin() + static_cast<std::ptrdiff_t>(i));
-    act(m);
-  }
+Wake HeadlessHost::sleep_until(std::int64_t earliest_ns, std::int64_t) {
+  // The virtual clock wakes as early as allowed, or at the script's next event.
+  std::int64_t until = std::max(now_, earliest_ns);
+  const bool event = next_event_ < events_.size() && events_[next_event_].at_ns <= until;
+  if (event) until = std::max(now_, events_[next_event_].at_ns);
+  now_ = until;
+  return event ? Wake::input : Wake::deadline;
 }
 
-void HeadlessHost::deliver(Machine& m) {
+void HeadlessHost::take_input(Machine& m) {
+  // Frames are composed only for a test that watches them.
+  takes_frames = static_cast<bool>(on_frame);
   while (next_event_ < events_.size() && events_[next_event_].at_ns <= now_) {
     // Take it out first: an action may add events of its own.
     auto act = std::move(events_[next_event_].act);
@@ -85,19 +88,16 @@ void HeadlessHost::deliver(Machine& m) {
   }
 }
 
-void HeadlessHost::wait_until(Machine& m, std::int64_t deadline_ns) {
-  while (now_ < deadline_ns) {
-    std::int64_t step = deadline_ns;
-    if (next_event_ < events_.size()) step = std::min(step, events_[next_event_].at_ns);
-    if (on_frame) step = std::min(step, next_frame_);
-    now_ = std::max(now_, step);
-    if (on_frame && now_ >= next_frame_) {
-      if (picture::take_changed(m)) on_frame(now_, picture::compose(m));
-      next_frame_ += kFramePeriod;
-    }
-    deliver(m);
+void HeadlessHost::write_console(Stream stream, std::string_view bytes) {
+  if (stream == Stream::out) {
+    console.append(bytes);
+    return;
   }
-  if (on_tick) on_tick(m);
+  if (bytes.ends_with('\n')) bytes.remove_suffix(1);
+  errors.emplace_back(bytes);
+}
+
+void HeadlessHost::check_limits(Machine& m) {
   const bool script_done = next_event_ >= events_.size();
   if (script_done && !on_tick && now_ - last_event_ns_ > options_.idle_limit_ms * 1'000'000) {
     throw ScriptExhausted("headless run: the script ran out at " +
@@ -112,25 +112,39 @@ void HeadlessHost::wait_until(Machine& m, std::int64_t deadline_ns) {
   }
 }
 
-void HeadlessHost::wait_for_input(Machine& m, std::int64_t bound_ns) {
+bool HeadlessHost::Watch::on_input_wait(Machine&) {
   // Input armed for a coming driver call may change the next answer at once,
   // and a watcher may act at any wait: then the program polls on as it would.
-  if (!armed_.empty() || on_tick) return;
-  std::int64_t until = bound_ns;
-  if (next_event_ < events_.size()) until = std::min(until, events_[next_event_].at_ns);
-  wait_until(m, until);
+  return host_.armed_.empty() && !host_.on_tick;
 }
 
-void HeadlessHost::set_monitor(Machine&, Monitor mode) { monitors.push_back(mode); }
-
-std::int64_t HeadlessHost::start_time_of_day_ns() {
-  return options_.start_time_of_day_ms * 1'000'000;
+void HeadlessHost::Watch::on_resume(Machine& m) {
+  if (host_.on_tick) host_.on_tick(m);
+  host_.check_limits(m);
 }
 
-void HeadlessHost::on_exit(Machine& m, int) {
-  final_frame = picture::compose(m);
-  final_text = picture::text(m);
-  end_ns = emulated_ns(m) - kStart;
+void HeadlessHost::Watch::on_frame(std::int64_t at_ns, const Frame& f) {
+  if (host_.on_frame) host_.on_frame(at_ns, f);
+}
+
+void HeadlessHost::Watch::on_mouse_call(Machine& m) {
+  auto& armed = host_.armed_;
+  for (std::size_t i = 0; i < armed.size();) {
+    if (--armed[i].calls_left > 0) {
+      ++i;
+      continue;
+    }
+    auto act = std::move(armed[i].act);
+    armed.erase(armed.begin() + static_cast<std::ptrdiff_t>(i));
+    act(m);
+  }
+}
+
+void HeadlessHost::Watch::on_exit(Machine& m, int) {
+  host_.final_frame = picture::compose(m);
+  host_.final_text = picture::text(m);
+  host_.end_ns = emulated_ns(m) - kStart;
+  if (host_.on_end) host_.on_end(m);
 }
 
 double HeadlessHost::elapsed_ms() const { return static_cast<double>(now_ - kStart) / 1e6; }

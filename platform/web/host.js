@@ -5,13 +5,15 @@
 // canvas is centred in, before the module starts.
 
 mergeInto(LibraryManager.library, {
-  $WebHost__deps: ['$FS', '$IDBFS'],
+  $WebHost__deps: ['$FS', '$IDBFS', 'web_picture_width', 'web_picture_height',
+                    'web_sharp_multiple'],
   $WebHost__postset: 'WebHost.expose();',
   $WebHost: {
+    c: null,             // the host's numbers (web_host.cpp): event kinds, modifier bits, F1..F10
     events: [],
     lastMove: null,      // where the pointer was last, while no program ran
     waker: null,         // ends the program's current wait
-    wantFrame: false,    // the program has a frame to show when the browser is ready
+    wantFrame: false,    // the program has a frame to show when the browser is ready for it
     frameReady: true,    // an animation frame has passed since the last frame
     running: false,      // a program runs: its keys are kept from the browser
     listening: false,
@@ -46,7 +48,7 @@ mergeInto(LibraryManager.library, {
     // the next program starts from.
     push: function (event) {
       if (!WebHost.running) {
-        if (event[0] === 2) WebHost.lastMove = event;
+        if (event[0] === WebHost.c.move) WebHost.lastMove = event;
         return;
       }
       WebHost.events.push(event);
@@ -69,26 +71,26 @@ mergeInto(LibraryManager.library, {
         return;
       }
       if (!WebHost.running) return;
+      const c = WebHost.c;
       const usage = WebHost.usages[e.code] || 0;
       const chars = Array.from(e.key);
       const character = chars.length === 1 ? chars[0].codePointAt(0) : 0;
       if (usage === 0 && character === 0) return;
-      const modifiers = (e.ctrlKey ? 1 : 0) | (e.altKey ? 2 : 0) |
-                        (e.getModifierState('NumLock') ? 4 : 0) | (e.metaKey ? 8 : 0);
+      const modifiers = (e.ctrlKey ? c.ctrl : 0) | (e.altKey ? c.alt : 0) |
+                        (e.getModifierState('NumLock') ? c.numLock : 0) | (e.metaKey ? c.meta : 0);
       // A key with Ctrl, Alt or Meta alone is the browser's shortcut as well
       // (AltGr, both Ctrl and Alt, types text), and the programs read no
       // function keys, so F5 still reloads.
-      const functionKey = usage >= 0x3a && usage <= 0x43;
+      const functionKey = usage >= c.firstFunctionKey && usage <= c.lastFunctionKey;
       if (e.ctrlKey === e.altKey && !e.metaKey && !functionKey) e.preventDefault();
-      WebHost.push([1, usage, character, modifiers]);
+      WebHost.push([c.key, usage, character, modifiers]);
     },
 
-    // The pointer in the 640x480 space, unclamped (the driver clamps).
+    // The pointer, with where the canvas lies: the host maps it to the picture.
     onMove: function (e) {
       const r = Module.canvas.getBoundingClientRect();
       if (r.width === 0 || r.height === 0) return;
-      WebHost.push([2, Math.floor((e.clientX - r.left) * 640 / r.width),
-                    Math.floor((e.clientY - r.top) * 480 / r.height)]);
+      WebHost.push([WebHost.c.move, e.clientX, e.clientY, r.left, r.top, r.width, r.height]);
     },
 
     onButton: function (e) {
@@ -99,7 +101,7 @@ mergeInto(LibraryManager.library, {
         e.preventDefault();
         if (document.activeElement && document.activeElement.blur) document.activeElement.blur();
       }
-      WebHost.push([3, e.type === 'mousedown' ? 1 : 0]);
+      WebHost.push([WebHost.c.button, e.type === 'mousedown' ? 1 : 0]);
     },
 
     listen: function () {
@@ -109,20 +111,19 @@ mergeInto(LibraryManager.library, {
       Module.stage.addEventListener('mousemove', WebHost.onMove);
       Module.stage.addEventListener('mousedown', WebHost.onButton);
       window.addEventListener('mouseup', WebHost.onButton);
-      window.addEventListener('blur', () => WebHost.push([4]));
+      window.addEventListener('blur', () => WebHost.push([WebHost.c.releaseAll]));
       window.addEventListener('resize', WebHost.layout);
       document.addEventListener('fullscreenchange', WebHost.layout);
       WebHost.layout();
     },
 
-    // The canvas: the largest 4:3 box that fits the stage, drawn at the next
-    // whole multiple of the frame's size (sharp pixels) and scaled by the
-    // browser from there to the box.
+    // The canvas: the picture's box in the stage, drawn at the sharp multiple
+    // of the frame's size and scaled by the browser from there to the box.
     layout: function () {
       const stage = Module.stage, canvas = Module.canvas;
-      const unit = Math.min(stage.clientWidth / 4, stage.clientHeight / 3);
-      canvas.style.width = Math.floor(unit * 4) + 'px';
-      canvas.style.height = Math.floor(unit * 3) + 'px';
+      const w = stage.clientWidth, h = stage.clientHeight;
+      canvas.style.width = _web_picture_width(w, h) + 'px';
+      canvas.style.height = _web_picture_height(w, h) + 'px';
       WebHost.draw();
     },
 
@@ -131,8 +132,8 @@ mergeInto(LibraryManager.library, {
       if (!frame) return;
       const dpr = window.devicePixelRatio || 1;
       const boxW = parseFloat(canvas.style.width) * dpr, boxH = parseFloat(canvas.style.height) * dpr;
-      const kx = Math.max(1, Math.ceil(boxW / frame.width - 1e-6));
-      const ky = Math.max(1, Math.ceil(boxH / frame.height - 1e-6));
+      const kx = _web_sharp_multiple(frame.width, boxW);
+      const ky = _web_sharp_multiple(frame.height, boxH);
       if (canvas.width !== frame.width * kx) canvas.width = frame.width * kx;
       if (canvas.height !== frame.height * ky) canvas.height = frame.height * ky;
       const ctx = canvas.getContext('2d', {alpha: false});
@@ -230,13 +231,17 @@ mergeInto(LibraryManager.library, {
       Module.openStorage = WebHost.openStorage;
       Module.gameDir = WebHost.gameDir;
       Module.toggleFullscreen = WebHost.toggleFullscreen;
-      Module.requestStop = function () { WebHost.push([5]); };
+      Module.requestStop = function () { if (WebHost.c) WebHost.push([WebHost.c.stop]); };
       Module.programRunning = function () { return WebHost.running; };
     },
   },
 
   web_host_start__deps: ['$WebHost'],
-  web_host_start: function () {
+  web_host_start: function (constants, count) {
+    const n = Array.from(HEAP32.subarray(constants >> 2, (constants >> 2) + count));
+    WebHost.c = {key: n[0], move: n[1], button: n[2], releaseAll: n[3], stop: n[4], ctrl: n[5],
+                 alt: n[6], numLock: n[7], meta: n[8], firstFunctionKey: n[9],
+                 lastFunctionKey: n[10]};
     WebHost.events = WebHost.lastMove ? [WebHost.lastMove] : [];
     WebHost.running = true;
     Module.textScreenShown = false;
@@ -247,23 +252,21 @@ mergeInto(LibraryManager.library, {
   web_next_event: function (fields) {
     const event = WebHost.events.shift();
     if (!event) return 0;
-    for (let i = 0; i < 4; ++i) HEAP32[(fields >> 2) + i] = event[i] | 0;
+    for (let i = 0; i < 7; ++i) HEAPF64[(fields >> 3) + i] = event[i] || 0;
     return event[0];
   },
 
   web_wait__deps: ['$WebHost', '$Asyncify'],
-  web_wait: function (ms, wantFrame) {
+  web_wait: function (ms) {
     return Asyncify.handleSleep((wakeUp) => {
       let timer = 0;
       const finish = (woken) => {
         if (WebHost.waker !== finish) return;
         WebHost.waker = null;
-        WebHost.wantFrame = false;
         clearTimeout(timer);
         wakeUp(woken);
       };
       WebHost.waker = finish;
-      WebHost.wantFrame = wantFrame !== 0;
       if (WebHost.events.length > 0 || (WebHost.wantFrame && WebHost.frameReady)) {
         timer = setTimeout(() => finish(1), 0);
       } else {
@@ -273,7 +276,12 @@ mergeInto(LibraryManager.library, {
   },
 
   web_frame_ready__deps: ['$WebHost'],
-  web_frame_ready: function () { return WebHost.frameReady ? 1 : 0; },
+  // Whether the browser takes a frame now; when not, the program's sleep ends
+  // at the next animation frame, to offer it again.
+  web_frame_ready: function () {
+    WebHost.wantFrame = !WebHost.frameReady;
+    return WebHost.frameReady ? 1 : 0;
+  },
 
   web_present__deps: ['$WebHost'],
   web_present: function (rgba, width, height) { WebHost.present(rgba, width, height); },

@@ -2,94 +2,81 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
+#include <optional>
 #include <string>
 
-#include "platform/host_side.h"
+#include "platform/display.h"
 #include "platform/pc_keyboard.h"
+#include "platform/picture.h"
+#include "platform/program.h"
+
+namespace platform {
+
+namespace {
+
+// What the page queues (host.js), with up to six numbers each.
+enum Event : int { kNone, kKey, kMove, kButton, kReleaseAll, kStop };
+constexpr int kEventFields = 7;
+
+}  // namespace
+
+}  // namespace platform
 
 // The page's side of the host (host.js).
 extern "C" {
-void web_host_start();
-int web_next_event(int* fields);
-int web_wait(double ms, int want_frame);
+void web_host_start(const int* constants, int count);
+int web_next_event(double* fields);
+int web_wait(double ms);
 int web_frame_ready();
 void web_present(const std::uint8_t* rgba, int width, int height);
 void web_console(const char* bytes, int length, int is_error);
 double web_time_of_day_ms();
 void web_file_written(const char* name);
 void web_host_end(int text_shown);
+
+// The display's rules, for the page's layout (host.js calls these).
+EMSCRIPTEN_KEEPALIVE int web_picture_width(int width, int height) {
+  return static_cast<int>(platform::display::picture_box(width, height).w);
+}
+EMSCRIPTEN_KEEPALIVE int web_picture_height(int width, int height) {
+  return static_cast<int>(platform::display::picture_box(width, height).h);
+}
+EMSCRIPTEN_KEEPALIVE int web_sharp_multiple(int frame, double box) {
+  return platform::display::sharp_multiple(frame, box);
+}
 }
 
 namespace platform {
 
-namespace {
-
-// How often the page's input is looked at while the program's clock runs
-// ahead and no event wakes it sooner (a program waiting for the player sleeps
-// in wait_for_input instead). An event ends the wait at once.
-constexpr std::int64_t kLookPeriod = 8'000'000;
-// A program running late still gives the browser the thread this often, so
-// the page keeps painting and taking input.
-constexpr std::int64_t kYieldPeriod = 16'000'000;
-
-enum Event : int { kNone, kKey, kMove, kButton, kReleaseAll, kStop };
-
-}  // namespace
-
-WebHost::WebHost() { web_host_start(); }
+WebHost::WebHost()
+    : Host(Settings{.display = true,
+                    .terminal = false,
+                    .start_time_of_day_ns =
+                        static_cast<std::int64_t>(web_time_of_day_ms() * 1e6)}) {
+  // The browser's animation frames pace the pictures.
+  frame_period_ns = 0;
+  // The page's script takes its numbers from here.
+  const int constants[] = {kKey,     kMove,   kButton,           kReleaseAll,      kStop,
+                           kCtrlKey, kAltKey, kNumLock,          kMetaKey,         kFirstFunctionKey,
+                           kLastFunctionKey};
+  web_host_start(constants, static_cast<int>(std::size(constants)));
+}
 
 std::int64_t WebHost::now_ns() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
 
-void WebHost::wait_until(Machine& m, std::int64_t deadline_ns) {
-  bool woken = false;
-  for (;;) {
-    const std::int64_t now = now_ns();
-    if (woken || now >= next_look_) look(m, now);
-    if (now >= deadline_ns) return;
-    // A wait ends at the first look at or after its deadline, as in the window.
-    const double ms = static_cast<double>(next_look_ - now) / 1e6;
-    woken = web_wait(ms, frame_due_ ? 1 : 0) != 0;
-    last_yield_ = now_ns();
-  }
+Wake WebHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
+  // The browser has the thread until then; an event of the page, or the frame
+  // the display refused becoming due, ends the sleep at once.
+  const double ms = static_cast<double>(latest_ns - now_ns()) / 1e6;
+  return web_wait(ms) != 0 ? Wake::input : Wake::deadline;
 }
 
-void WebHost::wait_for_input(Machine& m, std::int64_t bound_ns) {
-  // Asleep until an event of the page or the bound; a frame that is due wakes
-  // the wait at the browser's next animation frame.
-  input_arrived_ = false;
-  for (;;) {
-    const std::int64_t now = now_ns();
-    look(m, now);
-    if (input_arrived_ || now >= bound_ns) return;
-    web_wait(static_cast<double>(bound_ns - now) / 1e6, frame_due_ ? 1 : 0);
-    last_yield_ = now_ns();
-  }
-}
-
-void WebHost::poll(Machine& m, std::int64_t real_ns) {
-  if (real_ns < next_look_) return;
-  look(m, real_ns);
-  if (real_ns - last_yield_ >= kYieldPeriod) {
-    web_wait(0, 0);
-    last_yield_ = now_ns();
-  }
-}
-
-void WebHost::look(Machine& m, std::int64_t now) {
-  next_look_ = now + kLookPeriod;
-  pump(m);
-  if (picture::take_changed(m)) frame_due_ = true;
-  if (frame_due_ && web_frame_ready() != 0) present(m);
-}
-
-void WebHost::pump(Machine& m) {
-  int e[4];
+void WebHost::take_input(Machine& m) {
+  double e[kEventFields];
   while (const int type = web_next_event(e)) {
-    if (type != kStop) input_arrived_ = true;
     switch (type) {
       case kKey: {
-        const int usage = e[1];
+        const auto usage = static_cast<int>(e[1]);
         const auto character = static_cast<char32_t>(e[2]);
         const auto modifiers = static_cast<unsigned>(e[3]);
         // Text unless Ctrl or Alt alone is held (AltGr is both).
@@ -102,70 +89,55 @@ void WebHost::pump(Machine& m) {
         break;
       }
       case kMove: {
-        input::pointer_at(m, e[1], e[2]);
+        // A point of the page, in CSS pixels, and where the canvas lies there.
+        const display::Point p = display::to_picture(e[1], e[2], 1, 1, {e[3], e[4], e[5], e[6]});
+        input::pointer_at(m, p.x, p.y);
         break;
       }
-      case kButton: {
+      case kButton:
         if (e[1] != 0) {
           input::button_down(m, kLeftButton);
         } else {
           input::button_up(m, kLeftButton);
         }
         break;
-      }
       case kReleaseAll:
         input::release_all(m);
         break;
       case kStop:
         // The page asks for another program: as a closed window, exit code 0.
-        exit_program(0);
+        input::end_program(m, 0);
       default:
         break;
     }
   }
 }
 
-void WebHost::present(Machine& m) {
-  const int width = picture::width(m), height = picture::height(m);
+bool WebHost::present(Machine& m, const Picture& picture) {
+  if (!picture.last && web_frame_ready() == 0) return false;
+  const int width = picture.frame.width, height = picture.frame.height;
   rgba_.resize(static_cast<std::size_t>(width * height * 4));
   picture::compose(m, rgba_.data(), picture::Format::rgba);
   web_present(rgba_.data(), width, height);
-  frame_due_ = false;
+  text_shown_ = picture.text_shown;
+  return true;
 }
 
-void WebHost::set_monitor(Machine&, Monitor) {
-  // The canvas is the monitor from the start; the mode shows in the frames.
+void WebHost::write_console(Stream stream, std::string_view bytes) {
+  web_console(bytes.data(), static_cast<int>(bytes.size()), stream == Stream::err ? 1 : 0);
 }
 
-void WebHost::console_out(std::string_view bytes) {
-  web_console(bytes.data(), static_cast<int>(bytes.size()), 0);
-}
-
-void WebHost::console_err(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  web_console(text.data(), static_cast<int>(text.size()), 1);
-}
-
-std::int64_t WebHost::start_time_of_day_ns() {
-  return static_cast<std::int64_t>(web_time_of_day_ms() * 1e6);
-}
-
-void WebHost::on_exit(Machine& m, int) {
-  // The last picture stays on the canvas: a program that ends with text on its
-  // text screen leaves it shown there, as DOS left it.
-  const bool text = picture::text_shown(m);
-  if (text || picture::take_changed(m) || frame_due_) present(m);
-  web_host_end(text ? 1 : 0);
-}
-
-void WebHost::on_file_written(const std::filesystem::path& file) {
+void WebHost::file_written(const std::filesystem::path& file) {
   web_file_written(file.filename().c_str());
 }
 
 int run_in_page(const std::function<void()>& program) {
   WebHost host;
-  return run(host, program);
+  const int code = run(host, program);
+  // The last picture stays on the canvas: a program that ends with text on
+  // its text screen leaves it shown there, as DOS left it.
+  web_host_end(host.text_shown() ? 1 : 0);
+  return code;
 }
 
 }  // namespace platform

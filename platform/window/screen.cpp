@@ -1,19 +1,18 @@
 #include "screen.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "picture_dump.h"
+
 namespace platform {
 
 namespace {
+// The picture's own size, of which the window's first size is a multiple.
 constexpr int kWidth = 640, kHeight = 480;
 
 int texture_width(SDL_Texture* t) {
@@ -60,36 +59,6 @@ Uint8 mix(Uint8 a, Uint8 b, int w) {
 }
 }  // namespace
 
-void WindowHost::Screen::Axis::build(int from, int to) {
-  a.assign(static_cast<std::size_t>(to), 0);
-  b = w = a;
-  first.assign(static_cast<std::size_t>(from), to);
-  last.assign(static_cast<std::size_t>(from), -1);
-  const int n = std::max(1, (to + from - 1) / from), big = n * from;
-  for (int j = 0; j < to; ++j) {
-    int pa = j * from / to, pb = pa, weight = 0;
-    if (big != to) {
-      // The centre of picture pixel j on the blown-up frame, between two of its pixels.
-      const double u = (j + 0.5) * big / to - 0.5;
-      const int u0 = std::clamp(static_cast<int>(std::floor(u)), 0, big - 1);
-      const int u1 = std::min(u0 + 1, big - 1);
-      pa = u0 / n;
-      pb = u1 / n;
-      weight = pa == pb ? 0 : static_cast<int>(std::lround((u - u0) * 256));
-      if (weight == 0) pb = pa;
-      if (weight == 256) pa = pb, weight = 0;
-    }
-    const auto k = static_cast<std::size_t>(j);
-    a[k] = pa;
-    b[k] = pb;
-    w[k] = weight;
-    for (const int p : {pa, pb}) {
-      first[static_cast<std::size_t>(p)] = std::min(first[static_cast<std::size_t>(p)], j);
-      last[static_cast<std::size_t>(p)] = std::max(last[static_cast<std::size_t>(p)], j);
-    }
-  }
-}
-
 WindowHost::Screen::Screen(const std::string& title) {
   SDL_Rect desk{0, 0, kWidth, kHeight};
   if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
@@ -125,7 +94,12 @@ WindowHost::Screen::Screen(const std::string& title) {
     return;
   }
   SDL_ShowCursor(SDL_DISABLE);  // the PC's pointer is drawn in the frame
-  redraw();
+  const Frame none;
+  if (use_renderer_) {
+    present_renderer(none, {}, true);
+  } else {
+    present_surface(none, {}, true);
+  }
 }
 
 WindowHost::Screen::~Screen() {
@@ -146,33 +120,19 @@ bool WindowHost::Screen::ensure_texture(SDL_Texture*& texture, Uint32 format, in
   return true;
 }
 
-void WindowHost::Screen::show(Machine& m, bool whole) {
-  picture::update(m, kept_);
-  const bool afresh = kept_.changed.size() == 1 && kept_.changed[0].w == kept_.frame.width &&
-                      kept_.changed[0].h == kept_.frame.height;
-  if (whole) {
-    redraw();
-    if (!use_renderer_) dump_if_asked(m);
-  } else if (use_renderer_) {
-    if (!kept_.changed.empty()) present_renderer(afresh);
-  } else {
-    if (!kept_.changed.empty()) present_surface(afresh);
-    dump_if_asked(m);
-  }
-}
-
-void WindowHost::Screen::redraw() {
+void WindowHost::Screen::present(const Picture& p) {
+  const Frame& f = p.frame;
+  const bool afresh = p.changed.size() == 1 && p.changed[0].w == f.width && p.changed[0].h == f.height;
   if (use_renderer_) {
-    present_renderer(false);
+    present_renderer(f, p.changed, afresh);
   } else {
-    surface_ = nullptr;  // drawn afresh
-    present_surface(true);
+    present_surface(f, p.changed, afresh);
   }
 }
 
-void WindowHost::Screen::present_renderer(bool afresh) {
-  const Frame& f = kept_.frame;
-  if (kept_.valid) {
+void WindowHost::Screen::present_renderer(const Frame& f, std::span<const FrameRect> changed,
+                                          bool afresh) {
+  if (!f.rgb.empty()) {
     const bool made =
         frame_ == nullptr || texture_width(frame_) != f.width || texture_height(frame_) != f.height;
     if (!ensure_texture(frame_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, f.width,
@@ -181,7 +141,7 @@ void WindowHost::Screen::present_renderer(bool afresh) {
     if (afresh || made) {
       SDL_UpdateTexture(frame_, nullptr, f.rgb.data(), f.width * 3);
     } else {
-      for (const FrameRect& r : kept_.changed) {
+      for (const FrameRect& r : changed) {
         const SDL_Rect at{r.x, r.y, r.w, r.h};
         SDL_UpdateTexture(frame_, &at, &f.rgb[static_cast<std::size_t>((r.y * f.width + r.x) * 3)],
                           f.width * 3);
@@ -194,10 +154,7 @@ void WindowHost::Screen::present_renderer(bool afresh) {
   if (frame_ != nullptr) {
     const SDL_Rect to = picture();
     const int fw = texture_width(frame_), fh = texture_height(frame_);
-    // Sharp scaling: whole pixels up to the next whole multiple at or above the
-    // picture's size, then smoothly down to it, so edges stay crisp and no
-    // pixel comes out a line wider than its neighbours.
-    const int nx = std::max(1, (to.w + fw - 1) / fw), ny = std::max(1, (to.h + fh - 1) / fh);
+    const int nx = display::sharp_multiple(fw, to.w), ny = display::sharp_multiple(fh, to.h);
     if ((nx * fw == to.w && ny * fh == to.h) ||
         !ensure_texture(sharp_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, nx * fw,
                         ny * fh, SDL_ScaleModeLinear) ||
@@ -212,12 +169,13 @@ void WindowHost::Screen::present_renderer(bool afresh) {
   SDL_RenderPresent(renderer_);
 }
 
-void WindowHost::Screen::present_surface(bool afresh) {
+void WindowHost::Screen::present_surface(const Frame& f, std::span<const FrameRect> changed,
+                                         bool afresh) {
   // The surface is made anew whenever the window's size changes.
   SDL_Surface* s = SDL_GetWindowSurface(window_);
   if (s == nullptr) return;
   const SDL_Rect to = picture();
-  const Frame& f = kept_.frame;
+  const bool valid = !f.rgb.empty();
   if (s != surface_ || to.w != surface_picture_.w || to.h != surface_picture_.h ||
       to.x != surface_picture_.x || to.y != surface_picture_.y) {
     afresh = true;
@@ -225,7 +183,7 @@ void WindowHost::Screen::present_surface(bool afresh) {
     surface_picture_ = to;
     scaled_width_ = scaled_height_ = 0;
   }
-  if (kept_.valid && (f.width != scaled_width_ || f.height != scaled_height_)) {
+  if (valid && (f.width != scaled_width_ || f.height != scaled_height_)) {
     x_axis_.build(f.width, to.w);
     y_axis_.build(f.height, to.h);
     scaled_width_ = f.width;
@@ -234,12 +192,12 @@ void WindowHost::Screen::present_surface(bool afresh) {
   }
   if (afresh) {
     SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
-    if (kept_.valid && to.w > 0 && to.h > 0) scale(f, s, to, {0, 0, f.width, f.height});
+    if (valid && to.w > 0 && to.h > 0) scale(f, s, to, {0, 0, f.width, f.height});
     SDL_UpdateWindowSurface(window_);
     return;
   }
   std::vector<SDL_Rect> pushed;
-  for (const FrameRect& r : kept_.changed) {
+  for (const FrameRect& r : changed) {
     const SDL_Rect done = scale(f, s, to, r);
     if (done.w > 0 && done.h > 0) pushed.push_back(done);
   }
@@ -298,53 +256,18 @@ SDL_Rect WindowHost::Screen::scale(const Frame& from, SDL_Surface* to, const SDL
   return {at.x + x0, at.y + y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
-// A test hook, for the window tests: with PLATFORM_PICTURE_DUMP=FILE in the environment and
-// FILE.request present, the picture a full compose gives now, scaled as the
-// window is, goes to FILE as a PPM image; then the process stops itself, so
-// that the window can be read as it was presented, until it is continued.
-namespace {
-const char* dump_file() {
-  static const char* const file = std::getenv("PLATFORM_PICTURE_DUMP");
-  return file != nullptr && *file != '\0' ? file : nullptr;
-}
-}  // namespace
+bool WindowHost::Screen::dump_asked() const { return !use_renderer_ && picture_dump::asked(); }
 
-bool WindowHost::Screen::dump_asked() const {
-  return !use_renderer_ && dump_file() != nullptr &&
-         access((std::string(dump_file()) + ".request").c_str(), F_OK) == 0;
-}
-
-void WindowHost::Screen::dump_if_asked(const Machine& m) {
-  if (!dump_asked() || surface_ == nullptr) return;
-  const char* const file = dump_file();
-  const std::string request = std::string(file) + ".request";
-  const Frame full = picture::compose(m);
+void WindowHost::Screen::dump(const Frame& full) {
+  if (surface_ == nullptr) return;
   SDL_Surface* s = surface_;
   SDL_Surface* scratch =
       SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, s->format->BitsPerPixel, s->format->format);
   if (scratch == nullptr) return;
   SDL_FillRect(scratch, nullptr, SDL_MapRGB(scratch->format, 0, 0, 0));
   scale(full, scratch, surface_picture_, {0, 0, full.width, full.height});
-  const std::string part = std::string(file) + ".part";
-  if (FILE* out = std::fopen(part.c_str(), "wb")) {
-    std::fprintf(out, "P6\n%d %d\n255\n", scratch->w, scratch->h);
-    for (int y = 0; y < scratch->h; ++y)
-      for (int x = 0; x < scratch->w; ++x) {
-        Uint32 v = 0;
-        std::memcpy(&v,
-                    static_cast<Uint8*>(scratch->pixels) + y * scratch->pitch +
-                        x * scratch->format->BytesPerPixel,
-                    scratch->format->BytesPerPixel);
-        Uint8 rgb[3];
-        SDL_GetRGB(v, scratch->format, &rgb[0], &rgb[1], &rgb[2]);
-        std::fwrite(rgb, 1, 3, out);
-      }
-    std::fclose(out);
-    std::rename(part.c_str(), file);
-  }
+  picture_dump::write(scratch);
   SDL_FreeSurface(scratch);
-  std::remove(request.c_str());
-  raise(SIGSTOP);
 }
 
 void WindowHost::Screen::toggle_fullscreen() {
@@ -364,27 +287,18 @@ SDL_Point WindowHost::Screen::drawable() const {
 
 SDL_Rect WindowHost::Screen::picture() const {
   const SDL_Point d = drawable();
-  SDL_Rect r{0, 0, d.x, d.y};
-  if (d.x * kHeight > d.y * kWidth) {
-    r.w = d.y * kWidth / kHeight;
-  } else {
-    r.h = d.x * kHeight / kWidth;
-  }
-  r.x = (d.x - r.w) / 2;
-  r.y = (d.y - r.h) / 2;
-  return r;
+  const display::Box b = display::picture_box(d.x, d.y);
+  return {static_cast<int>(b.x), static_cast<int>(b.y), static_cast<int>(b.w),
+          static_cast<int>(b.h)};
 }
 
-SDL_Point WindowHost::Screen::to_pc(int wx, int wy) const {
+display::Point WindowHost::Screen::to_pc(int wx, int wy) const {
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_, &ww, &wh);
+  if (ww <= 0 || wh <= 0) return {0, 0};
   const SDL_Point d = drawable();
-  const SDL_Rect p = picture();
-  if (ww <= 0 || wh <= 0 || p.w <= 0 || p.h <= 0) return {0, 0};
-  // The centre of the pointer's pixel, in drawable pixels, then in the picture.
-  const double dx = (wx + 0.5) * d.x / ww, dy = (wy + 0.5) * d.y / wh;
-  return {static_cast<int>(std::floor((dx - p.x) * kWidth / p.w)),
-          static_cast<int>(std::floor((dy - p.y) * kHeight / p.h))};
+  return display::to_picture(wx, wy, static_cast<double>(d.x) / ww,
+                             static_cast<double>(d.y) / wh, display::picture_box(d.x, d.y));
 }
 
 std::int64_t WindowHost::Screen::refresh_period_ns() const {

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <vector>
 
-#include "platform/host_side.h"
+#include "platform/display.h"
+#include "platform/host.h"
 #include "window/window_host.h"
 
 namespace platform {
@@ -31,29 +33,18 @@ class WindowHost::Screen {
   bool ok() const { return window_ != nullptr && (renderer_ != nullptr || !use_renderer_); }
   const std::string& error() const { return error_; }
   Uint32 id() const { return SDL_GetWindowID(window_); }
-  // Brings the kept frame up to what the machine shows and presents what
-  // changed, or all of it when whole (the window lost its picture as well).
-  void show(Machine& m, bool whole = false);
-  // The whole picture again, from the kept frame (the window lost its picture).
-  void redraw();
+  // Presents what changed of the picture.
+  void present(const Picture& p);
   void toggle_fullscreen();
-  // A test hook: whether the window tests ask for the picture (see dump_if_asked).
+  // A test hook: the picture a full compose gives, scaled as the window
+  // scales it, when the window tests ask for it (see picture_dump.h).
   bool dump_asked() const;
+  void dump(const Frame& full);
   // A point of the window (in window coordinates) in the 640x480 space,
   // unclamped: outside the picture it lies outside 0..639, 0..479.
-  SDL_Point to_pc(int wx, int wy) const;
+  display::Point to_pc(int wx, int wy) const;
   // How often the display refreshes.
   std::int64_t refresh_period_ns() const;
-
-  // Sharp scaling along one axis, from a frame's pixels to the picture's:
-  // nearest-neighbour to the next whole multiple at or above the picture's
-  // size, then linear down to it. Each picture pixel blends two frame pixels.
-  struct Axis {
-    std::vector<int> a, b;         // the two frame pixels of each picture pixel
-    std::vector<int> w;            // b's weight, in 256ths
-    std::vector<int> first, last;  // the picture pixels each frame pixel reaches
-    void build(int from, int to);
-  };
 
  private:
   // Where the 4:3 picture lies in the drawable area.
@@ -61,12 +52,11 @@ class WindowHost::Screen {
   SDL_Point drawable() const;
   bool ensure_texture(SDL_Texture*& texture, Uint32 format, int access, int w, int h,
                       SDL_ScaleMode mode);
-  void present_renderer(bool afresh);
-  void present_surface(bool afresh);
-  // Scales a part of the kept frame into the surface; the part of the surface it drew.
+  void present_renderer(const Frame& f, std::span<const FrameRect> changed, bool afresh);
+  void present_surface(const Frame& f, std::span<const FrameRect> changed, bool afresh);
+  // Scales a part of a frame into the surface; the part of the surface it drew.
   SDL_Rect scale(const Frame& from, SDL_Surface* to, const SDL_Rect& at,
                  const FrameRect& part) const;
-  void dump_if_asked(const Machine& m);
 
   std::string error_;
   SDL_Window* window_ = nullptr;
@@ -74,12 +64,11 @@ class WindowHost::Screen {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* frame_ = nullptr;  // the frame in its own resolution
   SDL_Texture* sharp_ = nullptr;  // the frame blown up by whole multiples
-  KeptFrame kept_;
   // The surface path: the surface last drawn on and the scaling to its picture.
   SDL_Surface* surface_ = nullptr;
   SDL_Rect surface_picture_{};
   int scaled_width_ = 0, scaled_height_ = 0;  // the frame size the axes are for
-  Axis x_axis_, y_axis_;
+  display::ScaleAxis x_axis_, y_axis_;
 };
 
 }  // namespace platform

@@ -14,16 +14,17 @@ namespace {
 using platform::cost::kMilli;
 
 // A host whose real clock the test moves by hand; sleeping jumps to the
-// deadline plus a chosen overshoot.
+// earliest moment asked for plus a chosen overshoot.
 class ManualHost : public platform::HeadlessHost {
  public:
   std::int64_t real = 5 * 1000 * kMilli;
   std::int64_t overshoot = 0;
   std::vector<std::int64_t> sleeps;  // deadlines slept to
   std::int64_t now_ns() override { return real; }
-  void wait_until(platform::Machine&, std::int64_t deadline) override {
-    sleeps.push_back(deadline);
-    real = deadline + overshoot;
+  platform::Wake sleep_until(std::int64_t earliest, std::int64_t) override {
+    sleeps.push_back(earliest);
+    real = earliest + overshoot;
+    return platform::Wake::deadline;
   }
 };
 

@@ -14,6 +14,7 @@
 
 #include "core/costs.h"
 #include "core/machine.h"
+#include "platform/picture.h"
 #include "headless/headless_host.h"
 #include "platform/field.h"
 
@@ -373,7 +374,7 @@ TEST(FieldMode, OpensClearedWithItsDefaultsEveryTime) {
     DRAW(0, 0, 319, 199, 2);
     GRAPHCOLORMODE();
     for (std::uint8_t v : m.field.pixels().data()) ASSERT_EQ(v, 0);  // cleared, turtle hidden
-    EXPECT_EQ(m.compose().pixel(10, 10), 0x000000u);
+    EXPECT_EQ(picture::compose(m).pixel(10, 10), 0x000000u);
     EXPECT_EQ(XCOR(), 0);
     EXPECT_EQ(YCOR(), 0);
     EXPECT_EQ(m.field.delay_ms(), 0);
@@ -407,7 +408,7 @@ TEST(FieldMode, PalettesAsShown) {
     on_field([&](Machine& m) {
       if (p.select >= 0) HIRESCOLOR(p.select);
       for (int c = 1; c <= 3; ++c) DRAW(c, 0, c, 0, c);
-      const Frame f = m.compose();
+      const Frame f = picture::compose(m);
       ASSERT_EQ(f.width, 320);
       ASSERT_EQ(f.height, 200);
       for (int c = 0; c <= 3; ++c) EXPECT_EQ(f.pixel(c, 0), p.colours[c]) << c;

@@ -183,7 +183,7 @@ TEST(Rewrite, AClosedFileIsTheHostsToKeep) {
   struct KeepingHost : HeadlessHost {
     using HeadlessHost::HeadlessHost;
     std::vector<std::string> kept;  // the file's name and bytes at each hand-over
-    void on_file_written(const fs::path& file) override {
+    void file_written(const fs::path& file) override {
       std::string bytes;
       if (FILE* in = std::fopen(file.c_str(), "rb")) {
         for (int c; (c = std::fgetc(in)) != EOF;) bytes += static_cast<char>(c);

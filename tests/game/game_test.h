@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/machine.h"
+#include "platform/host.h"
 #include "headless/headless_host.h"
 #include "turtles.h"
 

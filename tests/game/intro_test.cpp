@@ -36,8 +36,8 @@ Watcher after_text(const HeadlessHost& host, std::string text, double delay_ms,
 }
 
 void press_key(Machine& m) { m.keys.push('q', 0x10); }
-void press_button(Machine& m) { m.mouse.set_buttons(1); }
-void release_button(Machine& m) { m.mouse.set_buttons(0); }
+void press_button(Machine& m) { platform::input::button_down(m, platform::kLeftButton); }
+void release_button(Machine& m) { platform::input::button_up(m, platform::kLeftButton); }
 
 struct Intro {
   testing_support::GameDir dir;

@@ -120,7 +120,7 @@ TEST(Menu, APressReleasedBetweenTheTwoQueriesOnlyRedraws) {
   Menu menu;
   // The wait sees the button down; it is up again at the very next query.
   menu.host.move(0, 110, 125).button_down(500).before_mouse_call(
-      500, 2, [](Machine& m) { m.mouse.set_buttons(0); });
+      500, 2, [](Machine& m) { platform::input::button_up(m, platform::kLeftButton); });
   menu.host.click(1500, kExit.col, kExit.row);
   menu.run();
   EXPECT_EQ(menu.g.TR, 1);

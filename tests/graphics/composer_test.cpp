@@ -5,7 +5,8 @@
 #include <string>
 
 #include "platform/field.h"
-#include "platform/host_side.h"
+#include "core/composer.h"
+#include "platform/picture.h"
 #include "platform/interrupt.h"
 #include "screen_fixture.h"
 
@@ -23,12 +24,12 @@ bool inside(const std::vector<FrameRect>& rects, int x, int y) {
 // Updates the kept frame and checks it against a full compose and against
 // what it was before: every pixel that changed lies in a reported part.
 void expect_update_is_compose(Machine& m, KeptFrame& kept, const std::string& after) {
-  const Frame before = kept.frame;
-  m.update(kept);
-  const Frame full = m.compose();
-  ASSERT_EQ(kept.frame.width, full.width) << after;
-  ASSERT_EQ(kept.frame.height, full.height) << after;
-  for (const FrameRect& r : kept.changed) {
+  const Frame before = kept.frame();
+  update(m, kept);
+  const Frame full = picture::compose(m);
+  ASSERT_EQ(kept.frame().width, full.width) << after;
+  ASSERT_EQ(kept.frame().height, full.height) << after;
+  for (const FrameRect& r : kept.changed()) {
     ASSERT_TRUE(r.w > 0 && r.h > 0 && r.x >= 0 && r.y >= 0 && r.x + r.w <= full.width &&
                 r.y + r.h <= full.height)
         << after << ": part " << r.x << "," << r.y << " " << r.w << "x" << r.h;
@@ -46,16 +47,16 @@ void expect_update_is_compose(Machine& m, KeptFrame& kept, const std::string& af
                       << ", " << i / static_cast<std::size_t>(full.width);
   }
   const bool same_size = before.width == full.width && before.height == full.height;
-  if (kept.frame.rgb != full.rgb) {
+  if (kept.frame().rgb != full.rgb) {
     for (int y = 0; y < full.height; ++y)
       for (int x = 0; x < full.width; ++x)
-        ASSERT_EQ(kept.frame.pixel(x, y), full.pixel(x, y))
+        ASSERT_EQ(kept.frame().pixel(x, y), full.pixel(x, y))
             << after << ": pixel (" << x << ", " << y << ")";
   }
   if (!same_size) return;
   for (int y = 0; y < full.height; ++y) {
     for (int x = 0; x < full.width; ++x) {
-      if (before.pixel(x, y) != full.pixel(x, y) && !inside(kept.changed, x, y)) {
+      if (before.pixel(x, y) != full.pixel(x, y) && !inside(kept.changed(), x, y)) {
         FAIL() << after << ": pixel (" << x << ", " << y << ") changed outside the parts reported";
       }
     }
@@ -184,49 +185,53 @@ TEST_F(KeptFrameTest, ChangesOnlyWhatWasDrawnAndWhereThePointerWas) {
     open();
     mouse(0);
     mouse(1);
-    m.update(kept);
-    ASSERT_EQ(kept.changed, (std::vector<FrameRect>{{0, 0, 640, 480}})) << "the first frame";
-    m.update(kept);
-    EXPECT_TRUE(kept.changed.empty()) << "nothing drawn, nothing changed";
+    update(m, kept);
+    ASSERT_EQ(kept.changed(), (std::vector<FrameRect>{{0, 0, 640, 480}})) << "the first frame";
+    update(m, kept);
+    EXPECT_TRUE(kept.changed().empty()) << "nothing drawn, nothing changed";
     SETFILLSTYLE(SOLIDFILL, RED);
     BAR(10, 20, 30, 40);
     PUTPIXEL(600, 400, WHITE);
-    m.update(kept);
-    EXPECT_EQ(kept.changed, (std::vector<FrameRect>{{10, 20, 21, 21}, {600, 400, 1, 1}}));
+    update(m, kept);
+    EXPECT_EQ(kept.changed(), (std::vector<FrameRect>{{10, 20, 21, 21}, {600, 400, 1, 1}}));
     m.mouse.move_to(100, 200);
-    m.update(kept);
-    EXPECT_EQ(kept.changed, (std::vector<FrameRect>{{320, 240, 10, 17}, {100, 200, 10, 17}}));
+    update(m, kept);
+    EXPECT_EQ(kept.changed(), (std::vector<FrameRect>{{320, 240, 10, 17}, {100, 200, 10, 17}}));
     mouse(2);
-    m.update(kept);
-    EXPECT_EQ(kept.changed, (std::vector<FrameRect>{{100, 200, 10, 17}})) << "the pointer hidden";
+    update(m, kept);
+    EXPECT_EQ(kept.changed(), (std::vector<FrameRect>{{100, 200, 10, 17}})) << "the pointer hidden";
     SETBKCOLOR(BLUE);
-    m.update(kept);
-    EXPECT_EQ(kept.changed, (std::vector<FrameRect>{{0, 0, 640, 480}})) << "a palette change";
+    update(m, kept);
+    EXPECT_EQ(kept.changed(), (std::vector<FrameRect>{{0, 0, 640, 480}})) << "a palette change";
     GRAPHCOLORMODE();
-    m.update(kept);
-    EXPECT_EQ(kept.changed, (std::vector<FrameRect>{{0, 0, 320, 200}})) << "a mode switch";
+    update(m, kept);
+    EXPECT_EQ(kept.changed(), (std::vector<FrameRect>{{0, 0, 320, 200}})) << "a mode switch";
     SHOWTURTLE();
-    m.update(kept);
+    update(m, kept);
     FORWD(1);
-    m.update(kept);
-    ASSERT_EQ(kept.changed.size(), 1u) << "one step of the turtle";
-    EXPECT_LE(kept.changed[0].w * kept.changed[0].h, 18 * 18);
+    update(m, kept);
+    ASSERT_EQ(kept.changed().size(), 1u) << "one step of the turtle";
+    EXPECT_LE(kept.changed()[0].w * kept.changed()[0].h, 18 * 18);
   });
   ASSERT_EQ(code, 0);
 }
 
 TEST_F(KeptFrameTest, ManyScatteredWritesComeToFewParts) {
-  const int code = run([&] {
-    Machine& m = machine();
-    KeptFrame kept;
-    open();
-    m.update(kept);
-    // Every other row written, each in a column of its own: 240 parts at first.
-    for (int y = 0; y < 480; y += 2) PUTPIXEL((y * 37) % 640, y, WHITE);
-    expect_update_is_compose(m, kept, "dots on every other row");
-    EXPECT_LE(kept.changed.size(), 8u);
-  });
-  ASSERT_EQ(code, 0);
+  // Rows written with a row left alone between them, each in a column of its
+  // own: as many parts at first, an odd count of them among the cases.
+  for (const int parts : {33, 65, 239, 240}) {
+    SCOPED_TRACE(std::to_string(parts) + " parts");
+    const int code = run([&] {
+      Machine& m = machine();
+      KeptFrame kept;
+      open();
+      update(m, kept);
+      for (int i = 0; i < parts; ++i) PUTPIXEL((i * 37) % 640, i * 2, WHITE);
+      expect_update_is_compose(m, kept, "dots on every other row");
+      EXPECT_LE(kept.changed().size(), 8u);
+    });
+    ASSERT_EQ(code, 0);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/machine.h"
 #include "game_dir.h"
+#include "core/png_file.h"
 #include "headless/headless_host.h"
 #include "mouse2/mouse2.h"
 #include "platform/clock.h"
@@ -98,7 +99,7 @@ TEST(Headless, AFrameWrittenAsPngReadsBackTheSame) {
     BAR(10, 20, 30, 40);
   });
   const auto file = dir / "frame.png";
-  ASSERT_TRUE(host.final_frame.write_png(file));
+  ASSERT_TRUE(write_png_file(file, host.final_frame));
 
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -109,7 +110,7 @@ TEST(Headless, AFrameWrittenAsPngReadsBackTheSame) {
   EXPECT_EQ(image.width, 640u);
   EXPECT_EQ(image.height, 480u);
   EXPECT_EQ(rgb, host.final_frame.rgb);
-  EXPECT_FALSE(Frame{}.write_png(dir / "no-such-folder" / "x.png"));
+  EXPECT_FALSE(write_png_file(dir / "no-such-folder" / "x.png", Frame{}));
 }
 
 }  // namespace

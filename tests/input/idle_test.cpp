@@ -18,6 +18,7 @@
 #include "platform/field.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/observer.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ using cost::kMilli;
 
 // A host whose real clock moves only when it sleeps or waits. Each input wait
 // is logged and either runs the test's action or lasts until its bound.
-class IdleHost : public HeadlessHost {
+class IdleHost : public Host, public Observer {
  public:
+  IdleHost() : Host(Settings{.display = true}) { observer = this; }
   std::int64_t real = 5000 * kMilli;
   struct Wait {
     std::int64_t at, bound;
@@ -37,18 +39,33 @@ class IdleHost : public HeadlessHost {
   std::vector<std::int64_t> sleeps;  // deadlines slept to
 
   std::int64_t now_ns() override { return real; }
-  void wait_until(Machine&, std::int64_t deadline) override {
-    sleeps.push_back(deadline);
-    real = std::max(real, deadline);
-  }
-  void wait_for_input(Machine& m, std::int64_t bound) override {
-    waits.push_back({real, bound});
+  Wake sleep_until(std::int64_t earliest, std::int64_t latest) override {
+    if (waiting_ == nullptr) {
+      sleeps.push_back(earliest);
+      real = std::max(real, earliest);
+      return Wake::deadline;
+    }
+    Machine& m = *waiting_;
+    waiting_ = nullptr;  // one log entry a wait
+    waits.push_back({real, latest});
     if (during_wait) {
       during_wait(m);
     } else {
-      real = bound;
+      real = latest;
     }
+    return Wake::input;
   }
+  void take_input(Machine&) override {}
+  bool present(Machine&, const Picture&) override { return true; }
+  void write_console(Stream, std::string_view) override {}
+  bool on_input_wait(Machine& m) override {
+    waiting_ = &m;
+    return true;
+  }
+  void on_resume(Machine&) override { waiting_ = nullptr; }
+
+ private:
+  Machine* waiting_ = nullptr;
 };
 
 constexpr int kCallsToWait = static_cast<int>(cost::kIdleRun / cost::kDriverCall);
@@ -67,27 +84,34 @@ const std::vector<Poll> kPolls{
 };
 
 TEST(IdlePoll, UnchangedAnswersLeadToAnInputWaitAfterAShortRun) {
-  for (const Poll& poll : kPolls) {
-    SCOPED_TRACE(poll.name);
-    IdleHost host;
-    int calls = 0;
-    std::int64_t start = 0;
-    ASSERT_EQ(run(host,
-                  [&] {
-                    (void)mouse2::MOUSEISPRESENT();
-                    start = machine().now();
-                    while (host.waits.empty() && calls < 10 * kCallsToWait) {
-                      poll.call();
-                      ++calls;
-                    }
-                    // Nothing came: the run holds, and each later look waits again.
-                    for (int i = 0; i < 3; ++i) poll.call();
-                  }),
-              0);
-    ASSERT_GE(host.waits.size(), 4u);
-    EXPECT_NEAR(calls * poll.calls, kCallsToWait, 2 * poll.calls);
-    EXPECT_EQ(host.waits[0].bound, host.waits[0].at + cost::kInputWaitBound);
-    EXPECT_GE(host.waits[0].at - start, cost::kIdleRun - cost::kSleepAhead);
+  // The run is timed on the emulated clock: a host running late (within the
+  // lateness the clock absorbs) does not shorten it.
+  for (const std::int64_t late : {std::int64_t{0}, 15 * kMilli}) {
+    for (const Poll& poll : kPolls) {
+      SCOPED_TRACE(std::string(poll.name) + ", the host " + std::to_string(late / kMilli) +
+                   " ms late");
+      IdleHost host;
+      int calls = 0;
+      std::int64_t start = 0;
+      ASSERT_EQ(run(host,
+                    [&] {
+                      (void)mouse2::MOUSEISPRESENT();
+                      start = machine().now();
+                      while (host.waits.empty() && calls < 10 * kCallsToWait) {
+                        poll.call();
+                        if (++calls == 1) host.real += late;
+                      }
+                      // Nothing came: the run holds, and each later look waits again.
+                      for (int i = 0; i < 3; ++i) poll.call();
+                    }),
+                0);
+      ASSERT_GE(host.waits.size(), 4u);
+      EXPECT_NEAR(calls * poll.calls, kCallsToWait, 2 * poll.calls);
+      EXPECT_EQ(host.waits[0].bound, host.waits[0].at + cost::kInputWaitBound);
+      if (late == 0) {
+        EXPECT_GE(host.waits[0].at - start, cost::kIdleRun - cost::kSleepAhead);
+      }
+    }
   }
 }
 
@@ -116,12 +140,16 @@ const std::vector<Breaker> kBreakers{
     {"the pointer moved",
      [] {
        Machine& m = machine();
-       m.mouse.move_to((m.mouse.x() + 1) % 600, m.mouse.y());
+       input::pointer_at(m, (m.mouse.x() + 1) % 600, m.mouse.y());
      }},
     {"the button pressed or released",
      [] {
        Machine& m = machine();
-       m.mouse.set_buttons(m.mouse.buttons() ^ MouseDriver::kLeft);
+       if (m.mouse.buttons() == 0) {
+         input::button_down(m, kLeftButton);
+       } else {
+         input::button_up(m, kLeftButton);
+       }
      }},
     {"a key typed and read",
      [] {
@@ -151,39 +179,43 @@ TEST(IdlePoll, AnythingElseBetweenTheLooksKeepsTheProgramPolling) {
   }
 }
 
-TEST(IdlePoll, AfterTheWaitTheAnswersAreThoseOfThatMoment) {
-  IdleHost host;
-  std::int64_t woke = 0;
-  host.during_wait = [&](Machine& m) {
-    if (host.waits.size() < 3) {  // two waits end at their bound, unchanged
-      host.real = host.waits.back().bound;
-      return;
-    }
-    host.real += 300 * kMilli;
-    woke = host.real;
-    m.mouse.move_to(123, 321);
-    m.mouse.set_buttons(MouseDriver::kLeft);
-  };
-  int x = 0, y = 0, pressed_looks = 0;
-  std::int64_t seen_at = 0;
-  ASSERT_EQ(run(host,
-                [&] {
-                  (void)mouse2::MOUSEISPRESENT();
-                  while (!mouse2::LBPRESSED()) {
-                  }
-                  seen_at = machine().now();
-                  pressed_looks = static_cast<int>(host.waits.size());
-                  x = mouse2::MOUX();
-                  y = mouse2::MOUY();
-                }),
-            0);
-  // The look that waited gave the press; the next looks its place.
-  EXPECT_EQ(pressed_looks, 3);
-  EXPECT_EQ(x, 123);
-  EXPECT_EQ(y, 321);
-  // The clock moved up to the moment of the wake, and no further than the call.
-  EXPECT_GE(seen_at, woke);
-  EXPECT_LE(seen_at, woke + cost::kDriverCall);
+TEST(IdlePoll, AfterTheWaitTheAnswersAndTheClockAreThoseOfThatMoment) {
+  // Woken soon (within the lateness the clock would absorb) or late.
+  for (const std::int64_t after : {5 * kMilli, 300 * kMilli}) {
+    SCOPED_TRACE("woken after " + std::to_string(after / kMilli) + " ms");
+    IdleHost host;
+    std::int64_t woke = 0;
+    host.during_wait = [&](Machine& m) {
+      if (host.waits.size() < 3) {  // two waits end at their bound, unchanged
+        host.real = host.waits.back().bound;
+        return;
+      }
+      host.real += after;
+      woke = host.real;
+      input::pointer_at(m, 123, 321);
+      input::button_down(m, kLeftButton);
+    };
+    int x = 0, y = 0, pressed_looks = 0;
+    std::int64_t seen_at = 0;
+    ASSERT_EQ(run(host,
+                  [&] {
+                    (void)mouse2::MOUSEISPRESENT();
+                    while (!mouse2::LBPRESSED()) {
+                    }
+                    seen_at = machine().now();
+                    pressed_looks = static_cast<int>(host.waits.size());
+                    x = mouse2::MOUX();
+                    y = mouse2::MOUY();
+                  }),
+              0);
+    // The look that waited gave the press; the next looks its place.
+    EXPECT_EQ(pressed_looks, 3);
+    EXPECT_EQ(x, 123);
+    EXPECT_EQ(y, 321);
+    // The clock moved up to the moment of the wake, and no further than the call.
+    EXPECT_GE(seen_at, woke);
+    EXPECT_LE(seen_at, woke + cost::kDriverCall);
+  }
 }
 
 TEST(IdlePoll, TheClockStaysWithRealTimeAndNeverRunsBackwards) {
@@ -193,7 +225,7 @@ TEST(IdlePoll, TheClockStaysWithRealTimeAndNeverRunsBackwards) {
     clock_at_waits.push_back(m.now());
     if (host.waits.size() == 1) {
       // Woken at once, while the clock is still a little ahead of real time.
-      m.mouse.move_to(1, 1);
+      input::pointer_at(m, 1, 1);
       return;
     }
     host.real = host.waits.back().bound;  // a second of nothing each

@@ -11,6 +11,7 @@
 #include "headless/headless_host.h"
 #include "mouse2/mouse2.h"
 #include "platform/clock.h"
+#include "platform/interrupt.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -181,7 +182,9 @@ TEST(Mouse, OnlyTheLeftButtonCounts) {
   }
 }
 
-TEST(Mouse, TheButtonIsALevelNotAnEvent) {
+// A held button is a level; a press released before the driver is asked again
+// (a tap, a click sent whole) is still seen, once.
+TEST(Mouse, AHeldButtonIsALevelAndAClickIsSeenOnce) {
   HeadlessHost host;
   host.button_down(10, 1).button_up(10, 1);  // released before the driver is asked again
   host.button_down(30, 1).button_up(60, 1);
@@ -193,9 +196,109 @@ TEST(Mouse, TheButtonIsALevelNotAnEvent) {
                        if (mouse2::LBPRESSED()) pressed_at.push_back(host.elapsed_ms());
                    }),
             0);
-  ASSERT_FALSE(pressed_at.empty());
-  EXPECT_GE(pressed_at.front(), 30);
+  ASSERT_GE(pressed_at.size(), 2u);
+  EXPECT_GE(pressed_at[0], 10);
+  EXPECT_LT(pressed_at[0], 11);
+  EXPECT_GE(pressed_at[1], 30) << "the click is seen once";
   EXPECT_LE(pressed_at.back(), 61);
+  EXPECT_GT(pressed_at.size(), 10u) << "the held button, at every look";
+}
+
+// The driver's button bits (function 3), before and after the program reads them.
+unsigned read_buttons() {
+  REGISTERS r{};
+  r.AX = 3;
+  INTR(0x33, r);
+  return r.BX;
+}
+
+TEST(Mouse, ButtonsGoDownAndUpOneByOne) {
+  struct Case {
+    const char* name;
+    std::function<void(Machine&)> act;  // after the buttons were read once
+    unsigned first, then;               // the next two readings
+  };
+  const std::vector<Case> cases{
+      {"a release of a button that is up", [](Machine& m) { input::button_up(m, kLeftButton); },
+       0, 0},
+      {"the right released, the left held",
+       [](Machine& m) {
+         input::button_down(m, kLeftButton | kRightButton);
+         (void)read_buttons();
+         input::button_up(m, kRightButton);
+       },
+       kLeftButton, kLeftButton},
+      {"a click before the program looks",
+       [](Machine& m) {
+         input::button_down(m, kLeftButton);
+         input::button_up(m, kLeftButton);
+       },
+       kLeftButton, 0},
+      {"pressed again before the program looks",
+       [](Machine& m) {
+         input::button_down(m, kLeftButton);
+         input::button_up(m, kLeftButton);
+         input::button_down(m, kLeftButton);
+       },
+       kLeftButton, kLeftButton},
+      {"all released with the focus, one of them unseen",
+       [](Machine& m) {
+         input::button_down(m, kLeftButton);
+         (void)read_buttons();
+         input::button_down(m, kMiddleButton);
+         input::release_all(m);
+       },
+       kMiddleButton, 0},
+      {"a release after the program looked",
+       [](Machine& m) {
+         input::button_down(m, kRightButton);
+         (void)read_buttons();
+         input::button_up(m, kRightButton);
+       },
+       0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessHost host;
+    ASSERT_EQ(run_on(host,
+                     [&] {
+                       (void)mouse2::MOUSEISPRESENT();
+                       (void)read_buttons();
+                       c.act(machine());
+                       EXPECT_EQ(read_buttons(), c.first);
+                       EXPECT_EQ(read_buttons(), c.then);
+                     }),
+              0);
+  }
+}
+
+// The composer draws the pointer, so a move of a shown pointer is a new picture.
+TEST(Mouse, AMoveOfTheShownPointerChangesThePicture) {
+  struct Case {
+    const char* name;
+    int x, y;
+    bool shown, changed;
+  };
+  const std::vector<Case> cases{
+      {"x only", 330, 240, true, true},      {"y only", 320, 250, true, true},
+      {"both", 330, 250, true, true},        {"nowhere", 320, 240, true, false},
+      {"hidden", 330, 250, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessHost host;
+    ASSERT_EQ(run_on(host,
+                     [&] {
+                       (void)mouse2::MOUSEISPRESENT();
+                       if (c.shown) mouse2::SHOWPOINTER();
+                       Machine& m = machine();
+                       input::pointer_at(m, 320, 240);
+                       (void)m.take_dirty();
+                       input::pointer_at(m, c.x, c.y);
+                       EXPECT_EQ(m.take_dirty(), c.changed);
+                     }),
+              0);
+  }
 }
 
 TEST(Clock, SetTimeThenDelayReadsTheElapsedTime) {

@@ -153,11 +153,11 @@ def case_contents(args):
             depends[m.group(1)] = m.group(2)
         programs = [unpacked.path("lib", "games", "turtles", p) for p in ("turtles", "setup")]
         libraries = library_packages(programs)
-        check(set(depends) == libraries and {"libsdl2-2.0-0", "libpng16-16"} <= libraries,
+        check(set(depends) == libraries and "libsdl2-2.0-0" in libraries,
               f"Depends names {sorted(depends)}, the programs' libraries are in "
               f"{sorted(libraries)}")
         # dpkg-shlibdeps gives the lowest version from each library's symbols.
-        check(depends["libsdl2-2.0-0"] and depends["libpng16-16"], f"Depends: {depends}")
+        check(depends["libsdl2-2.0-0"], f"Depends: {depends}")
 
         listed = {}
         for line in pkg.dpkg_deb("-c").splitlines():

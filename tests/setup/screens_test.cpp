@@ -124,7 +124,7 @@ std::function<void(Machine&)> take(std::optional<Frame>& shot, bool& pointer_vis
   return [&shot, &pointer_visible](Machine& m) {
     m.mouse.move_to(kParkX, kParkY);
     pointer_visible = m.mouse.visible();
-    shot = m.compose();
+    shot = platform::picture::compose(m);
   };
 }
 

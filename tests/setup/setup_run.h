@@ -16,6 +16,7 @@
 #include "core/machine.h"
 #include "game_dir.h"
 #include "headless/headless_host.h"
+#include "platform/picture.h"
 #include "setup_program.h"
 
 namespace setup_test {
@@ -23,12 +24,10 @@ namespace setup_test {
 // Remembers what the machine looked like when the program ended.
 class Host : public platform::HeadlessHost {
  public:
-  using HeadlessHost::HeadlessHost;
-  bool pointer_visible_at_exit = false;
-  void on_exit(platform::Machine& m, int code) override {
-    pointer_visible_at_exit = m.mouse.visible();
-    HeadlessHost::on_exit(m, code);
+  explicit Host(Options options) : HeadlessHost(std::move(options)) {
+    on_end = [this](platform::Machine& m) { pointer_visible_at_exit = m.mouse.visible(); };
   }
+  bool pointer_visible_at_exit = false;
 };
 
 class SetupRun {

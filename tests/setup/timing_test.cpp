@@ -33,9 +33,9 @@ TEST(SetupTiming, EscWinsOverAClickInTheSamePassOfTheSecondScreen) {
          [](Machine& m) {
            m.keys.push(kEsc, 1);
            m.mouse.move_to(300, 130);
-           m.mouse.set_buttons(1);
+           platform::input::button_down(m, platform::kLeftButton);
          }},
-        {2100, [](Machine& m) { m.mouse.set_buttons(0); }},
+        {2100, [](Machine& m) { platform::input::button_up(m, platform::kLeftButton); }},
     });
     EXPECT_EQ(r.run(), 0);
     EXPECT_LT(r.end_ms(), 2050);
@@ -59,10 +59,10 @@ TEST(SetupTiming, ConfigReleasedBeforeTheSecondLookCloses) {
         {1000,
          [us](Machine& m) {
            m.mouse.move_to(300, 230);
-           m.mouse.set_buttons(1);
+           platform::input::button_down(m, platform::kLeftButton);
            shift(m, us);
          }},
-        {1000, [](Machine& m) { m.mouse.set_buttons(0); }},
+        {1000, [](Machine& m) { platform::input::button_up(m, platform::kLeftButton); }},
     });
     r.host.key(3000, kEsc);  // ends the runs where the release came earlier or later
     EXPECT_EQ(r.run(), 0);

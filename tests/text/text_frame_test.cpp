@@ -12,7 +12,7 @@
 #include "headless/headless_host.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/host_side.h"
+#include "platform/picture.h"
 #include "platform/screen.h"
 
 namespace {

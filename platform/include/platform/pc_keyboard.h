@@ -17,6 +17,9 @@ struct PcKey {
 // Modifiers held with a key.
 enum KeyModifier : unsigned { kCtrlKey = 1, kAltKey = 2, kNumLock = 4, kMetaKey = 8 };
 
+// The usages of F1 and F10, the first and last of the PC's function keys.
+inline constexpr int kFirstFunctionKey = 0x3a, kLastFunctionKey = 0x43;
+
 // The PC's scan code of a key, by its US position; 0 for keys the PC lacks.
 std::uint8_t pc_scan(int usage);
 

@@ -1,10 +1,10 @@
 // The headless host: a real implementation of the host contract for tests.
 //
 // Supports: a virtual clock (a run of ten minutes takes milliseconds and is
-// exactly repeatable), a timeline of input events at virtual times, frames
-// composed at 60 Hz of virtual time when something changed and on demand,
-// captured console output and the text screen, a log of every text drawn. A
-// program waiting for input moves the clock straight to the script's next event.
+// exactly repeatable), a timeline of input events at virtual times, the frames
+// presented (at 60 Hz of virtual time, when something changed), captured
+// console output and the text screen, a log of every text drawn. A program
+// waiting for input moves the clock straight to the script's next event.
 // Limitations: no real display; "display" is a setting. A program still waiting
 // for input once the script has run out fails with ScriptExhausted instead of
 // hanging.
@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/host.h"
+#include "platform/observer.h"
 
 namespace platform {
 
@@ -56,15 +57,17 @@ class HeadlessHost : public Host {
   // From a virtual time on, calls fn just before the n-th mouse driver call:
   // for input that falls between two driver calls made without a wait.
   HeadlessHost& before_mouse_call(double at_ms, int n, std::function<void(Machine&)> fn);
-  // Called with the machine at every wait of the clock (about each
+  // Called with the machine after every wait of the clock (about each
   // millisecond of virtual time): an autopilot or a watcher.
   std::function<void(Machine&)> on_tick;
-  // Called with every frame composed at the 60 Hz ticks (only when set).
+  // Called with every frame presented (at most 60 a second of virtual time).
   std::function<void(std::int64_t at_ns, const Frame&)> on_frame;
+  // Called with the machine once the program has ended.
+  std::function<void(Machine&)> on_end;
 
   // What the run produced.
   std::string console;              // standard output, byte for byte
-  std::vector<std::string> errors;  // one-line reports
+  std::vector<std::string> errors;  // one-line reports, without their line ends
   std::vector<TextRecord> texts;    // every OUTTEXTXY
   std::vector<Monitor> monitors;    // every change of the monitor's mode
   Frame final_frame;                // what the monitor showed at the end
@@ -74,35 +77,41 @@ class HeadlessHost : public Host {
   double elapsed_ms() const;
   bool graphics_opened() const;
 
-  // The host contract.
+  // The host contract: the virtual clock jumps where a real one would sleep.
   std::int64_t now_ns() override { return now_; }
-  void wait_until(Machine& m, std::int64_t deadline_ns) override;
-  // Jumps to the script's next event (or to the bound); with a watcher set,
-  // or input armed for a driver call, the program polls on instead.
-  void wait_for_input(Machine& m, std::int64_t bound_ns) override;
-  bool has_display() override { return options_.display; }
-  void set_monitor(Machine& m, Monitor mode) override;
-  void console_out(std::string_view bytes) override { console.append(bytes); }
-  void console_err(std::string_view line) override { errors.emplace_back(line); }
-  bool console_is_terminal() override { return options_.terminal; }
-  std::int64_t start_time_of_day_ns() override;
-  std::filesystem::path directory() override { return options_.dir; }
-  void on_text(const TextRecord& record) override { texts.push_back(record); }
-  void on_exit(Machine& m, int code) override;
-  void on_mouse_call(Machine& m) override;
+  Wake sleep_until(std::int64_t earliest_ns, std::int64_t latest_ns) override;
+  void take_input(Machine& m) override;
+  bool present(Machine&, const Picture&) override { return true; }
+  void write_console(Stream stream, std::string_view bytes) override;
 
  private:
   struct Event {
     std::int64_t at_ns;
     std::function<void(Machine&)> act;
   };
+  // What the host watches of its own runs, for the script and the results.
+  class Watch : public Observer {
+   public:
+    explicit Watch(HeadlessHost& host) : host_(host) {}
+    bool on_input_wait(Machine&) override;
+    void on_resume(Machine& m) override;
+    void on_frame(std::int64_t at_ns, const Frame& f) override;
+    void on_text(const TextRecord& record) override { host_.texts.push_back(record); }
+    void on_mouse_call(Machine& m) override;
+    void on_monitor(Monitor mode) override { host_.monitors.push_back(mode); }
+    void on_exit(Machine& m, int code) override;
+
+   private:
+    HeadlessHost& host_;
+  };
+
   HeadlessHost& add(double at_ms, std::function<void(Machine&)> act);
-  void deliver(Machine& m);
+  void check_limits(Machine& m);
 
   Options options_;
+  Watch watch_{*this};
   static constexpr std::int64_t kStart = 1'000'000'000;  // virtual clock at the start
   std::int64_t now_ = kStart;
-  std::int64_t next_frame_ = kStart;
   std::vector<Event> events_;  // kept in order of time, then of insertion
   std::size_t next_event_ = 0;
   std::int64_t last_event_ns_ = kStart;

@@ -1,0 +1,140 @@
+#include "core/scheduler.h"
+
+#include <algorithm>
+
+#include "core/costs.h"
+#include "core/machine.h"
+#include "platform/observer.h"
+#include "platform/picture.h"
+
+namespace platform {
+
+Scheduler::Scheduler(Machine& m, Host& host) : m_(m), host_(host), deadline_(host.now_ns()) {
+  // The first look comes a look period into the run, as every later one: a
+  // program that opens its screen at once shows that first.
+  next_look_ = deadline_ + cost::kLookPeriod;
+  last_sleep_ = deadline_;
+}
+
+void Scheduler::charge(std::int64_t ns) {
+  polling_ = false;
+  advance(ns);
+}
+
+void Scheduler::charge_poll(std::int64_t ns) {
+  const InputState now = input_state();
+  if (!polling_ || !(now == polled_)) {
+    polling_ = true;
+    polled_ = now;
+    polling_since_ = deadline_;
+  } else if (deadline_ - polling_since_ >= cost::kIdleRun) {
+    Observer* const o = host_.observer;
+    // An observer may act before the wait, and what it does is the answer.
+    if ((o == nullptr || o->on_input_wait(m_)) && input_state() == polled_) {
+      wait_for_input(host_.now_ns() + cost::kInputWaitBound);
+      // The wait is lateness like any other: the clock moves up to real time.
+      deadline_ = std::max(deadline_, host_.now_ns());
+      if (o != nullptr) o->on_resume(m_);
+    }
+  }
+  advance(ns);
+}
+
+Scheduler::InputState Scheduler::input_state() const {
+  return {m_.mouse.buttons(), m_.mouse.x(), m_.mouse.y(), m_.keys.pressed()};
+}
+
+void Scheduler::advance(std::int64_t ns) {
+  deadline_ += ns;
+  const std::int64_t real = host_.now_ns();
+  if (real - deadline_ > cost::kGiveUpLate) deadline_ = real;
+  if (deadline_ - real > cost::kSleepAhead) {
+    Observer* const o = host_.observer;
+    if (o != nullptr) o->on_clock_wait(m_);
+    wait_until(deadline_);
+    if (o != nullptr) o->on_resume(m_);
+  } else {
+    poll(real);
+  }
+}
+
+void Scheduler::sleep(std::int64_t earliest, std::int64_t latest) {
+  woken_ = host_.sleep_until(earliest, latest) == Wake::input;
+  last_sleep_ = host_.now_ns();
+}
+
+void Scheduler::wait_until(std::int64_t deadline) {
+  // A host that pays for each wake-up sleeps to its next look: the wait then
+  // ends at the first look at or after its deadline, and the lateness, under
+  // one look period, is absorbed by the next deadline.
+  for (;;) {
+    const std::int64_t now = host_.now_ns();
+    if (now >= next_look_ || woken_) look(now);
+    if (now >= deadline) return;
+    sleep(std::min(deadline, next_look_), next_look_);
+  }
+}
+
+void Scheduler::wait_for_input(std::int64_t bound) {
+  input_arrived_ = false;
+  for (;;) {
+    const std::int64_t now = host_.now_ns();
+    look(now);
+    if (input_arrived_ || now >= bound) return;
+    const std::int64_t until = frame_pending() ? std::min(bound, next_frame_) : bound;
+    sleep(until, until);
+  }
+}
+
+void Scheduler::poll(std::int64_t real) {
+  if (real >= next_look_ || woken_) look(real);
+  // A program running late still lets the host have the thread now and then
+  // (the page paints and takes its events only then).
+  if (real - last_sleep_ >= cost::kYieldPeriod) sleep(real, real);
+}
+
+void Scheduler::look(std::int64_t now) {
+  next_look_ = now + cost::kLookPeriod;
+  if (woken_) refused_ = false;  // the host woke: it may take the frame now
+  woken_ = false;
+  host_.take_input(m_);
+  if (m_.take_dirty()) frame_due_ = true;
+  if ((!frame_due_ && !whole_) || refused_ || !host_.takes_frames) return;
+  if (now >= next_frame_) {
+    present(now, false);
+  } else {
+    next_look_ = std::min(next_look_, next_frame_);
+  }
+}
+
+void Scheduler::present(std::int64_t now, bool last) {
+  // Composed now, from what the machine shows at this moment.
+  if (frame_due_ || kept_.frame().rgb.empty()) update(m_, kept_);
+  const Frame& f = kept_.frame();
+  const FrameRect all{0, 0, f.width, f.height};
+  const Picture picture{f,
+                        whole_ ? std::span<const FrameRect>(&all, 1)
+                               : std::span<const FrameRect>(kept_.changed()),
+                        m_.monitor(), picture::text_shown(m_), last};
+  frame_due_ = false;
+  if (!host_.present(m_, picture)) {
+    whole_ = refused_ = true;
+    return;
+  }
+  whole_ = refused_ = false;
+  next_frame_ = now + host_.frame_period_ns;
+  if (host_.observer != nullptr) host_.observer->on_frame(now, f);
+}
+
+void Scheduler::interrupted() { host_.take_input(m_); }
+
+void Scheduler::finish(int code) {
+  if (m_.take_dirty()) frame_due_ = true;
+  if (host_.takes_frames && (frame_due_ || whole_ || picture::text_shown(m_)))
+    present(host_.now_ns(), true);
+  if (host_.observer != nullptr) host_.observer->on_exit(m_, code);
+  if (host_.settings.keep_text_screen && !ended_by_host_ && picture::text_shown(m_))
+    keep_text_screen();
+}
+
+}  // namespace platform

@@ -1,0 +1,91 @@
+// The core's clock and loop, the same for every host: the emulated clock that
+// service calls charge their costs to, and when the host looks for input,
+// presents a frame and sleeps, and for how long.
+//
+// A call adds its cost to the clock's deadline. When the deadline runs more
+// than a millisecond ahead of the host's clock the host sleeps until it; small
+// lateness (a sleep's overshoot) is absorbed by the next deadline, so pauses
+// never drift, and when the host runs far behind the deadline moves up to it,
+// with no catch-up burst. The host's input is taken in at least every few
+// milliseconds, and at once when a sleep ends for it; a changed picture is
+// presented at most once per refresh. A program whose input calls keep giving
+// the same answers, with nothing else between them, is waiting for the player:
+// the host then sleeps until input arrives, or a bound.
+#pragma once
+
+#include <cstdint>
+
+#include "core/composer.h"
+#include "platform/host.h"
+
+namespace platform {
+
+class Machine;
+
+class Scheduler {
+ public:
+  Scheduler(Machine& m, Host& host);
+
+  // Adds a cost to the clock.
+  void charge(std::int64_t ns);
+  // The cost of a call that asks for input: the pointer and its buttons, or
+  // whether a key waits. The answer it then gives is the one of the moment
+  // the host wakes.
+  void charge_poll(std::int64_t ns);
+  // Emulated time in nanoseconds, on the host's clock.
+  std::int64_t now() const { return deadline_; }
+
+  // From the input functions: input came in; the host lost its picture; the
+  // host ends the program.
+  void input_arrived() { input_arrived_ = true; }
+  void picture_lost() { whole_ = true; }
+  void ended_by_host() { ended_by_host_ = true; }
+  // A system call was cut short by a signal: the host's input is taken in,
+  // which ends the program when the signal asks for it; otherwise the caller
+  // makes the call again.
+  void interrupted();
+  // The program has ended: its last picture is presented, and a text screen
+  // it leaves stays shown where the host keeps it.
+  void finish(int code);
+
+ private:
+  // What an input call can answer; the same state gives the same answers.
+  struct InputState {
+    unsigned buttons;
+    int x, y;
+    bool key;
+    friend bool operator==(const InputState&, const InputState&) = default;
+  };
+  InputState input_state() const;
+  void advance(std::int64_t ns);
+  void wait_until(std::int64_t deadline);
+  void wait_for_input(std::int64_t bound);
+  void poll(std::int64_t real);
+  void sleep(std::int64_t earliest, std::int64_t latest);
+  // Takes in the host's input and presents a frame when one is due.
+  void look(std::int64_t now);
+  bool frame_pending() const { return (frame_due_ || whole_) && !refused_ && host_.takes_frames; }
+  void present(std::int64_t now, bool last);
+  void keep_text_screen();
+
+  Machine& m_;
+  Host& host_;
+  std::int64_t deadline_;
+  // The current run of input calls with unchanged answers, if any.
+  bool polling_ = false;
+  InputState polled_{};
+  std::int64_t polling_since_ = 0;
+
+  std::int64_t next_look_ = 0;   // the next look at the host's input
+  std::int64_t next_frame_ = 0;  // the earliest time of the next frame
+  std::int64_t last_sleep_ = 0;  // when the host last slept (or yielded)
+  bool woken_ = false;           // the host's last sleep ended for input
+  bool input_arrived_ = false;   // input came in since the wait for it began
+  bool frame_due_ = false;       // the picture changed since the last frame
+  bool whole_ = false;           // the next frame goes to the host whole
+  bool refused_ = false;         // the host took no frame; offered again when it wakes
+  bool ended_by_host_ = false;
+  KeptFrame kept_;
+};
+
+}  // namespace platform

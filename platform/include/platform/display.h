@@ -1,0 +1,44 @@
+// The rules every host's display follows: where the 4:3 picture lies in a
+// window or canvas, how it is scaled there, and how a point of the window or
+// canvas maps back to the 640x480 space of the pointer.
+#pragma once
+
+#include <vector>
+
+namespace platform::display {
+
+// A box of a drawable area, in its pixels.
+struct Box {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+// Where the picture lies in a drawable area of width x height pixels: the
+// largest 4:3 box of whole pixels that fits, centred.
+Box picture_box(int width, int height);
+
+// Sharp scaling: whole pixels up to the next whole multiple of the frame's size
+// at or above the box's, then smoothly down to the box, so that edges stay
+// crisp and no pixel comes out a line wider than its neighbours. The multiple,
+// at least 1.
+int sharp_multiple(int frame, double box);
+
+// Sharp scaling along one axis, from a frame's pixels to the picture's, for a
+// host that scales on the processor. Each picture pixel blends two frame pixels.
+struct ScaleAxis {
+  std::vector<int> a, b;         // the two frame pixels of each picture pixel
+  std::vector<int> w;            // b's weight, in 256ths
+  std::vector<int> first, last;  // the picture pixels each frame pixel reaches
+  void build(int from, int to);
+};
+
+// A point of a window or canvas in the 640x480 space, unclamped: outside the
+// picture it lies outside 0..639, 0..479. (ux, uy) names a unit of the surface
+// (a window coordinate, a CSS pixel) and is taken at its centre; scale_x and
+// scale_y are drawable pixels per unit, and box is where the picture lies, in
+// drawable pixels.
+struct Point {
+  int x = 0, y = 0;
+};
+Point to_picture(double ux, double uy, double scale_x, double scale_y, const Box& box);
+
+}  // namespace platform::display

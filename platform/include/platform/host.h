@@ -1,0 +1,103 @@
+// The host contract: what the emulated PC needs from the real world, and how a
+// program is run on it. The core keeps time for every host (when to look for
+// input, when a frame is due, when to sleep and for how long); a host is only
+// its device: a clock, a way to sleep, its input handed in through the input
+// functions below, a picture to present, a console, and files it may keep.
+// Three hosts implement it: the SDL2 window (platform/window), the browser page
+// (platform/web) and the scripted headless host for tests (platform/headless).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace platform {
+
+class Machine;
+class Observer;
+
+// What ended a sleep of the host.
+enum class Wake { deadline, input };
+
+// A changed picture, as the host is given it to present.
+struct Picture {
+  const Frame& frame;                  // the whole picture, pointer included
+  std::span<const FrameRect> changed;  // where it changed since the last present
+  Monitor monitor;
+  bool text_shown;  // the text screen, with a text on it
+  bool last;        // the program's last picture: a host that refuses frames takes it
+};
+
+// The console's two streams: the text screen's output, and one-line reports.
+enum class Stream { out, err };
+
+class Host {
+ public:
+  // What a host is, fixed for a run.
+  struct Settings {
+    bool display = false;                 // a display, and with it a pointing device
+    bool terminal = false;                // the console understands control sequences
+    std::int64_t start_time_of_day_ns = 0;  // time of day at the start, since midnight
+    std::filesystem::path directory = ".";  // where the program finds and writes its files
+    // A program that ends with text on its text screen leaves it shown until a
+    // key, a click or the close request, as DOS left it.
+    bool keep_text_screen = false;
+  };
+
+  explicit Host(Settings s) : settings(std::move(s)) {}
+  virtual ~Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // The time now, in nanoseconds of a steady clock.
+  virtual std::int64_t now_ns() = 0;
+  // Sleeps until a moment from earliest to latest, the host's choice, or until input arrives; says which.
+  virtual Wake sleep_until(std::int64_t earliest_ns, std::int64_t latest_ns) = 0;
+  // Hands the input that has arrived to the machine through the input functions; may end the program.
+  virtual void take_input(Machine& m) = 0;
+  // Presents a changed picture; false when the display takes none now (it is offered again, whole).
+  virtual bool present(Machine& m, const Picture& picture) = 0;
+  // Writes the console's bytes as they are (a report comes with its line end).
+  virtual void write_console(Stream stream, std::string_view bytes) = 0;
+  // A file opened for writing was closed without an error: a host that keeps files elsewhere keeps it now.
+  virtual void file_written(const std::filesystem::path& /*file*/) {}
+
+  Settings settings;
+  // How often at most a new picture is presented: one refresh of the display.
+  std::int64_t frame_period_ns = 1'000'000'000 / 60;
+  // False while the host shows no picture: none is composed for it.
+  bool takes_frames = true;
+  // Who watches the run, if anyone (tests and benchmarks).
+  Observer* observer = nullptr;
+};
+
+// Runs a program on a fresh machine over the host; returns its exit code.
+int run(Host& host, const std::function<void()>& program);
+
+// What a host hands in, from its take_input.
+namespace input {
+
+// A key into the BIOS buffer: an ordinary key's character with its scan code,
+// or 0 and the scan code of an extended key. A full buffer drops it.
+void key(Machine& m, std::uint8_t character, std::uint8_t scan);
+// The pointer at (x, y) of the 640x480 space, clamped to it.
+void pointer_at(Machine& m, int x, int y);
+// Buttons pressed and released. A press is seen: it holds until the program
+// has read the buttons once, and a release that comes before applies then.
+void button_down(Machine& m, unsigned buttons);
+void button_up(Machine& m, unsigned buttons);
+// Every button up: the host lost the focus or the pointer.
+void release_all(Machine& m);
+// The host lost the picture it showed (a resize, an expose): the next frame is presented whole.
+void picture_lost(Machine& m);
+// The player or the system ends the program (the window closed, a signal):
+// nothing of it is kept shown after it.
+[[noreturn]] void end_program(Machine& m, int code);
+
+}  // namespace input
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// Watching a run from outside the program: tests and benchmarks see the clock's
+// waits, the frames presented, the console, the texts drawn and the mouse
+// calls through one observer, set on the host before the run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+#include "platform/types.h"
+
+namespace platform {
+
+// One OUTTEXTXY as the screen drew it.
+struct TextRecord {
+  int x = 0, y = 0;
+  std::string text;
+  int colour = 0, font = 0, size = 0;  // font and size as used: 0/1 after a fallback
+  std::int64_t at_ns = 0;              // emulated time of the call
+};
+
+// The machine's clock: emulated time on the host's clock, in nanoseconds.
+std::int64_t emulated_ns(const Machine& m);
+
+class Observer {
+ public:
+  virtual ~Observer() = default;
+
+  // The clock has run ahead of real time and is about to wait for it.
+  virtual void on_clock_wait(Machine&) {}
+  // The program waits for the player. False has it poll on instead, for an
+  // observer that acts at every wait of the clock.
+  virtual bool on_input_wait(Machine&) { return true; }
+  // A wait is over and the program goes on.
+  virtual void on_resume(Machine&) {}
+  // A picture was presented at that moment of the host's clock.
+  virtual void on_frame(std::int64_t /*at_ns*/, const Frame&) {}
+  virtual void on_console(Stream, std::string_view) {}
+  virtual void on_text(const TextRecord&) {}
+  // The program is about to call the mouse driver.
+  virtual void on_mouse_call(Machine&) {}
+  // The monitor switched its mode.
+  virtual void on_monitor(Monitor) {}
+  // The program has ended with this exit code; the machine is still there.
+  virtual void on_exit(Machine&, int /*code*/) {}
+};
+
+}  // namespace platform
