@@ -1,0 +1,104 @@
+// The display's rules every host shares: where the picture lies in a window or
+// canvas, its sharp scaling, and which picture pixel a point of the window or
+// canvas falls on.
+#include "platform/display.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace platform::display;
+
+TEST(Display, ThePictureIsTheLargestFourByThreeBoxCentred) {
+  struct Case {
+    int w, h;
+    double x, y, bw, bh;
+  };
+  const Case cases[] = {
+      {640, 480, 0, 0, 640, 480},     {1280, 960, 0, 0, 1280, 960},
+      {1280, 1024, 0, 32, 1280, 960},  // fullscreen on a 5:4 screen: bars above and below
+      {1920, 1080, 240, 0, 1440, 1080}, {1000, 700, 33, 0, 933, 700},
+      {800, 900, 0, 150, 800, 600},    {1, 1, 0, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    const Box b = picture_box(c.w, c.h);
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(b.x, c.x);
+    EXPECT_EQ(b.y, c.y);
+    EXPECT_EQ(b.w, c.bw);
+    EXPECT_EQ(b.h, c.bh);
+  }
+}
+
+TEST(Display, SharpScalingBlowsUpToTheNextWholeMultiple) {
+  EXPECT_EQ(sharp_multiple(640, 640), 1);
+  EXPECT_EQ(sharp_multiple(640, 1280), 2);
+  EXPECT_EQ(sharp_multiple(640, 1280.0000001), 2) << "a rounding error above a multiple";
+  EXPECT_EQ(sharp_multiple(640, 1281), 3);
+  EXPECT_EQ(sharp_multiple(320, 933), 3);
+  EXPECT_EQ(sharp_multiple(640, 300), 1) << "smaller than the frame: smoothly down from it";
+  EXPECT_EQ(sharp_multiple(0, 300), 1);
+}
+
+TEST(Display, EachPicturePixelBlendsAtMostTwoNeighboursAndCoversTheFrame) {
+  for (const auto& [from, to] : {std::pair{640, 640}, {640, 1280}, {320, 933}, {400, 1080},
+                                 {200, 960}, {640, 300}}) {
+    SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+    ScaleAxis axis;
+    axis.build(from, to);
+    for (int j = 0; j < to; ++j) {
+      const auto k = static_cast<std::size_t>(j);
+      EXPECT_TRUE(axis.b[k] == axis.a[k] || axis.b[k] == axis.a[k] + 1) << j;
+      EXPECT_TRUE(axis.w[k] >= 0 && axis.w[k] < 256) << j;
+      if (j > 0) {
+        EXPECT_GE(axis.a[k], axis.a[k - 1]) << j;
+      }
+    }
+    // Every frame pixel reaches the picture where it is larger, and what a
+    // pixel reaches is where it is used.
+    for (int p = 0; p < from && to >= from; ++p) {
+      const auto k = static_cast<std::size_t>(p);
+      ASSERT_LE(axis.first[k], axis.last[k]) << p;
+      for (int j = axis.first[k]; j <= axis.last[k]; ++j) {
+        const auto q = static_cast<std::size_t>(j);
+        EXPECT_TRUE(axis.a[q] == p || axis.b[q] == p) << p << " at " << j;
+      }
+    }
+    // A whole multiple scales by copies alone.
+    if (to % from == 0) {
+      for (int j = 0; j < to; ++j) EXPECT_EQ(axis.w[static_cast<std::size_t>(j)], 0);
+    }
+  }
+}
+
+TEST(Display, APointFallsOnThePicturePixelUnderTheCentreOfItsUnit) {
+  struct Case {
+    const char* what;
+    double ux, uy, scale;
+    Box box;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"the top left pixel at 1x", 0, 0, 1, {0, 0, 640, 480}, 0, 0},
+      {"the bottom right pixel at 1x", 639, 479, 1, {0, 0, 640, 480}, 639, 479},
+      {"either window pixel of a 2x picture pixel", 221, 3, 1, {0, 0, 1280, 960}, 110, 1},
+      {"a HiDPI window: units of two drawable pixels", 110, 1, 2, {0, 0, 1280, 960}, 110, 1},
+      {"left of a letterboxed picture", 239, 10, 1, {240, 0, 1440, 1080}, -1, 4},
+      {"the first column of a letterboxed picture", 240, 10, 1, {240, 0, 1440, 1080}, 0, 4},
+      {"above the picture in a 5:4 fullscreen", 100, 31, 1, {0, 32, 1280, 960}, 50, -1},
+      {"a canvas at a fractional place: the unit's centre decides", 10, 0, 1,
+       {10.4, 0, 640, 480}, 0, 0},
+      {"a unit whose left part lies outside the canvas", 10, 0, 1, {10.6, 0, 640, 480}, -1, 0},
+      {"the edge of a button at 1.5x", 134, 156, 1, {0, 0, 960, 720}, 89, 104},
+      {"just inside it", 135, 158, 1, {0, 0, 960, 720}, 90, 105},
+  };
+  for (const Case& c : cases) {
+    const Point p = to_picture(c.ux, c.uy, c.scale, c.scale, c.box);
+    EXPECT_EQ(p.x, c.x) << c.what;
+    EXPECT_EQ(p.y, c.y) << c.what;
+  }
+}
+
+}  // namespace
