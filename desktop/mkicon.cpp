@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/png_file.h"
+#include "png/png_file.h"
 #include "headless/headless_host.h"
 #include "platform/screen.h"
 #include "platform/program.h"

@@ -11,7 +11,7 @@
 
 #include "core/machine.h"
 #include "game_dir.h"
-#include "core/png_file.h"
+#include "png/png_file.h"
 #include "headless/headless_host.h"
 #include "mouse2/mouse2.h"
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "core/png_file.h"
+#include "png/png_file.h"
 
 #include <png.h>
 
