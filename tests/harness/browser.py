@@ -14,15 +14,11 @@ import shutil
 import socket
 import struct
 import subprocess
-import sys
 import tempfile
 import time
 import urllib.request
 
-CONVERT = "/usr/bin/convert"  # ImageMagick, to read the screenshots' PNG
-
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
-from window_test import Failure, check, stop, wait_for  # noqa: E402,F401
+from harness.core import CONVERT, Failure, check, stop, wait_for
 
 
 def find_chromium():
