@@ -1,5 +1,6 @@
 """Failures, waiting, the tools a script needs and its command line."""
 
+import argparse
 import shutil
 import subprocess
 import sys
@@ -66,10 +67,26 @@ def cases_of(namespace):
     return {name[5:]: fn for name, fn in namespace.items() if name.startswith("case_")}
 
 
+class _ListCases(argparse.Action):
+    """--list: the script's case names, one a line. CMake registers one test a
+    case from it, so it answers before any other argument is looked at and
+    needs none of the tools."""
+
+    def __init__(self, option_strings, dest, cases, **kwargs):
+        super().__init__(option_strings, dest, nargs=0, default=argparse.SUPPRESS, **kwargs)
+        self.cases = cases
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        print("\n".join(self.cases))
+        parser.exit()
+
+
 def run_case(cases, parser, prepare=None, tools=(), trace=False):
     """The entry of a test script: the case named first on the command line, run with
     the parsed arguments once the tools are there; 0 when it passes, 1 with the
     failure on standard error (after its traceback, with trace)."""
+    parser.add_argument("--list", action=_ListCases, cases=list(cases),
+                        help="print the names of the cases, one a line, and end")
     parser.add_argument("case", choices=sorted(cases))
     args = parser.parse_args()
     require_tools(tools)

@@ -218,7 +218,7 @@ def show_preview(w, track, where=""):
 
 def program_main(namespace):
     """The command line of a script of program cases: CASE --game-dir --xsend
-    [--preload]; runs the case_<CASE> function of the script's globals."""
+    [--preload] (or --list); runs the case_<CASE> function of the script's globals."""
     parser = argparse.ArgumentParser(description=namespace["__doc__"].splitlines()[0])
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--xsend", required=True)

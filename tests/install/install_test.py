@@ -3,6 +3,7 @@
 it lays out, and the installed launchers run as a new player would run them.
 
 Usage: install_test.py CASE --build-dir DIR --cmake PATH --app-id ID [--source-dir DIR]
+       install_test.py --list    (its cases, one a line)
 
 The launchers run with a scratch HOME, so the player's folder they make is the
 test's own. The cases with a window run on a private Xvfb and are judged by

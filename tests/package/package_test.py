@@ -4,6 +4,7 @@ folder; its control fields, files and modes are read with dpkg-deb, lintian
 judges it, and the launchers of the unpacked package are run by a new player.
 
 Usage: package_test.py CASE --build-dir DIR --cpack PATH --version V --app-id ID
+       package_test.py --list    (its cases, one a line)
 """
 
 import argparse

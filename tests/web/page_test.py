@@ -2,6 +2,7 @@
 """Browser tests: the page of build/web/site in headless Chromium.
 
 Usage: page_test.py CASE --site DIR
+       page_test.py --list    (its cases, one a line)
 
 Each case serves a copy of the site on 127.0.0.1 and opens it in a Chromium of
 its own with a fresh profile, plays it through the DevTools protocol with real

@@ -5,6 +5,7 @@ full, signals while a program waits in a system call or on a display that does
 not answer.
 
 Usage: dead_ends_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
+       dead_ends_test.py --list    (its cases, one a line)
 
 Each case starts its own X server and runs the programs from the game folder in
 scratch directories, as programs_test.py does.

@@ -3,6 +3,7 @@
 delivered programs on a private Xvfb managed by openbox.
 
 Usage: fullscreen_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
+       fullscreen_test.py --list    (its cases, one a line)
 
 Each case starts its own X server and window manager, runs turtles from the game
 folder in a scratch directory, toggles fullscreen with the window's keys or has

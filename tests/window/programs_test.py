@@ -2,6 +2,7 @@
 """Window tests of the delivered programs: turtles and setup on a private Xvfb.
 
 Usage: programs_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
+       programs_test.py --list    (its cases, one a line)
 
 Each case starts its own X server, runs the programs from the game folder in a
 scratch directory of their own (a copy of the run-time files and, where the

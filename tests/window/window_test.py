@@ -2,6 +2,7 @@
 """Window tests: the window probe on a private Xvfb, driven by real X input.
 
 Usage: window_test.py CASE --probe PATH --xsend PATH --game-dir DIR [--preload LIBS]
+       window_test.py --list    (its cases, one a line)
 
 Each case starts its own X server (no window manager) on a free display, runs
 the probe in the game folder, drives it with xdotool, reads what the probe
