@@ -8,7 +8,7 @@ game_tables: the menu's and setup's boxes and the tracks' drawings.
 screens: the programs' screens and messages as the tests recognise them.
 programs: turtles and setup run from the game folder, and their windows.
 installed: an installed or unpacked game, and a new player who runs it.
-browser: a loopback site and a headless Chromium spoken to over DevTools.
+browser: a loopback site and a headless Chromium spoken to over its pipe.
 
 The scripts find the package through PYTHONPATH, which CMake and bench/run
 set to the tests folder.
