@@ -1,5 +1,15 @@
 """The game's numbers that the tests judge the programs by: the menu's nine
-buttons, setup's boxes and the four tracks' drawings."""
+buttons, setup's boxes and the four tracks' drawings. This is their only table:
+the C++ tests include the header that this module writes at configure time,
+
+    python3 -m harness.game_tables --header PATH
+
+and the Python tests import it.
+"""
+
+import argparse
+import os
+import sys
 
 # The menu's buttons (x1, y1, x2, y2) on the 640x480 screen, edges included.
 PLAY, TRACK_UP, TRACK_DOWN = (200, 40, 400, 94), (90, 105, 130, 145), (150, 105, 190, 145)
@@ -45,3 +55,87 @@ TRACKS = {
                            (320, 70, 190, 70, 3), (160, 40, 290, 40, 3)],
 }
 
+
+def _name(prefix, key):
+    return "k" + prefix + "".join(word.capitalize() for word in key.split("_"))
+
+
+def _braced(values):
+    return "{" + ", ".join(map(str, values)) + "}"
+
+
+def header():
+    """The tables as C++: game_tables::kMenuPlay and the other boxes, kMenuButtons in
+    the order the menu draws them, and kTracks, tracks 1 to 4."""
+    lines = [
+        "// Written by tests/harness/game_tables.py when CMake configures the build: the",
+        "// game's numbers that the tests judge the programs by. Change them there.",
+        "#pragma once",
+        "",
+        "#include <array>",
+        "#include <cstddef>",
+        "#include <vector>",
+        "",
+        "namespace game_tables {",
+        "",
+        "// A button or box (x1, y1, x2, y2), edges included. The tests keep boxes of",
+        "// their own shapes, so it converts to any aggregate of the four in this order",
+        "// and reads as an array of them too.",
+        "struct Box {",
+        "  int x1, y1, x2, y2;",
+        "  constexpr int operator[](std::size_t i) const {",
+        "    return i == 0 ? x1 : i == 1 ? y1 : i == 2 ? x2 : y2;",
+        "  }",
+        "  // Inside the edge lines.",
+        "  constexpr Box inner() const { return {x1 + 1, y1 + 1, x2 - 1, y2 - 1}; }",
+        "  template <class T>",
+        "    requires requires(int v) { T{v, v, v, v}; }",
+        "  constexpr operator T() const {",
+        "    return T{x1, y1, x2, y2};",
+        "  }",
+        "};",
+        "",
+        "// The menu's buttons on the 640x480 screen.",
+    ]
+    lines += [f"inline constexpr Box {_name('Menu', k)}{_braced(v)};"
+              for k, v in MENU_BUTTONS.items()]
+    lines += [f"inline constexpr std::array<Box, {len(MENU_BUTTONS)}> kMenuButtons{{"
+              + ", ".join(_name("Menu", k) for k in MENU_BUTTONS) + "};",
+              "",
+              "// Setup's boxes: Config and Quit, then the processor classes.",
+              ]
+    lines += [f"inline constexpr Box {_name('Setup', k)}{_braced(v)};"
+              for k, v in SETUP_BOXES.items()]
+    lines += ["",
+              "// A segment of a track's drawing on the 320x200 field, and its colour: 3 for",
+              "// a wall, 2 for the finish line.",
+              "struct Segment {",
+              "  int x1, y1, x2, y2, colour;",
+              "};",
+              "// Tracks 1 to 4, each in the order it is drawn.",
+              "inline const std::array<std::vector<Segment>, 4> kTracks{{"]
+    for track in sorted(TRACKS):
+        lines.append("    {" + ", ".join(_braced(s) for s in TRACKS[track]) + "},")
+    lines += ["}};", "", "}  // namespace game_tables", ""]
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Writes the game's tables as a C++ header.")
+    parser.add_argument("--header", required=True, help="the header file to write")
+    args = parser.parse_args()
+    text = header()
+    try:
+        with open(args.header) as f:
+            if f.read() == text:
+                return 0  # as it is: its includers need not be built again
+    except FileNotFoundError:
+        pass
+    os.makedirs(os.path.dirname(os.path.abspath(args.header)), exist_ok=True)
+    with open(args.header, "w") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
