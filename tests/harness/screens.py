@@ -44,6 +44,11 @@ def yellow_mask(s, left, top, width=40, height=45):
             if s(left + dx, top + dy) == YELLOW}
 
 
+def track_name(s):
+    """The track's name on the menu's Track row."""
+    return yellow_mask(s, 330, 108, 300, 40)
+
+
 def laps_digits(s):
     return yellow_mask(s, 340, 150)
 

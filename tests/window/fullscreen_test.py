@@ -19,7 +19,7 @@ from harness.core import Failure, check, wait_for
 from harness.game_tables import EXIT, TRACK_UP
 from harness.programs import Window, program_main, show_preview, start_turtles
 from harness.screens import (CREDIT, inside, laps_digits, menu_points, players_digits,
-                             yellow_mask)
+                             track_name)
 from harness.x11 import Xvfb
 
 SCREEN_SIZE = (1280, 1024)  # 5:4, so the 4:3 picture has bars above and below
@@ -163,7 +163,7 @@ def leave_fullscreen(w, key, windowed):
 def values(s):
     """What the menu shows of its three values: the yellow of the track's name, the
     laps' digit and the players' digit."""
-    return yellow_mask(s, 330, 108, 300, 40), laps_digits(s), players_digits(s)
+    return track_name(s), laps_digits(s), players_digits(s)
 
 
 def settled_values(w, what, predicate=lambda v: True):

@@ -25,7 +25,7 @@ from harness.programs import (Program, Window, no_display_env, program_main, sho
 from harness.screens import (CREDIT, GRAPHICS_MISSING, MOUSE_MISSING, PARAM_MISSING,
                              SETUP_GRAPHICS_MISSING, SETUP_MOUSE_MISSING, first_screen, get_ready,
                              inside, laps_digits, menu_points, players_digits, racing_on_track_1,
-                             second_screen)
+                             second_screen, track_name)
 from harness.x11 import Xvfb, read_ppm
 
 
@@ -278,6 +278,44 @@ def case_turtles_clicks(args):
                 step(w, LAPS_DOWN)
                 steps += 1
             check(4 <= steps <= 6, f"a press of 1 s stepped the laps {steps} times, not 4 to 6")
+
+
+def settled_track_name(w):
+    """The track's name once the menu's redraw is over: the same in two screenshots
+    in a row."""
+    last = [None]
+
+    def settled():
+        now, last[0] = last[0], track_name(w.screen())
+        return last[0] if now == last[0] and last[0] else None
+
+    return wait_for(settled, 10, "the track's name on the menu")
+
+
+def case_turtles_xdotool_click(args):
+    """A click as xdotool sends it, the press and the release at once with no hold
+    between, on Track + steps the track once: five of them show the names of tracks
+    2, 3, 4, 1 and 2 in turn, as the 100 ms clicks before them showed them."""
+    with Xvfb() as x:
+        p, w = start_turtles(args, x)
+        with p:
+            names = [settled_track_name(w)]
+            for _ in range(4):
+                step(w, TRACK_UP)
+                names.append(settled_track_name(w))
+            check(names[4] == names[0] and len({frozenset(n) for n in names[:4]}) == 4,
+                  "clicks of 100 ms on Track + did not show four names, then the first again")
+            shown = lambda name: next((f"track {i + 1}" for i in range(4) if names[i] == name),
+                                      "no track's name")
+            for click in range(1, 6):
+                w.move(inside(TRACK_UP))
+                x.xdotool("click", 1)
+                time.sleep(0.45)  # the menu's redraw, as after step()
+                now = settled_track_name(w)
+                check(now == names[click % 4],
+                      f"after xdotool click {click} on Track + (track {(click - 1) % 4 + 1} "
+                      f"before it) the menu shows {shown(now)}, not track {click % 4 + 1}")
+                time.sleep(0.05)  # resting before the next move, as after every click
 
 
 # Partial presentation -------------------------------------------------------
