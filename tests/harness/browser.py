@@ -207,6 +207,18 @@ class Chromium:
         return found
 
     def close(self):
+        # Asked to close, the browser writes what it keeps in the profile before it
+        # ends; ended by a signal, its network service can still be writing there
+        # while the profile is removed, and the profile would stay behind.
+        if self.devtools is not None and self.proc.poll() is None:
+            try:
+                self.devtools.send("Browser.close", timeout=10)
+            except Failure:
+                pass  # it may close its pipe before it answers
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass  # a browser that does not close is ended below
         stop(self.proc)
         if self.devtools is not None:
             self.devtools.close()
