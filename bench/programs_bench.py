@@ -29,17 +29,17 @@ import random
 import shutil
 import statistics
 import subprocess
-import sys
 import tempfile
 import time
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "tests", "window"))
-from programs_test import (CPU_386, CONFIG, EXIT, INFO, PLAY, Program, Window,  # noqa: E402
-                           get_ready, inside, racing_on_track_1, start_setup, start_turtles,
-                           wait_menu)
-import programs_test  # noqa: E402
-from window_test import WINDOW_TOOLS, Probe, Xvfb, require_tools, wait_for  # noqa: E402
+from harness import programs
+from harness.colours import BLUE, RED
+from harness.core import require_tools, wait_for
+from harness.game_tables import CONFIG, CPU_386, EXIT, INFO, PLAY
+from harness.probe import Probe
+from harness.programs import Program, Window, start_setup, start_turtles, wait_menu
+from harness.screens import get_ready, inside, racing_on_track_1
+from harness.x11 import WINDOW_TOOLS, Xvfb
 
 
 def cpu_ns(pid):
@@ -54,7 +54,7 @@ def cpu_ns(pid):
     return total
 
 
-class Started(programs_test.Started):
+class Started(programs.Started):
     """A bench program started in the game folder."""
 
     def __init__(self, path, mode, game_dir, env):
@@ -90,9 +90,6 @@ def waiting(name, pid, seconds):
     elapsed = time.monotonic() - start
     print(f"{name}_cpu_percent {100 * (cpu_ns(pid) - cpu) / 1e9 / elapsed:.3f}")
     print(f"{name}_wakeups_per_s {(voluntary_switches(pid) - woken) / elapsed:.2f}", flush=True)
-
-
-RED, BLUE = (170, 0, 0), (0, 0, 170)
 
 
 def times_table(s):

@@ -22,11 +22,9 @@ import sys
 import threading
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
-                                "window"))
-from browser import Chromium, Site, wait_for  # noqa: E402
-import programs_test as screens  # noqa: E402
+from harness import game_tables as tables, screens
+from harness.browser import Chromium, Site
+from harness.core import wait_for
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -84,9 +82,9 @@ def menu_cpu(url, seconds=10):
         page = browser.page()
         page.open(url)
         wait_for(lambda: screens.first_screen(page.screen()), 20, "setup")
-        page.click(screens.inside(screens.CONFIG))
+        page.click(screens.inside(tables.CONFIG))
         wait_for(lambda: screens.second_screen(page.screen()), 15, "setup's second screen")
-        page.click(screens.inside(screens.CPU_486))
+        page.click(screens.inside(tables.CPU_486))
         time.sleep(1.5)
         page.key("space")
         wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")

@@ -8,6 +8,7 @@
 
 #include "core/machine.h"
 #include "game_dir.h"
+#include "game_tables.h"
 #include "headless/headless_host.h"
 #include "platform/screen.h"
 
@@ -60,9 +61,7 @@ void menu_like_screen() {
   LINE(220, 380, 440, 380);
   SETTEXTSTYLE(8, HORIZDIR, 4);
   SETFILLSTYLE(SOLIDFILL, 4);
-  const int bars[9][4] = {{200, 40, 400, 94},   {90, 105, 130, 145},  {150, 105, 190, 145},
-                          {90, 155, 130, 195},  {150, 155, 190, 195}, {90, 205, 130, 245},
-                          {150, 205, 190, 245}, {200, 250, 320, 295}, {200, 300, 320, 345}};
+  const auto& bars = game_tables::kMenuButtons;
   for (const auto& b : bars) BAR(b[0], b[1], b[2], b[3]);
   SETCOLOR(12);
   for (const auto& b : bars) {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "font_test_support.h"
+#include "game_tables.h"
 
 namespace {
 
@@ -39,24 +40,24 @@ Box glyph_box(const platform::StrokeFont& font, const Fit& fit) {
 
 const Fit kFits[] = {
     // Menu rows: plus and minus on their buttons.
-    {8, 4, 100, 100, "+  -  Trat : very easy", 0, {91, 106, 129, 144}},
-    {8, 4, 100, 100, "+  -  Trat : very easy", 3, {151, 106, 189, 144}},
-    {8, 4, 100, 150, "+  -  Kola : ", 0, {91, 156, 129, 194}},
-    {8, 4, 100, 150, "+  -  Kola : ", 3, {151, 156, 189, 194}},
-    {8, 4, 100, 200, "+  -  Hraci : ", 0, {91, 206, 129, 244}},
-    {8, 4, 100, 200, "+  -  Hraci : ", 3, {151, 206, 189, 244}},
+    {8, 4, 100, 100, "+  -  Trat : very easy", 0, game_tables::kMenuTrackUp.inner()},
+    {8, 4, 100, 100, "+  -  Trat : very easy", 3, game_tables::kMenuTrackDown.inner()},
+    {8, 4, 100, 150, "+  -  Kola : ", 0, game_tables::kMenuLapsUp.inner()},
+    {8, 4, 100, 150, "+  -  Kola : ", 3, game_tables::kMenuLapsDown.inner()},
+    {8, 4, 100, 200, "+  -  Hraci : ", 0, game_tables::kMenuPlayersUp.inner()},
+    {8, 4, 100, 200, "+  -  Hraci : ", 3, game_tables::kMenuPlayersDown.inner()},
     // Menu bars.
-    {8, 4, 100, 50, "      Play game", kWhole, {200, 40, 400, 94}},
-    {8, 4, 100, 250, "      Info ", kWhole, {200, 250, 320, 295}},
-    {8, 4, 100, 300, "      Exit ", kWhole, {200, 300, 320, 345}},
+    {8, 4, 100, 50, "      Play game", kWhole, game_tables::kMenuPlay},
+    {8, 4, 100, 250, "      Info ", kWhole, game_tables::kMenuInfo},
+    {8, 4, 100, 300, "      Exit ", kWhole, game_tables::kMenuExit},
     {8, 4, 200, 10, "Casy hracu : ", kWhole, {190, 10, 430, 50}},
     {8, 4, 100, 200, "Pripravi se hrac ", kWhole, {100, 200, 449, 479}},
     // Setup's boxes.
-    {8, 4, 280, 200, "Config", kWhole, {250, 200, 420, 260}},
-    {8, 4, 280, 300, " Quit", kWhole, {250, 300, 420, 360}},
-    {8, 4, 280, 100, " 386", kWhole, {250, 100, 420, 160}},
-    {8, 4, 280, 200, " 486", kWhole, {250, 200, 420, 260}},
-    {8, 4, 260, 300, "Pentium", kWhole, {250, 300, 420, 360}},
+    {8, 4, 280, 200, "Config", kWhole, game_tables::kSetupConfig},
+    {8, 4, 280, 300, " Quit", kWhole, game_tables::kSetupQuit},
+    {8, 4, 280, 100, " 386", kWhole, game_tables::kSetupCpu386},
+    {8, 4, 280, 200, " 486", kWhole, game_tables::kSetupCpu486},
+    {8, 4, 260, 300, "Pentium", kWhole, game_tables::kSetupCpuPentium},
     {1, 2, 600, 450, "ZW", kWhole, {600, 450, 639, 479}},
     // Intro words above their underlines; the last one spread over its line.
     {8, 7, 100, 90, "ZORVEK WORKS ", kWhole, {100, 90, 599, 179}},

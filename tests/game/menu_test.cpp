@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game_dir.h"
+#include "game_tables.h"
 #include "game_test.h"
 #include "platform/screen.h"
 
@@ -184,13 +185,7 @@ TEST(Menu, ButtonsTextsAndValues) {
     EXPECT_EQ(texts, expected);
     ASSERT_EQ(screen.size(), 640u * 480u);
     auto at = [&](int x, int y) { return int{screen[static_cast<std::size_t>(y * 640 + x)]}; };
-    struct Bar {
-      int x1, y1, x2, y2;
-    };
-    for (const Bar& b :
-         {Bar{200, 40, 400, 94}, Bar{90, 105, 130, 145}, Bar{150, 105, 190, 145},
-          Bar{90, 155, 130, 195}, Bar{150, 155, 190, 195}, Bar{90, 205, 130, 245},
-          Bar{150, 205, 190, 245}, Bar{200, 250, 320, 295}, Bar{200, 300, 320, 345}}) {
+    for (const auto& b : game_tables::kMenuButtons) {
       SCOPED_TRACE(testing::Message() << b.x1 << "," << b.y1);
       const int mx = (b.x1 + b.x2) / 2, my = (b.y1 + b.y2) / 2;
       EXPECT_EQ(at(b.x1, b.y1), 12);  // light corner

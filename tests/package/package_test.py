@@ -4,6 +4,7 @@ folder; its control fields, files and modes are read with dpkg-deb, lintian
 judges it, and the launchers of the unpacked package are run by a new player.
 
 Usage: package_test.py CASE --build-dir DIR --cpack PATH --version V --app-id ID
+       package_test.py --list    (its cases, one a line)
 """
 
 import argparse
@@ -16,12 +17,10 @@ import shutil
 import sys
 import tempfile
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "window"))
-sys.path.insert(0, os.path.join(here, "..", "install"))
-from install_test import ICON_SIZES, Installed, desktop_entry, first_run, run  # noqa: E402
-from programs_test import RUNTIME_FILES  # noqa: E402
-from window_test import WINDOW_TOOLS, check, run_case  # noqa: E402
+from harness.core import cases_of, check, run_case
+from harness.installed import ICON_SIZES, Installed, desktop_entry, first_run, run
+from harness.programs import RUNTIME_FILES
+from harness.x11 import WINDOW_TOOLS
 
 TOOLS = WINDOW_TOOLS + ("xprop", "dpkg-deb", "dpkg-query", "dpkg-shlibdeps", "file", "ldd",
                         "objdump", "lintian", "desktop-file-validate")
@@ -244,7 +243,7 @@ def case_first_run(args):
         first_run(unpacked)
 
 
-CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+CASES = cases_of(globals())
 
 
 def main():

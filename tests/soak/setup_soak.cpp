@@ -15,6 +15,7 @@
 
 #include "core/machine.h"
 #include "game_dir.h"
+#include "game_tables.h"
 #include "headless/headless_host.h"
 #include "setup_program.h"
 #include "soak.h"
@@ -27,8 +28,8 @@ constexpr double kSessionMs = 3 * 60 * 1000;
 constexpr std::uint32_t kFirstSeed = 500000;
 
 // The boxes of both screens; the middle one is Config, then " 486".
-const std::vector<soak::Area> kBoxes{
-    {250, 100, 420, 160}, {250, 200, 420, 260}, {250, 200, 420, 260}, {250, 300, 420, 360}};
+const std::vector<soak::Area> kBoxes{game_tables::kSetupCpu386, game_tables::kSetupConfig,
+                                     game_tables::kSetupCpu486, game_tables::kSetupQuit};
 
 // What param.dat is, as the player sees it.
 struct Param {

@@ -13,6 +13,7 @@
 
 #include "core/machine.h"
 #include "game_dir.h"
+#include "game_tables.h"
 #include "game_test.h"
 #include "headless/headless_host.h"
 #include "soak.h"
@@ -28,9 +29,10 @@ constexpr std::uint32_t kFirstSeed = 1000;
 
 // The menu's buttons; Play game and Info twice, so that Exit is rarer.
 const std::vector<soak::Area> kMenu{
-    {200, 40, 400, 94},   {200, 40, 400, 94},   {90, 105, 130, 145},  {150, 105, 190, 145},
-    {90, 155, 130, 195},  {150, 155, 190, 195}, {90, 205, 130, 245},  {150, 205, 190, 245},
-    {200, 250, 320, 295}, {200, 250, 320, 295}, {200, 300, 320, 345},
+    game_tables::kMenuPlay,      game_tables::kMenuPlay,        game_tables::kMenuTrackUp,
+    game_tables::kMenuTrackDown, game_tables::kMenuLapsUp,      game_tables::kMenuLapsDown,
+    game_tables::kMenuPlayersUp, game_tables::kMenuPlayersDown, game_tables::kMenuInfo,
+    game_tables::kMenuInfo,      game_tables::kMenuExit,
 };
 
 // What a player may have left in param.dat: each profile, with or without a

@@ -2,6 +2,7 @@
 """Browser tests: the page of build/web/site in headless Chromium.
 
 Usage: page_test.py CASE --site DIR
+       page_test.py --list    (its cases, one a line)
 
 Each case serves a copy of the site on 127.0.0.1 and opens it in a Chromium of
 its own with a fresh profile, plays it through the DevTools protocol with real
@@ -18,14 +19,13 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
+
+# The programs' screens and the game's tables, as the window tests know them.
+from harness import game_tables as tables, screens
+from harness.browser import Chromium, Site
+from harness.core import Failure, cases_of, check, run_case, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "..", "window"))
-from browser import Chromium, Failure, Site, check, wait_for  # noqa: E402
-# The programs' screens as the window tests know them.
-import programs_test as screens  # noqa: E402
 
 NOTICE_REFUSED = ("The browser refused its storage: the processor class is kept for this "
                   "visit only.")
@@ -133,11 +133,11 @@ def text_shown(t, text):
     return underline == {True} and rest == {False}
 
 
-def run_setup(v, box=screens.CPU_486):
+def run_setup(v, box=tables.CPU_486):
     """Setup's two screens: Config, then a processor box."""
     v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
     check(v.status() == "setup", f"the page runs {v.status()!r}, not setup")
-    v.page.click(screens.inside(screens.CONFIG))
+    v.page.click(screens.inside(tables.CONFIG))
     v.wait_screen(screens.second_screen, "setup's second screen")
     v.page.click(screens.inside(box))
 
@@ -168,7 +168,7 @@ def case_first_visit(args):
         to_menu(v)
         wrong = menu_wrong(v.page.screen())
         check(not wrong, f"menu pixels (point, got, expected): {wrong}")
-        v.page.click(screens.inside(screens.EXIT))
+        v.page.click(screens.inside(tables.EXIT))
         code, text = v.wait_end()
         check((code, text) == (0, screens.CREDIT), f"after Exit: exit code {code}, text {text!r}")
         check(v.page.evaluate("!document.getElementById('again').hidden"),
@@ -190,9 +190,9 @@ def case_menu(args):
         to_menu(v)
         for track in (1, 2):
             if track > 1:
-                v.page.click(screens.inside(screens.TRACK_UP))
+                v.page.click(screens.inside(tables.TRACK_UP))
                 time.sleep(0.45)
-            v.page.click(screens.inside(screens.INFO))
+            v.page.click(screens.inside(tables.INFO))
             last = []
 
             def matches(f):
@@ -207,9 +207,9 @@ def case_menu(args):
             v.page.key("space")
             v.wait_screen(screens.menu_shown, f"the menu after the preview of track {track}")
             time.sleep(0.5)
-        v.page.click(screens.inside(screens.TRACK_DOWN))  # back to track 1
+        v.page.click(screens.inside(tables.TRACK_DOWN))  # back to track 1
         time.sleep(0.45)
-        v.page.click(screens.inside(screens.PLAY))
+        v.page.click(screens.inside(tables.PLAY))
         v.wait_screen(screens.get_ready, "the get-ready screen")
         time.sleep(0.3)
         check(screens.get_ready(v.page.screen()), "the get-ready screen did not wait for a key")
@@ -227,7 +227,7 @@ def case_setup_again(args):
         run_setup(v)
         to_menu(v)
         v.page.evaluate("document.getElementById('setup').click()")
-        run_setup(v, screens.CPU_386)
+        run_setup(v, tables.CPU_386)
         wait_for(lambda: v.status() == "turtles", 15, "turtles after setup again")
         check(v.param() == b"3", f"setup stored {v.param()}, not 3")
         to_menu(v)
@@ -280,7 +280,7 @@ def wait_kept(v):
 
 def race_and_back(v):
     """Play game, the get-ready screen, Up: the race on track 1; Esc: the menu."""
-    v.page.click(screens.inside(screens.PLAY))
+    v.page.click(screens.inside(tables.PLAY))
     v.wait_screen(screens.get_ready, "the get-ready screen")
     v.page.key("Up")
     v.wait_screen(screens.racing_on_track_1, "the race on track 1", view=v.page.field)
@@ -329,7 +329,7 @@ def case_offline(args):
         check(not menu_wrong(v.page.screen()), "the menu offline")
         race_and_back(v)
         v.page.evaluate("document.getElementById('setup').click()")
-        run_setup(v, screens.CPU_386)
+        run_setup(v, tables.CPU_386)
         wait_for(lambda: v.status() == "turtles", 15, "turtles after setup offline")
         check(v.param() == b"3", f"setup offline stored {v.param()}, not 3")
 
@@ -432,9 +432,9 @@ def case_touch(args):
     moves, its Esc ends the race; a tap on a plus steps its value once."""
     with Visit(args, phone=TABLET) as v:
         v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
-        v.page.tap_screen(screens.inside(screens.CONFIG))
+        v.page.tap_screen(screens.inside(tables.CONFIG))
         v.wait_screen(screens.second_screen, "setup's second screen")
-        v.page.tap_screen(screens.inside(screens.CPU_486))
+        v.page.tap_screen(screens.inside(tables.CPU_486))
         wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
         check(v.param() == b"4", f"setup stored {v.param()}, not 4")
         wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
@@ -443,7 +443,7 @@ def case_touch(args):
         v.wait_screen(screens.menu_shown, "the menu after the pad's key in the intro", timeout=20)
         time.sleep(0.5)
 
-        v.page.tap_screen(screens.inside(screens.PLAY))
+        v.page.tap_screen(screens.inside(tables.PLAY))
         v.wait_screen(screens.get_ready, "the get-ready screen")
         time.sleep(0.3)
         pad_key(v, "Space")
@@ -461,7 +461,7 @@ def case_touch(args):
 
         # 3 laps and 1 player: one step of Players + makes 2 players, the next 3.
         for taps, same in ((1, False), (2, True)):
-            v.page.tap_screen(screens.inside(screens.PLAYERS_UP))
+            v.page.tap_screen(screens.inside(tables.PLAYERS_UP))
             time.sleep(0.45)
             s = v.page.screen()
             check((screens.laps_digits(s) == screens.players_digits(s)) == same,
@@ -518,23 +518,14 @@ def case_layout(args):
         check(not loaded, "pad.js fetched with a mouse for the main pointer")
 
 
-CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
+CASES = cases_of(globals())
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--site", required=True)
-    args = parser.parse_args()
-    args.site = os.path.abspath(args.site)
-    try:
-        CASES[args.case](args)
-    except Failure as e:
-        traceback.print_exc()
-        print(f"FAIL {args.case}: {e}", file=sys.stderr)
-        return 1
-    print(f"ok {args.case}")
-    return 0
+    return run_case(CASES, parser, lambda args: setattr(args, "site", os.path.abspath(args.site)),
+                    trace=True)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ full, signals while a program waits in a system call or on a display that does
 not answer.
 
 Usage: dead_ends_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
+       dead_ends_test.py --list    (its cases, one a line)
 
 Each case starts its own X server and runs the programs from the game folder in
 scratch directories, as programs_test.py does.
@@ -20,10 +21,11 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from programs_test import (main_of, CONFIG, CPU_386, CREDIT, EXIT, RUNTIME_FILES, Program,  # noqa: E402
-                           Window, first_screen, inside, menu_shown, second_screen)
-from window_test import Failure, Xvfb, check, wait_for  # noqa: E402
+from harness.core import Failure, check, wait_for
+from harness.game_tables import CONFIG, CPU_386, EXIT
+from harness.programs import RUNTIME_FILES, Program, Window, program_main
+from harness.screens import CREDIT, first_screen, inside, menu_shown, second_screen
+from harness.x11 import Xvfb
 
 NO_READER = "param.dat: No such device or address\n"  # ENXIO
 
@@ -217,7 +219,7 @@ def case_signal_on_stopped_display(args):
 
 
 def main():
-    return main_of(globals())
+    return program_main(globals())
 
 
 if __name__ == "__main__":

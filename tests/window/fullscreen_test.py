@@ -3,6 +3,7 @@
 delivered programs on a private Xvfb managed by openbox.
 
 Usage: fullscreen_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
+       fullscreen_test.py --list    (its cases, one a line)
 
 Each case starts its own X server and window manager, runs turtles from the game
 folder in a scratch directory, toggles fullscreen with the window's keys or has
@@ -10,17 +11,17 @@ the window manager resize the window, and judges the picture by screenshots and
 the clicks by what the menu does with them.
 """
 
-import os
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import Failure, Xvfb, check, wait_for  # noqa: E402
-from programs_test import (BLUE, CREDIT, DARK_GREY, EXIT, LIGHT_RED, RED,  # noqa: E402
-                           TRACK_UP, Window, inside, laps_digits, main_of, menu_points,
-                           players_digits, show_preview, start_turtles, yellow_mask)
+from harness.colours import BLACK, BLUE, DARK_GREY, LIGHT_RED, RED
+from harness.core import Failure, check, wait_for
+from harness.game_tables import EXIT, TRACK_UP
+from harness.programs import Window, program_main, show_preview, start_turtles
+from harness.screens import (CREDIT, inside, laps_digits, menu_points, players_digits,
+                             track_name)
+from harness.x11 import Xvfb
 
-BLACK = (0, 0, 0)
 SCREEN_SIZE = (1280, 1024)  # 5:4, so the 4:3 picture has bars above and below
 SCREEN = "%dx%d" % SCREEN_SIZE
 FULL = (0, 0, *SCREEN_SIZE)
@@ -162,7 +163,7 @@ def leave_fullscreen(w, key, windowed):
 def values(s):
     """What the menu shows of its three values: the yellow of the track's name, the
     laps' digit and the players' digit."""
-    return yellow_mask(s, 330, 108, 300, 40), laps_digits(s), players_digits(s)
+    return track_name(s), laps_digits(s), players_digits(s)
 
 
 def settled_values(w, what, predicate=lambda v: True):
@@ -296,7 +297,7 @@ def case_wm_resized(args):
 
 
 def main():
-    return main_of(globals())
+    return program_main(globals())
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 """Window tests of the delivered programs: turtles and setup on a private Xvfb.
 
 Usage: programs_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
+       programs_test.py --list    (its cases, one a line)
 
 Each case starts its own X server, runs the programs from the game folder in a
 scratch directory of their own (a copy of the run-time files and, where the
@@ -10,225 +11,22 @@ judges them by their screens (xwd screenshots), standard output, standard error,
 exit codes and the bytes of param.dat.
 """
 
-import argparse
 import os
-import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_test import Failure, Xvfb, check, click, read_ppm, run_case, wait_for  # noqa: E402
-
-RUNTIME_FILES = ("egavga.bgi", "lcom.chr", "trip.chr")
-
-BLUE, RED = (0, 0, 170), (170, 0, 0)
-LIGHT_GREY, DARK_GREY = (170, 170, 170), (85, 85, 85)
-LIGHT_BLUE, LIGHT_RED, YELLOW = (85, 85, 255), (255, 85, 85), (255, 255, 85)
-
-CREDIT = "Hru pro vas pripravilo studio ZORVEK WORKS.\n"
-
-# The menu's buttons (x1, y1, x2, y2).
-PLAY, TRACK_UP, TRACK_DOWN = (200, 40, 400, 94), (90, 105, 130, 145), (150, 105, 190, 145)
-LAPS_UP, LAPS_DOWN = (90, 155, 130, 195), (150, 155, 190, 195)
-PLAYERS_UP, PLAYERS_DOWN = (90, 205, 130, 245), (150, 205, 190, 245)
-INFO, EXIT = (200, 250, 320, 295), (200, 300, 320, 345)
-BUTTONS = [PLAY, TRACK_UP, TRACK_DOWN, LAPS_UP, LAPS_DOWN, PLAYERS_UP, PLAYERS_DOWN, INFO, EXIT]
-
-
-def inside(button):
-    x1, y1, x2, y2 = button
-    return ((x1 + x2) // 2, (y1 + y2) // 2)
-
-
-# The four tracks: segments (x1, y1, x2, y2, colour) in the order they are drawn.
-FRAME = [(0, 0, 320, 0, 3), (0, 0, 0, 200, 3), (319, 0, 319, 200, 3), (319, 199, 0, 199, 3)]
-FINISH = (160, 1, 160, 99, 2)
-TRACKS = {
-    1: FRAME + [(50, 100, 200, 100, 3), (50, 150, 50, 50, 3), (260, 100, 320, 100, 3),
-                (260, 80, 260, 120, 3), (100, 0, 100, 50, 3), (100, 200, 100, 150, 3),
-                (200, 50, 200, 150, 3), FINISH],
-    2: FRAME + [(50, 100, 200, 100, 3), (50, 170, 50, 30, 3), (30, 30, 70, 30, 3),
-                (30, 170, 70, 170, 3), (260, 100, 320, 100, 3), (260, 80, 260, 120, 3),
-                (260, 80, 280, 80, 3), (260, 120, 280, 120, 3), (100, 0, 100, 50, 3),
-                (100, 200, 100, 150, 3), (200, 50, 200, 150, 3), (200, 50, 280, 50, 3),
-                (200, 150, 280, 150, 3), (80, 50, 120, 50, 3), (80, 150, 120, 150, 3), FINISH],
-    3: FRAME + [(20, 100, 240, 100, 3), (50, 170, 50, 30, 3), (30, 30, 70, 30, 3),
-                (30, 170, 70, 170, 3), (0, 135, 20, 135, 3), (0, 65, 20, 65, 3),
-                (260, 100, 320, 100, 3), (260, 80, 260, 120, 3), (230, 80, 280, 80, 3),
-                (230, 120, 280, 120, 3), (100, 0, 100, 50, 3), (100, 200, 100, 150, 3),
-                (200, 50, 200, 150, 3), (195, 50, 280, 50, 3), (195, 150, 280, 150, 3),
-                (195, 50, 195, 20, 3), (195, 150, 195, 180, 3), (260, 0, 260, 30, 3),
-                (260, 200, 260, 170, 3), (180, 50, 140, 50, 3), (180, 150, 140, 150, 3),
-                (145, 150, 145, 170, 3), (145, 50, 145, 30, 3), (145, 30, 125, 30, 3),
-                (145, 170, 125, 170, 3), (80, 50, 120, 50, 3), (80, 150, 120, 150, 3), FINISH],
-    4: [FINISH] + FRAME + [(160, 30, 160, 100, 3), (160, 30, 30, 30, 3), (30, 30, 30, 170, 3),
-                           (30, 170, 290, 170, 3), (320, 140, 60, 140, 3), (60, 140, 60, 60, 3),
-                           (90, 110, 90, 30, 3), (120, 140, 120, 60, 3), (160, 100, 290, 100, 3),
-                           (320, 70, 190, 70, 3), (160, 40, 290, 40, 3)],
-}
-# The field's colours under colour-select 17: blue background, the bright palette.
-FIELD_COLOURS = {0: BLUE, 2: LIGHT_RED, 3: YELLOW}
-
-
-def track_picture(track):
-    """The field as the track's drawing leaves it: {(x, y): colour number}."""
-    field = {}
-    for x1, y1, x2, y2, colour in TRACKS[track]:
-        for x in range(min(x1, x2), max(x1, x2) + 1):
-            for y in range(min(y1, y2), max(y1, y2) + 1):
-                if x < 320 and y < 200:
-                    field[(x, y)] = colour
-    return field
-
-
-# ---------------------------------------------------------------------------
-
-
-class Started:
-    """A started program, judged by its end: exit code, standard output and error.
-    Subclasses start self.proc and say how to close."""
-
-    name = ""
-    proc = None
-
-    def running(self):
-        return self.proc.poll() is None
-
-    def finish(self, timeout=20):
-        """Waits for the end: (exit code, standard output, standard error)."""
-        try:
-            out, err = self.proc.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"{self.name} did not end within {timeout} s")
-        return self.proc.returncode, out.decode("latin-1"), err.decode("latin-1")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-
-class Program(Started):
-    """One run of turtles or setup in a scratch directory of its own."""
-
-    def __init__(self, args, name, env, param=None, omit=(), damage=None, preload=True):
-        self.dir = tempfile.mkdtemp(prefix=f"window-{name}-")
-        for f in RUNTIME_FILES:
-            if f not in omit:
-                shutil.copy(os.path.join(args.game_dir, f), self.dir)
-        if damage is not None:
-            damage(os.path.join(self.dir, "egavga.bgi"))
-        if isinstance(param, bytes):
-            with open(self.param_path, "wb") as f:
-                f.write(param)
-        elif param == "directory":
-            os.mkdir(self.param_path)
-        env = dict(env)
-        if args.preload and preload:
-            env["LD_PRELOAD"] = args.preload
-        self.started_ns = time.monotonic_ns()
-        self.proc = subprocess.Popen([os.path.join(args.game_dir, name)], cwd=self.dir, env=env,
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE)
-        self.name = name
-
-    @property
-    def param_path(self):
-        return os.path.join(self.dir, "param.dat")
-
-    def param(self):
-        """The bytes of param.dat, or None when there is none."""
-        try:
-            with open(self.param_path, "rb") as f:
-                return f.read()
-        except FileNotFoundError:
-            return None
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.communicate()
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
-class Window:
-    """The program's window on the X server, in the 640x480 space of the PC."""
-
-    def __init__(self, x, program, search=None):
-        """search: xdotool search arguments naming the window; by default the
-        program's own process id."""
-        self.x = x
-        self.program = program
-        search = search or ["--pid", str(program.proc.pid)]
-
-        def found():
-            if not program.running():
-                raise Failure(f"{program.name} ended instead of opening its window: "
-                              f"{program.finish()}")
-            # SDL may map and drop a window of its own while it starts.
-            for window in x.run("xdotool", "search", "--onlyvisible", *search,
-                                check_rc=False).split():
-                try:
-                    return int(window), x.geometry(window)
-                except Failure:
-                    pass
-            return None
-
-        self.id, (left, top, width, height) = wait_for(found, 15, f"the window of {program.name}")
-        self.scale = min(width / 640, height / 480)
-        self.ox = (width - 640 * self.scale) / 2  # the picture inside the window
-        self.oy = (height - 480 * self.scale) / 2
-        self.left, self.top = left, top
-
-    def at(self, px, py):
-        """The window point at the centre of the 640x480 pixel (px, py)."""
-        return (int(self.ox + (px + 0.5) * self.scale), int(self.oy + (py + 0.5) * self.scale))
-
-    def screen(self):
-        """A screenshot, read as the 640x480 graphics screen."""
-        pixel = self.x.screenshot()
-        return lambda px, py: pixel(self.left + self.at(px, py)[0], self.top + self.at(px, py)[1])
-
-    def field(self):
-        """A screenshot, read as the 320x200 turtle field stretched over the same 4:3
-        picture: each field pixel sampled at its centre."""
-        pixel = self.x.screenshot()
-        w, h = 640 * self.scale / 320, 480 * self.scale / 200
-        return lambda fx, fy: pixel(self.left + int(self.ox + (fx + 0.5) * w),
-                                    self.top + int(self.oy + (fy + 0.5) * h))
-
-    def wait_screen(self, predicate, what, timeout=15, view=None):
-        view = view or self.screen
-        return wait_for(lambda: predicate(view()), timeout, what)
-
-    def click(self, point, hold=None):
-        wx, wy = self.at(*point)
-        if hold is None:
-            click(self.x, self.id, wx, wy)
-        else:
-            self.x.xdotool("mousemove", "--window", self.id, wx, wy)
-            self.x.xdotool("mousedown", 1)
-            time.sleep(hold)
-            self.x.xdotool("mouseup", 1)
-            time.sleep(0.05)  # resting before the next move, as in click()
-
-    def move(self, point):
-        self.x.xdotool("mousemove", "--window", self.id, *self.at(*point))
-
-    def key(self, name):
-        self.x.xdotool("windowfocus", self.id)
-        self.x.xdotool("key", name)
-
-
-def no_display_env():
-    env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"):
-        env.pop(name, None)
-    return env
+from harness.core import check, wait_for
+from harness.game_tables import (CONFIG, CPU_386, CPU_486, CPU_PENTIUM, EXIT, INFO, LAPS_DOWN,
+                                 LAPS_UP, PLAY, PLAYERS_DOWN, PLAYERS_UP, QUIT, TRACK_UP)
+from harness.programs import (Program, Window, no_display_env, program_main, show_preview,
+                              start_setup, start_turtles, step, wait_menu)
+from harness.screens import (CREDIT, GRAPHICS_MISSING, MOUSE_MISSING, PARAM_MISSING,
+                             SETUP_GRAPHICS_MISSING, SETUP_MOUSE_MISSING, first_screen, get_ready,
+                             inside, laps_digits, menu_points, players_digits, racing_on_track_1,
+                             second_screen, track_name)
+from harness.x11 import Xvfb, read_ppm
 
 
 def truncate(path):
@@ -249,13 +47,6 @@ def flip_colour_byte(path):
 
 
 # ---------------------------------------------------------------------------
-
-
-MOUSE_MISSING = "Neni nainstalovala mys."
-GRAPHICS_MISSING = "Chyba pri instalaci grafiky. Asi chybi soubor egevga.bgi "
-PARAM_MISSING = 'Chybi soubor "param.dat"'
-SETUP_MOUSE_MISSING = "\n\nNeni instalovane mys!!\n"
-SETUP_GRAPHICS_MISSING = '\n\nChyba pri instalaci grafiky. zrejme chybi soubor "egavga.bgi" \n'
 
 # (program, what is wrong, display?, param.dat, run-time file left out, damage,
 #  standard output, exit code)
@@ -309,25 +100,6 @@ def case_param_directory(args):
 
 
 # setup ----------------------------------------------------------------------
-
-CONFIG, QUIT = (250, 200, 420, 260), (250, 300, 420, 360)
-CPU_386, CPU_486, CPU_PENTIUM = (250, 100, 420, 160), (250, 200, 420, 260), (250, 300, 420, 360)
-FIRST_MARK, SECOND_MARK = (256, 206), (256, 106)  # inside Config; inside " 386"
-
-
-def first_screen(s):
-    return s(*FIRST_MARK) == RED and s(*SECOND_MARK) == LIGHT_BLUE and s(10, 10) == LIGHT_BLUE
-
-
-def second_screen(s):
-    return s(*SECOND_MARK) == RED and s(*FIRST_MARK) == RED and s(10, 10) == LIGHT_BLUE
-
-
-def start_setup(args, x, param):
-    p = Program(args, "setup", x.env, param=param)
-    w = Window(x, p)
-    w.wait_screen(first_screen, "setup's first screen")
-    return p, w
 
 
 def to_second_screen(w):
@@ -402,67 +174,6 @@ def case_setup_edges(args):
 # turtles --------------------------------------------------------------------
 
 
-def menu_shown(s):
-    return s(201, 41) == RED and s(91, 106) == RED and s(201, 301) == RED and s(20, 20) == BLUE
-
-
-def yellow_mask(s, left, top, width=40, height=45):
-    return {(dx, dy) for dx in range(width) for dy in range(height)
-            if s(left + dx, top + dy) == YELLOW}
-
-
-def laps_digits(s):
-    return yellow_mask(s, 340, 150)
-
-
-def players_digits(s):
-    return yellow_mask(s, 350, 200)
-
-
-def start_turtles(args, x, param=b"4", window=Window):
-    """turtles, its intro ended by a key: returns it with its window (of the class
-    window) at the menu."""
-    p = Program(args, "turtles", x.env, param=param)
-    try:
-        w = window(x, p)
-        w.move((620, 20))
-        time.sleep(0.3)
-        w.key("space")
-        pressed = time.monotonic()
-        w.wait_screen(menu_shown, "the menu after a key in the intro", timeout=20)
-        p.skip_seconds = time.monotonic() - pressed
-        time.sleep(0.5)  # the rest of the redraw
-    except BaseException:
-        p.close()
-        raise
-    return p, w
-
-
-def wait_menu(w, what):
-    """Waits for the menu to be drawn again and for its redraw to end."""
-    w.wait_screen(menu_shown, what)
-    time.sleep(0.5)
-
-
-def step(w, button):
-    """A click of about 100 ms, then the menu's redraw."""
-    w.click(inside(button))
-    time.sleep(0.45)
-
-
-# (point, colour): the bars' insides, their light and dark bevels and corners.
-def menu_points():
-    points = []
-    for x1, y1, x2, y2 in BUTTONS:
-        points += [((x1 + 1, y1 + 1), RED), ((x2 - 1, y1 + 1), RED), ((x1 + 1, y2 - 1), RED),
-                   ((x1, y1), LIGHT_RED), ((x1, y1 + 3), LIGHT_RED), ((x1 + 3, y1), LIGHT_RED),
-                   ((x2, y2), DARK_GREY), ((x2, y2 - 3), DARK_GREY), ((x2 - 3, y2), DARK_GREY),
-                   ((x1, y2), DARK_GREY), ((x2, y1), DARK_GREY)]
-    # The title picture beneath: the blue background, a point of the figure's L1.
-    return points + [((20, 20), BLUE), ((630, 470), BLUE), ((70, 125), LIGHT_GREY),
-                     ((55, 140), LIGHT_GREY)]
-
-
 def case_turtles_menu(args):
     """A key ends the intro after its title scroll; the menu's pixels; Exit ends the
     program with the credit line and exit code 0."""
@@ -480,35 +191,6 @@ def case_turtles_menu(args):
             check(got == (0, CREDIT, ""), f"after Exit: (exit code, stdout, stderr) {got}")
 
 
-def field_mismatches(f, track):
-    picture = track_picture(track)
-    wrong = []
-    for fy in range(200):
-        for fx in range(320):
-            want = FIELD_COLOURS[picture.get((fx, fy), 0)]
-            got = f(fx, fy)
-            if got != want:
-                wrong.append(((fx, fy), got, want))
-    return wrong
-
-
-def show_preview(w, track, where=""):
-    """Info, clicked in the picture as it is now: waits for the field to show the
-    track's drawing, every pixel of it. where: the window's state, for the report."""
-    w.click(inside(INFO))
-    last = []
-
-    def matches(f):
-        last[:] = field_mismatches(f, track)
-        return not last
-
-    try:
-        w.wait_screen(matches, f"the preview of track {track}", timeout=10, view=w.field)
-    except Failure:
-        raise Failure(f"{where}the preview is not track {track}: {len(last)} field pixels "
-                      f"differ, for example (pixel, got, expected) {last[:5]}")
-
-
 def case_turtles_tracks(args):
     """Track + and Info for each of the four tracks: each preview is that track's
     drawing, pixel for pixel; a key returns to the menu."""
@@ -523,16 +205,6 @@ def case_turtles_tracks(args):
                 wait_menu(w, f"the menu after the preview of track {track}")
             step(w, TRACK_UP)  # from 4 round to 1
             show_preview(w, 1)
-
-
-def get_ready(s):
-    return (s(201, 41) == BLUE and s(20, 20) == BLUE and yellow_mask(s, 440, 200) and
-            yellow_mask(s, 100, 200, 200, 45))
-
-
-def racing_on_track_1(f):
-    return (f(0, 0) == YELLOW and f(319, 199) == YELLOW and f(100, 20) == YELLOW and
-            f(160, 50) == LIGHT_RED and f(250, 20) == BLUE)
 
 
 def case_turtles_race(args):
@@ -606,6 +278,44 @@ def case_turtles_clicks(args):
                 step(w, LAPS_DOWN)
                 steps += 1
             check(4 <= steps <= 6, f"a press of 1 s stepped the laps {steps} times, not 4 to 6")
+
+
+def settled_track_name(w):
+    """The track's name once the menu's redraw is over: the same in two screenshots
+    in a row."""
+    last = [None]
+
+    def settled():
+        now, last[0] = last[0], track_name(w.screen())
+        return last[0] if now == last[0] and last[0] else None
+
+    return wait_for(settled, 10, "the track's name on the menu")
+
+
+def case_turtles_xdotool_click(args):
+    """A click as xdotool sends it, the press and the release at once with no hold
+    between, on Track + steps the track once: five of them show the names of tracks
+    2, 3, 4, 1 and 2 in turn, as the 100 ms clicks before them showed them."""
+    with Xvfb() as x:
+        p, w = start_turtles(args, x)
+        with p:
+            names = [settled_track_name(w)]
+            for _ in range(4):
+                step(w, TRACK_UP)
+                names.append(settled_track_name(w))
+            check(names[4] == names[0] and len({frozenset(n) for n in names[:4]}) == 4,
+                  "clicks of 100 ms on Track + did not show four names, then the first again")
+            shown = lambda name: next((f"track {i + 1}" for i in range(4) if names[i] == name),
+                                      "no track's name")
+            for click in range(1, 6):
+                w.move(inside(TRACK_UP))
+                x.xdotool("click", 1)
+                time.sleep(0.45)  # the menu's redraw, as after step()
+                now = settled_track_name(w)
+                check(now == names[click % 4],
+                      f"after xdotool click {click} on Track + (track {(click - 1) % 4 + 1} "
+                      f"before it) the menu shows {shown(now)}, not track {click % 4 + 1}")
+                time.sleep(0.05)  # resting before the next move, as after every click
 
 
 # Partial presentation -------------------------------------------------------
@@ -691,20 +401,8 @@ def case_turtles_pictures(args):
         with Xvfb(wm=True) as x:
             turtles_pictures(args, x, dump, fullscreen=True)
 
-def main_of(cases_module_globals):
-    """The command line of a script of program cases: CASE --game-dir --xsend
-    [--preload]; runs the case_<CASE> function of the given module's globals."""
-    cases = {name[5:]: fn for name, fn in cases_module_globals.items() if name.startswith("case_")}
-    parser = argparse.ArgumentParser(description=cases_module_globals["__doc__"].splitlines()[0])
-    parser.add_argument("--game-dir", required=True)
-    parser.add_argument("--xsend", required=True)
-    parser.add_argument("--preload", default="", help="LD_PRELOAD for the programs only")
-    return run_case(cases, parser, lambda args: setattr(args, "game_dir",
-                                                         os.path.abspath(args.game_dir)))
-
-
 def main():
-    return main_of(globals())
+    return program_main(globals())
 
 
 if __name__ == "__main__":

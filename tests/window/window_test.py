@@ -2,6 +2,7 @@
 """Window tests: the window probe on a private Xvfb, driven by real X input.
 
 Usage: window_test.py CASE --probe PATH --xsend PATH --game-dir DIR [--preload LIBS]
+       window_test.py --list    (its cases, one a line)
 
 Each case starts its own X server (no window manager) on a free display, runs
 the probe in the game folder, drives it with xdotool, reads what the probe
@@ -10,258 +11,17 @@ reports on standard output and, for the picture, samples the screen with xwd.
 
 import argparse
 import os
-import re
-import select
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
-CONVERT = "/usr/bin/convert"  # ImageMagick itself, whatever else is on the PATH
-# The outside programs the test scripts run, each with the Debian package that has
-# it (scripts/deps.sh installs them all). ImageMagick reads SVG through rsvg-convert.
-TOOL_PACKAGES = {
-    "Xvfb": "xvfb", "xdotool": "xdotool", "xwd": "x11-apps", "xwininfo": "x11-utils",
-    "xprop": "x11-utils", CONVERT: "imagemagick", "rsvg-convert": "librsvg2-bin",
-    "desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
-    "dpkg-deb": "dpkg", "dpkg-query": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "file": "file",
-    "ldd": "libc-bin", "objdump": "binutils", "lintian": "lintian",
-}
-# What every script with a window runs.
-WINDOW_TOOLS = ("Xvfb", "xdotool", "xwininfo", "xwd", CONVERT)
-BLUE, YELLOW, BLACK, WHITE = (0, 0, 170), (255, 255, 85), (0, 0, 0), (255, 255, 255)
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(predicate, timeout, what):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.02)
-    raise Failure(f"timed out after {timeout} s waiting for {what}")
-
-
-def read_ppm(ppm):
-    """A binary PPM image: (width, height, RGB bytes row by row)."""
-    header = re.match(rb"P6\s+(?:#[^\n]*\n\s*)*(\d+)\s+(\d+)\s+255\s", ppm)
-    return int(header.group(1)), int(header.group(2)), ppm[header.end():]
-
-
-def stop(proc):
-    """Ends a process started for a test: SIGTERM, then SIGKILL after 10 s."""
-    proc.terminate()
-    try:
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-
-
-class Xvfb:
-    """A private X server; the display number is the one Xvfb finds free. With wm,
-    a window manager (openbox) manages it, as on a desktop: it decorates windows,
-    places them and carries out their fullscreen and resize requests."""
-
-    def __init__(self, size="1280x1024", wm=False):
-        self.wm = None
-        read_end, write_end = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24",
-             "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        end = time.monotonic() + 20
-        while not number.endswith(b"\n"):
-            ready, _, _ = select.select([read_end], [], [], max(0.0, end - time.monotonic()))
-            chunk = os.read(read_end, 16) if ready else b""
-            if not chunk:
-                self.close()
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        self.display = ":" + number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("SDL_VIDEODRIVER", None)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        if wm:
-            try:
-                self._start_wm()
-            except BaseException:
-                self.close()
-                raise
-
-    def _start_wm(self):
-        for tool, package in (("openbox", "openbox"), ("xlogo", "x11-apps")):
-            if shutil.which(tool) is None:
-                raise Failure(f"{tool} is not installed (Debian package {package})")
-        # Its own settings, not the user's: a scratch home with no configuration.
-        self.wm_home = tempfile.mkdtemp(prefix="window-wm-")
-        env = dict(self.env, HOME=self.wm_home, XDG_CONFIG_HOME=self.wm_home)
-        # A busy server can refuse a new connection for a moment, and openbox
-        # then ends at once: it gets a few tries.
-        for attempt in range(3):
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if self._wm_started():
-                break
-            self.wm.wait()
-        else:
-            raise Failure(f"openbox ended at start {attempt + 1} times, last with exit code "
-                          f"{self.wm.returncode}")
-        # While openbox starts it can lose a window mapped in the meantime, which
-        # then never appears. It announces itself on the root window before it is
-        # done, so a window of our own, mapped again until it is managed, tells
-        # when it is ready for the program's.
-        def managed():
-            logo = subprocess.Popen(["xlogo", "-geometry", "16x16+0+0"], env=self.env,
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                wait_for(lambda: self._wm_clients(), 2, "openbox to manage a window")
-                return True
-            except Failure:
-                return False
-            finally:
-                logo.kill()
-                logo.wait()
-
-        wait_for(managed, 20, "openbox to manage windows")
-        wait_for(lambda: not self._wm_clients(), 10, "openbox to let its first window go")
-
-    def _wm_started(self):
-        def announced():
-            if self.wm.poll() is not None:
-                return "ended"
-            return "window id" in self.run("xprop", "-root", "_NET_CLIENT_LIST",
-                                           check_rc=False) and "announced"
-
-        return wait_for(announced, 20, "openbox to manage the screen") == "announced"
-
-    def _wm_clients(self):
-        """The windows the window manager lists as its clients."""
-        out = self.run("xprop", "-root", "_NET_CLIENT_LIST", check_rc=False)
-        if self.wm.poll() is not None:
-            raise Failure(f"openbox ended with exit code {self.wm.returncode}")
-        return re.findall(r"0x[0-9a-f]+", out)
-
-    def run(self, *args, check_rc=True):
-        result = subprocess.run(list(args), env=self.env, capture_output=True, text=True,
-                                timeout=30)
-        if check_rc and result.returncode != 0:
-            raise Failure(f"{' '.join(args)} failed: {result.stderr.strip()}")
-        return result.stdout
-
-    def xdotool(self, *args):
-        return self.run("xdotool", *map(str, args))
-
-    def geometry(self, window):
-        info = self.run("xwininfo", "-id", str(window))
-        field = lambda name: int(re.search(name + r":\s+(-?\d+)", info).group(1))
-        return (field("Absolute upper-left X"), field("Absolute upper-left Y"),
-                field("Width"), field("Height"))
-
-    def screen_image(self):
-        """The whole screen: (width, height, RGB bytes row by row)."""
-        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True,
-                             timeout=30, check=True).stdout
-        ppm = subprocess.run([CONVERT, "xwd:-", "-depth", "8", "ppm:-"], input=xwd,
-                             capture_output=True, timeout=30, check=True).stdout
-        return read_ppm(ppm)
-
-    def screenshot(self):
-        """The whole screen as a function of (x, y) giving (r, g, b)."""
-        width, _, data = self.screen_image()
-        return lambda x, y: tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3])
-
-    def close(self):
-        if self.wm is not None:
-            stop(self.wm)
-            shutil.rmtree(self.wm_home, ignore_errors=True)
-            self.wm = None
-        # SIGTERM lets the server remove its lock file and socket, so a later
-        # server that is given the same display number starts clean.
-        stop(self.proc)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
-
-class Probe:
-    """The probe program, its report read line by line as it comes."""
-
-    def __init__(self, args, x, mode="graphics", env=None):
-        env = dict(env if env is not None else x.env)
-        if args.preload:
-            env["LD_PRELOAD"] = args.preload
-        self.proc = subprocess.Popen([args.probe, mode], cwd=args.game_dir, env=env,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.x = x
-        self.lines = []
-        self.errors = ""
-        self.lock = threading.Lock()
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-        self.err_reader = threading.Thread(target=self._read_errors, daemon=True)
-        self.err_reader.start()
-
-    def _read(self):
-        for line in self.proc.stdout:
-            with self.lock:
-                self.lines.append(line.rstrip("\n"))
-
-    def _read_errors(self):
-        self.errors = self.proc.stderr.read()
-
-    def snapshot(self):
-        with self.lock:
-            return list(self.lines)
-
-    def wait_line(self, line, timeout=30):
-        wait_for(lambda: line in self.snapshot(), timeout, f"the probe to report '{line}'")
-
-    def ready(self):
-        """Waits until the probe is up; returns its window."""
-        self.wait_line("ready")
-        found = wait_for(lambda: self.x.run("xdotool", "search", "--onlyvisible", "--pid",
-                                            str(self.proc.pid), check_rc=False).split(),
-                         10, "the probe's window")
-        return int(found[0])
-
-    def exit_code(self, timeout=20):
-        try:
-            code = self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise Failure(f"the probe did not end within {timeout} s")
-        self.reader.join(5)
-        self.err_reader.join(5)
-        return code
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.wait()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
+from harness.colours import BLACK, BLUE, WHITE, YELLOW
+from harness.core import cases_of, check, run_case, wait_for
+from harness.probe import Probe
+from harness.x11 import WINDOW_TOOLS, Xvfb, click, resize
 
 
 def keys_since(probe, start):
@@ -271,24 +31,6 @@ def keys_since(probe, start):
 def pointers_since(probe, start):
     return [tuple(map(int, l.split()[1:])) for l in probe.snapshot()[start:]
             if l.startswith("pointer ")]
-
-
-def click(x, window, wx, wy, button=1):
-    x.xdotool("mousemove", "--window", window, wx, wy)
-    x.xdotool("mousedown", button)
-    time.sleep(0.12)  # a press of realistic length: the probe polls the level
-    x.xdotool("mouseup", button)
-    # A hand rests a moment before it moves on. The programs read x, y and the
-    # button in separate driver calls; a release, a move and the next press all
-    # arriving between two of them would mix the two clicks' coordinates, as on
-    # the original machine.
-    time.sleep(0.05)
-
-
-def resize(x, window, width, height):
-    x.xdotool("windowsize", window, width, height)
-    wait_for(lambda: x.geometry(window)[2:] == (width, height), 10, f"a {width}x{height} window")
-    time.sleep(0.3)  # for the probe to see the new size
 
 
 # ---------------------------------------------------------------------------
@@ -537,38 +279,7 @@ def case_missing_tool(args):
         check(got == (1, "", line + "\n"), f"without {', '.join(left_out)}: {got}")
 
 
-CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith("case_")}
-
-
-def require_tools(tools):
-    """Ends the script with exit code 1 and one line naming the Debian packages to
-    install when any of the tools is not there, before a case trips over it."""
-    missing = [t for t in tools if shutil.which(t) is None]
-    if not missing:
-        return
-    packages = sorted({TOOL_PACKAGES[t] for t in missing})
-    print(f"missing tool{'s' if len(missing) > 1 else ''} {', '.join(missing)}: install the "
-          f"Debian package{'s' if len(packages) > 1 else ''} {' '.join(packages)}",
-          file=sys.stderr)
-    sys.exit(1)
-
-
-def run_case(cases, parser, prepare=None, tools=WINDOW_TOOLS):
-    """The entry of a test script: the case named first on the command line, run with
-    the parsed arguments once the tools are there; 0 when it passes, 1 with the
-    failure on standard error."""
-    parser.add_argument("case", choices=sorted(cases))
-    args = parser.parse_args()
-    require_tools(tools)
-    if prepare:
-        prepare(args)
-    try:
-        cases[args.case](args)
-    except Failure as failure:
-        print(f"FAIL {args.case}: {failure}", file=sys.stderr)
-        return 1
-    print(f"ok {args.case}")
-    return 0
+CASES = cases_of(globals())
 
 
 def main():
@@ -577,7 +288,7 @@ def main():
     parser.add_argument("--xsend", required=True)
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--preload", default="", help="LD_PRELOAD for the probe only")
-    return run_case(CASES, parser)
+    return run_case(CASES, parser, tools=WINDOW_TOOLS)
 
 
 if __name__ == "__main__":

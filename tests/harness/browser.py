@@ -1,28 +1,27 @@
 """Headless Chromium driven through its DevTools protocol, and the site served on
 loopback: what the browser tests and the browser benchmarks share.
 
-The protocol is spoken over a WebSocket client of the standard library's own (a
-few lines: text frames out, masked; any frames in), so nothing but Chromium
-itself is needed.
+The protocol goes over the pipe that --remote-debugging-pipe gives Chromium: JSON
+messages, each ended by a NUL byte, that it reads on its descriptor 3 and writes
+on its descriptor 4. No port is opened, and nothing but Chromium itself is needed.
 """
 
 import base64
+import fcntl
 import json
 import os
 import re
+import select
 import shutil
-import socket
-import struct
 import subprocess
-import sys
 import tempfile
+import threading
 import time
-import urllib.request
 
-CONVERT = "/usr/bin/convert"  # ImageMagick, to read the screenshots' PNG
+from harness.core import CONVERT, Failure, check, stop, wait_for
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
-from window_test import Failure, check, stop, wait_for  # noqa: E402,F401
+# How long the browser may take to answer a command, the first one of its start too.
+ANSWER_SECONDS = 30
 
 
 def find_chromium():
@@ -58,117 +57,137 @@ class Site:
         self.close()
 
 
-class WebSocket:
-    """The client side of RFC 6455, enough for the DevTools protocol."""
+class DevTools:
+    """Our end of the browser's pipe: commands out, their answers in, and the
+    events that come between, kept by session (None for the browser's own)."""
 
-    def __init__(self, url):
-        found = re.match(r"ws://([^:/]+):(\d+)(/.*)", url)
-        self.sock = socket.create_connection((found.group(1), int(found.group(2))), timeout=30)
-        key = base64.b64encode(os.urandom(16)).decode()
-        self.sock.sendall((f"GET {found.group(3)} HTTP/1.1\r\nHost: {found.group(1)}:"
-                           f"{found.group(2)}\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                           f"Sec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n")
-                          .encode())
-        response = b""
-        while b"\r\n\r\n" not in response:
-            chunk = self.sock.recv(4096)
-            if not chunk:
-                raise Failure("the DevTools socket closed during the handshake")
-            response += chunk
-        head, self.pending = response.split(b"\r\n\r\n", 1)
-        if b" 101 " not in head.split(b"\r\n")[0]:
-            raise Failure(f"the DevTools socket refused: {head[:200]!r}")
+    def __init__(self, reads, writes):
+        self.reads, self.writes = reads, writes
+        self.received = bytearray()
+        self.searched = 0  # how far self.received is known to hold no NUL
+        self.next_id = 0
+        self.events = {}
 
-    def _read(self, n):
-        while len(self.pending) < n:
-            chunk = self.sock.recv(1 << 20)
-            if not chunk:
-                raise Failure("the DevTools socket closed")
-            self.pending += chunk
-        data, self.pending = self.pending[:n], self.pending[n:]
-        return data
+    def _write(self, data):
+        view = memoryview(data)
+        try:
+            while view:
+                view = view[os.write(self.writes, view):]
+        except BrokenPipeError:
+            raise Failure("the browser closed its DevTools pipe")
 
-    def _frame(self, opcode, payload):
-        mask = os.urandom(4)
-        n = len(payload)
-        if n < 126:
-            head = struct.pack("!BB", 0x80 | opcode, 0x80 | n)
-        elif n < 65536:
-            head = struct.pack("!BBH", 0x80 | opcode, 0x80 | 126, n)
-        else:
-            head = struct.pack("!BBQ", 0x80 | opcode, 0x80 | 127, n)
-        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
-        self.sock.sendall(head + mask + masked)
-
-    def send(self, text):
-        self._frame(0x1, text.encode())
-
-    def recv(self):
-        message = b""
+    def _message(self, timeout):
+        end = time.monotonic() + timeout
         while True:
-            b0, b1 = self._read(2)
-            n = b1 & 0x7F
-            if n == 126:
-                n = struct.unpack("!H", self._read(2))[0]
-            elif n == 127:
-                n = struct.unpack("!Q", self._read(8))[0]
-            payload = self._read(n)
-            opcode = b0 & 0x0F
-            if opcode == 0x9:
-                self._frame(0xA, payload)
-                continue
-            if opcode == 0x8:
-                raise Failure("the browser closed the DevTools socket")
-            message += payload
-            if b0 & 0x80:
-                return message.decode()
+            nul = self.received.find(0, self.searched)
+            if nul >= 0:
+                message = bytes(self.received[:nul])
+                del self.received[:nul + 1]
+                self.searched = 0
+                return json.loads(message)
+            self.searched = len(self.received)
+            ready, _, _ = select.select([self.reads], [], [], max(0.0, end - time.monotonic()))
+            if not ready:
+                raise Failure(f"the browser did not answer within {timeout} s")
+            chunk = os.read(self.reads, 1 << 20)
+            if not chunk:
+                raise Failure("the browser closed its DevTools pipe")
+            self.received += chunk
+
+    def send(self, method, params=None, session=None, timeout=ANSWER_SECONDS):
+        """The command's result, once its answer comes; an error answer fails."""
+        self.next_id += 1
+        ident = self.next_id
+        command = {"id": ident, "method": method, "params": params or {}}
+        if session is not None:
+            command["sessionId"] = session
+        self._write(json.dumps(command).encode() + b"\0")
+        while True:
+            message = self._message(timeout)
+            if message.get("id") == ident:
+                if "error" in message:
+                    raise Failure(f"{method}: {message['error']}")
+                return message.get("result", {})
+            self.events.setdefault(message.get("sessionId"), []).append(message)
 
     def close(self):
-        self.sock.close()
+        os.close(self.reads)
+        os.close(self.writes)
 
 
 class Chromium:
     """A headless Chromium with a fresh profile of its own; page() is its tab."""
 
     def __init__(self, width=1280, height=1100):
+        chromium = find_chromium()
         self.profile = tempfile.mkdtemp(prefix="web-profile-")
-        args = [find_chromium(), "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+        args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--no-default-browser-check", f"--user-data-dir={self.profile}",
-                "--remote-debugging-port=0", f"--window-size={width},{height}", "about:blank"]
+                "--remote-debugging-pipe", f"--window-size={width},{height}", "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
         self.width, self.height = width, height
-        self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE, text=True)
-        port = None
-        said = []
-        end = time.monotonic() + 30
-        while port is None and time.monotonic() < end:
-            line = self.proc.stderr.readline()
-            if not line and self.proc.poll() is not None:
-                break
-            found = re.search(r"DevTools listening on ws://127\.0\.0\.1:(\d+)/", line)
-            if found:
-                port = int(found.group(1))
-            elif line.strip():
-                said.append(line.strip())
-        if port is None:
+        self.said = []  # what it says on standard error while it starts
+        self.starting = True
+        commands_in, commands_out = os.pipe()  # the browser reads commands_in
+        events_in, events_out = os.pipe()  # and writes events_out
+        # Its ends are put on its descriptors 3 and 4 in the child, from copies
+        # above 4 so that neither is overwritten by the other on the way. The
+        # descriptors 3 and 4 of this process are open at the fork (the pipes took
+        # them if nothing else had), and pass_fds keeps the child's over the exec.
+        reads, writes = (fcntl.fcntl(fd, fcntl.F_DUPFD_CLOEXEC, 5)
+                         for fd in (commands_in, events_out))
+
+        def onto_3_and_4():
+            os.dup2(reads, 3)
+            os.dup2(writes, 4)
+
+        try:
+            self.proc = subprocess.Popen(args, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                         text=True, pass_fds=(3, 4), preexec_fn=onto_3_and_4)
+        except BaseException:
+            for fd in (commands_in, commands_out, events_in, events_out, reads, writes):
+                os.close(fd)
+            shutil.rmtree(self.profile, ignore_errors=True)
+            raise
+        for fd in (commands_in, events_out, reads, writes):
+            os.close(fd)
+        self.devtools = DevTools(events_in, commands_out)
+        # Its messages are read as they come, so that the pipe never fills; those
+        # of its start are kept, to say why it did not start.
+        self.stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self.stderr_reader.start()
+        try:
+            self.devtools.send("Browser.getVersion")
+        except Failure as failure:
+            stop(self.proc)
+            self.stderr_reader.join(5)
             self.close()
             # Its own words say why (no usable sandbox, a missing library, ...): its first
             # error, else what it said last.
-            errors = [line for line in said if ":ERROR:" in line or ":FATAL:" in line]
-            why = errors[:1] or said[-5:]
-            raise Failure("Chromium did not start its DevTools server" +
+            errors = [line for line in self.said if ":ERROR:" in line or ":FATAL:" in line]
+            why = errors[:1] or self.said[-5:]
+            raise Failure(f"Chromium did not start: {failure}" +
                           "".join(f"\n  {line}" for line in why))
-        self.port = port
-        # The rest of its messages are not read: keep the pipe from filling.
-        subprocess.Popen(["cat"], stdin=self.proc.stderr, stdout=subprocess.DEVNULL)
+        self.starting = False
+
+    def _read_stderr(self):
+        for line in self.proc.stderr:
+            if self.starting and line.strip():
+                self.said.append(line.strip())
 
     def page(self):
-        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list"))
-        target = next(t for t in targets if t["type"] == "page")
-        return Page(target["webSocketDebuggerUrl"], self.width, self.height)
+        """Its tab, attached as a session of its own."""
+        def first_tab():
+            targets = self.devtools.send("Target.getTargets")["targetInfos"]
+            return next((t for t in targets if t["type"] == "page"), None)
+
+        target = wait_for(first_tab, 10, "Chromium's tab")
+        session = self.devtools.send("Target.attachToTarget",
+                                     {"targetId": target["targetId"], "flatten": True})
+        return Page(self, session["sessionId"], self.width, self.height)
 
     def renderer_pids(self):
         """The process ids of Chromium's renderer processes."""
@@ -188,7 +207,22 @@ class Chromium:
         return found
 
     def close(self):
+        # Asked to close, the browser writes what it keeps in the profile before it
+        # ends; ended by a signal, its network service can still be writing there
+        # while the profile is removed, and the profile would stay behind.
+        if self.devtools is not None and self.proc.poll() is None:
+            try:
+                self.devtools.send("Browser.close", timeout=10)
+            except Failure:
+                pass  # it may close its pipe before it answers
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass  # a browser that does not close is ended below
         stop(self.proc)
+        if self.devtools is not None:
+            self.devtools.close()
+            self.devtools = None
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):
@@ -199,28 +233,23 @@ class Chromium:
 
 
 class Page:
-    """One tab through the DevTools protocol."""
+    """One tab through the DevTools protocol: a session on its browser's pipe."""
 
-    def __init__(self, url, width, height):
-        self.ws = WebSocket(url)
-        self.next_id = 0
-        self.events = []
+    def __init__(self, browser, session, width, height):
+        self.browser = browser
+        self.session = session
         self.send("Page.enable")
         self.send("Runtime.enable")
         self.send("Emulation.setDeviceMetricsOverride",
                   {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
 
+    @property
+    def events(self):
+        """The tab's events so far, in the order they came."""
+        return self.browser.devtools.events.setdefault(self.session, [])
+
     def send(self, method, params=None):
-        self.next_id += 1
-        ident = self.next_id
-        self.ws.send(json.dumps({"id": ident, "method": method, "params": params or {}}))
-        while True:
-            message = json.loads(self.ws.recv())
-            if message.get("id") == ident:
-                if "error" in message:
-                    raise Failure(f"{method}: {message['error']}")
-                return message.get("result", {})
-            self.events.append(message)
+        return self.browser.devtools.send(method, params, session=self.session)
 
     def errors(self):
         """The page's uncaught exceptions and console errors so far."""
@@ -365,4 +394,11 @@ class Page:
                              " return [r.left, r.top, r.right, r.bottom]; })()")
 
     def close(self):
-        self.ws.close()
+        """Lets the tab go; the browser and the tab end with Chromium.close(), which
+        has to come after this whatever happened, so a browser gone already is no
+        failure here."""
+        if self.browser.devtools is not None and self.browser.proc.poll() is None:
+            try:
+                self.browser.devtools.send("Target.detachFromTarget", {"sessionId": self.session})
+            except Failure:
+                pass

@@ -1,0 +1,107 @@
+"""The programs' screens as the tests recognise them, each a predicate or reading
+of a screen given as a function of a 640x480 point (or, for the field, of a
+320x200 point) giving its colour, whether it comes from a window or a browser;
+and what the programs write when they end."""
+
+from harness.colours import BLUE, DARK_GREY, LIGHT_BLUE, LIGHT_GREY, LIGHT_RED, RED, YELLOW
+from harness.game_tables import MENU_BUTTONS, TRACKS
+
+CREDIT = "Hru pro vas pripravilo studio ZORVEK WORKS.\n"
+MOUSE_MISSING = "Neni nainstalovala mys."
+GRAPHICS_MISSING = "Chyba pri instalaci grafiky. Asi chybi soubor egevga.bgi "
+PARAM_MISSING = 'Chybi soubor "param.dat"'
+SETUP_MOUSE_MISSING = "\n\nNeni instalovane mys!!\n"
+SETUP_GRAPHICS_MISSING = '\n\nChyba pri instalaci grafiky. zrejme chybi soubor "egavga.bgi" \n'
+
+
+def inside(button):
+    x1, y1, x2, y2 = button
+    return ((x1 + x2) // 2, (y1 + y2) // 2)
+
+
+# setup ----------------------------------------------------------------------
+
+FIRST_MARK, SECOND_MARK = (256, 206), (256, 106)  # inside Config; inside " 386"
+
+
+def first_screen(s):
+    return s(*FIRST_MARK) == RED and s(*SECOND_MARK) == LIGHT_BLUE and s(10, 10) == LIGHT_BLUE
+
+
+def second_screen(s):
+    return s(*SECOND_MARK) == RED and s(*FIRST_MARK) == RED and s(10, 10) == LIGHT_BLUE
+
+
+# turtles --------------------------------------------------------------------
+
+
+def menu_shown(s):
+    return s(201, 41) == RED and s(91, 106) == RED and s(201, 301) == RED and s(20, 20) == BLUE
+
+
+def yellow_mask(s, left, top, width=40, height=45):
+    return {(dx, dy) for dx in range(width) for dy in range(height)
+            if s(left + dx, top + dy) == YELLOW}
+
+
+def track_name(s):
+    """The track's name on the menu's Track row."""
+    return yellow_mask(s, 330, 108, 300, 40)
+
+
+def laps_digits(s):
+    return yellow_mask(s, 340, 150)
+
+
+def players_digits(s):
+    return yellow_mask(s, 350, 200)
+
+
+# (point, colour): the bars' insides, their light and dark bevels and corners.
+def menu_points():
+    points = []
+    for x1, y1, x2, y2 in MENU_BUTTONS.values():
+        points += [((x1 + 1, y1 + 1), RED), ((x2 - 1, y1 + 1), RED), ((x1 + 1, y2 - 1), RED),
+                   ((x1, y1), LIGHT_RED), ((x1, y1 + 3), LIGHT_RED), ((x1 + 3, y1), LIGHT_RED),
+                   ((x2, y2), DARK_GREY), ((x2, y2 - 3), DARK_GREY), ((x2 - 3, y2), DARK_GREY),
+                   ((x1, y2), DARK_GREY), ((x2, y1), DARK_GREY)]
+    # The title picture beneath: the blue background, a point of the figure's L1.
+    return points + [((20, 20), BLUE), ((630, 470), BLUE), ((70, 125), LIGHT_GREY),
+                     ((55, 140), LIGHT_GREY)]
+
+
+# The field's colours under colour-select 17: blue background, the bright palette.
+FIELD_COLOURS = {0: BLUE, 2: LIGHT_RED, 3: YELLOW}
+
+
+def track_picture(track):
+    """The field as the track's drawing leaves it: {(x, y): colour number}."""
+    field = {}
+    for x1, y1, x2, y2, colour in TRACKS[track]:
+        for x in range(min(x1, x2), max(x1, x2) + 1):
+            for y in range(min(y1, y2), max(y1, y2) + 1):
+                if x < 320 and y < 200:
+                    field[(x, y)] = colour
+    return field
+
+
+def field_mismatches(f, track):
+    picture = track_picture(track)
+    wrong = []
+    for fy in range(200):
+        for fx in range(320):
+            want = FIELD_COLOURS[picture.get((fx, fy), 0)]
+            got = f(fx, fy)
+            if got != want:
+                wrong.append(((fx, fy), got, want))
+    return wrong
+
+
+def get_ready(s):
+    return (s(201, 41) == BLUE and s(20, 20) == BLUE and yellow_mask(s, 440, 200) and
+            yellow_mask(s, 100, 200, 200, 45))
+
+
+def racing_on_track_1(f):
+    return (f(0, 0) == YELLOW and f(319, 199) == YELLOW and f(100, 20) == YELLOW and
+            f(160, 50) == LIGHT_RED and f(250, 20) == BLUE)
