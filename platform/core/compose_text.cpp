@@ -18,11 +18,10 @@ constexpr std::uint8_t kGlyphs8x16[256][kCellHeight] = {
 #include "core/font_8x16.inc"
 };
 
-void put(std::uint8_t* p, Rgb c, int bytes) {
+void put(std::uint8_t* p, Rgb c) {
   p[0] = c.r;
   p[1] = c.g;
   p[2] = c.b;
-  if (bytes == 4) p[3] = 255;
 }
 
 }  // namespace
@@ -30,7 +29,7 @@ void put(std::uint8_t* p, Rgb c, int bytes) {
 static_assert(TextCells::kColumns * kCellWidth == kTextFrameWidth &&
               TextCells::kRows * kCellHeight == kTextFrameHeight);
 
-void compose_text(const TextCells& cells, std::uint8_t* out, int bytes) {
+void compose_text(const TextCells& cells, std::uint8_t* out) {
   for (int row = 0; row < TextCells::kRows; ++row) {
     for (int col = 0; col < TextCells::kColumns; ++col) {
       const std::uint8_t attr = cells.attr_at(col, row);
@@ -42,9 +41,9 @@ void compose_text(const TextCells& cells, std::uint8_t* out, int bytes) {
         const bool underline = cursor && line >= kCursorTop && line <= kCursorBottom;
         const unsigned bits = underline ? 0xFFu : glyph[line];
         std::uint8_t* p = &out[static_cast<std::size_t>(
-            ((row * kCellHeight + line) * kTextFrameWidth + col * kCellWidth) * bytes)];
-        for (int x = 0; x < kCellWidth; ++x, p += bytes)
-          put(p, (bits & (0x80u >> x)) != 0 ? fg : bg, bytes);
+            ((row * kCellHeight + line) * kTextFrameWidth + col * kCellWidth) * 3)];
+        for (int x = 0; x < kCellWidth; ++x, p += 3)
+          put(p, (bits & (0x80u >> x)) != 0 ? fg : bg);
       }
     }
   }

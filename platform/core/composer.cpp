@@ -22,18 +22,8 @@ constexpr const char* kArrow[] = {
 // One flat pass through a colour table made once per frame: composing runs at
 // every presented frame, in the checked build too.
 template <std::size_t N>
-void from_bitmap(const Bitmap& b, const std::array<Rgb, N>& colours, std::uint8_t* out, int bytes) {
+void from_bitmap(const Bitmap& b, const std::array<Rgb, N>& colours, std::uint8_t* out) {
   static_assert((N & (N - 1)) == 0, "the table is indexed by masking");
-  if (bytes == 4) {
-    for (const std::uint8_t index : b.data()) {
-      const Rgb c = colours[index & (N - 1)];
-      *out++ = c.r;
-      *out++ = c.g;
-      *out++ = c.b;
-      *out++ = 255;
-    }
-    return;
-  }
   for (const std::uint8_t index : b.data()) {
     const Rgb c = colours[index & (N - 1)];
     *out++ = c.r;
@@ -136,22 +126,18 @@ void limit(std::vector<FrameRect>& rects) {
   }
 }
 
-void draw_pointer(std::uint8_t* out, int width, int height, int bytes, int px, int py) {
+void draw_pointer(Frame& f, int px, int py) {
   int row = 0;
   for (const char* line : kArrow) {
     for (int col = 0; line[col] != '\0'; ++col) {
       const int x = px + col, y = py + row;
-      if (line[col] == ' ' || x < 0 || y < 0 || x >= width || y >= height) continue;
-      std::uint8_t* p = &out[static_cast<std::size_t>((y * width + x) * bytes)];
+      if (line[col] == ' ' || x < 0 || y < 0 || x >= f.width || y >= f.height) continue;
+      std::uint8_t* p = &f.rgb[static_cast<std::size_t>((y * f.width + x) * 3)];
       const std::uint8_t v = line[col] == 'X' ? 0 : 255;
       p[0] = p[1] = p[2] = v;
     }
     ++row;
   }
-}
-
-void draw_pointer(Frame& f, int px, int py) {
-  draw_pointer(f.rgb.data(), f.width, f.height, 3, px, py);
 }
 
 // The colours the monitor shows the display's pixel values in.
@@ -189,28 +175,21 @@ int height(const Machine& m) {
   return kTextFrameHeight;
 }
 
-void compose(const Machine& m, std::uint8_t* out, Format format) {
-  const int bytes = static_cast<int>(format);
-  switch (m.monitor()) {
-    case Monitor::graphics:
-      from_bitmap(m.screen.pixels(), colours_of(m), out, bytes);
-      if (m.mouse.visible())
-        draw_pointer(out, GraphicsScreen::kWidth, GraphicsScreen::kHeight, bytes, m.mouse.x(),
-                     m.mouse.y());
-      return;
-    case Monitor::field:
-      from_bitmap(m.field.pixels(), m.field.palette(), out, bytes);
-      return;
-    case Monitor::text:
-      break;
-  }
-  compose_text(m.text.cells(), out, bytes);
-}
-
 Frame compose(const Machine& m) {
   Frame f{width(m), height(m), {}};
   f.rgb.resize(static_cast<std::size_t>(f.width * f.height * 3));
-  compose(m, f.rgb.data(), Format::rgb);
+  switch (m.monitor()) {
+    case Monitor::graphics:
+      from_bitmap(m.screen.pixels(), colours_of(m), f.rgb.data());
+      if (m.mouse.visible()) draw_pointer(f, m.mouse.x(), m.mouse.y());
+      break;
+    case Monitor::field:
+      from_bitmap(m.field.pixels(), m.field.palette(), f.rgb.data());
+      break;
+    case Monitor::text:
+      compose_text(m.text.cells(), f.rgb.data());
+      break;
+  }
   return f;
 }
 

@@ -34,14 +34,13 @@ int platform_catch_exit(Body body, void* context) {
 }
 }
 
-// Runs fn; the exit code it ends with, or 0 when it returns.
+}  // namespace
+
 int catch_exit(const std::function<void()>& fn) {
   return platform_catch_exit(
       [](void* context) { (*static_cast<const std::function<void()>*>(context))(); },
       const_cast<std::function<void()>*>(&fn));
 }
-
-}  // namespace
 
 Machine::Machine(Host& h)
     : host(h), clock(*this, h), tod_base_(h.settings.start_time_of_day_ns - clock.now()) {}
@@ -63,6 +62,7 @@ void Machine::set_monitor(Monitor mode) {
   if (mode == Monitor::text && monitor_ != Monitor::text) text.reset_mode();
   monitor_ = mode;
   touch();
+  clock.mode_switched();
   if (host.observer != nullptr) host.observer->on_monitor(mode);
 }
 
@@ -84,25 +84,6 @@ Machine& machine() {
 }
 
 void exit_program(int code) { throw ProgramExit{code}; }
-
-void Scheduler::keep_text_screen() {
-  // Input from before the end was meant for the program, not as an answer to
-  // the text it leaves; a close request still counts.
-  catch_exit([this] {
-    host_.take_input(m_);
-    while (m_.keys.pressed()) (void)m_.keys.read();
-    const unsigned presses = m_.mouse.presses();
-    const std::int64_t end = host_.now_ns() + cost::kKeepTextScreen;
-    for (;;) {
-      if (whole_) present(host_.now_ns(), true);
-      const std::int64_t now = host_.now_ns();
-      if (now >= end) return;
-      host_.sleep_until(end, end);
-      host_.take_input(m_);
-      if (m_.keys.pressed() || m_.mouse.presses() != presses) return;
-    }
-  });
-}
 
 int run(Host& host, const std::function<void()>& program) {
   Machine m(host);

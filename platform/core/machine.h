@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "core/graphics.h"
@@ -68,5 +69,8 @@ class Machine {
 
 // The machine the running program works on.
 Machine& machine();
+
+// Runs fn until it returns or the program ends; the exit code, 0 when it returns.
+int catch_exit(const std::function<void()>& fn);
 
 }  // namespace platform

@@ -23,8 +23,7 @@ void MouseDriver::call(REGISTERS& regs, bool present) {
       regs.BX = static_cast<std::uint16_t>(buttons_ & 7u);
       regs.CX = static_cast<std::uint16_t>(x_);
       regs.DX = static_cast<std::uint16_t>(y_);
-      buttons_ &= ~pending_;
-      unread_ = pending_ = 0;
+      unread_ = 0;
       break;
     default:
       break;
@@ -44,6 +43,13 @@ void MouseDriver::release(unsigned bits) {
   bits &= buttons_;  // a button that is up stays up
   pending_ |= bits & unread_;
   buttons_ &= ~(bits & ~unread_);
+}
+
+bool MouseDriver::settle() {
+  const unsigned seen = pending_ & ~unread_;
+  buttons_ &= ~seen;
+  pending_ &= ~seen;
+  return seen != 0;
 }
 
 void MouseDriver::move_to(int x, int y) {

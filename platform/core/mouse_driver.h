@@ -22,10 +22,13 @@ class MouseDriver {
   // The host's side.
   void move_to(int x, int y);  // clamped to 0..639, 0..479
   // A press holds until function 3 has reported it: a click whose release
-  // comes before the program looks (a tap, a remote desktop's click) is seen
-  // once, and its release applies after that look.
+  // comes before the program looks (a tap, a remote desktop's click) is seen,
+  // and its release applies at the host's next look after that (settle), so
+  // that the reads a program makes one after the other all see it.
   void press(unsigned bits);
   void release(unsigned bits);
+  // Whether a button went up.
+  bool settle();
 
   bool visible() const { return level_ >= 0; }
   int x() const { return x_; }
@@ -39,7 +42,7 @@ class MouseDriver {
   int x_ = 320, y_ = 240;
   unsigned buttons_ = 0;
   unsigned unread_ = 0;   // pressed since function 3 last reported the buttons
-  unsigned pending_ = 0;  // released while still unread
+  unsigned pending_ = 0;  // released before the program saw the press
   unsigned presses_ = 0;
 };
 

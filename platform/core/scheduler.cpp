@@ -97,6 +97,7 @@ void Scheduler::look(std::int64_t now) {
   next_look_ = now + cost::kLookPeriod;
   if (woken_) refused_ = false;  // the host woke: it may take the frame now
   woken_ = false;
+  if (m_.mouse.settle()) input_arrived_ = true;  // a release held back comes now
   host_.take_input(m_);
   if (m_.take_dirty()) frame_due_ = true;
   if ((!frame_due_ && !whole_) || refused_ || !host_.takes_frames) return;
@@ -135,6 +136,25 @@ void Scheduler::finish(int code) {
   if (host_.observer != nullptr) host_.observer->on_exit(m_, code);
   if (host_.settings.keep_text_screen && !ended_by_host_ && picture::text_shown(m_))
     keep_text_screen();
+}
+
+void Scheduler::keep_text_screen() {
+  // Input from before the end was meant for the program, not as an answer to
+  // the text it leaves; a close request still counts.
+  catch_exit([this] {
+    host_.take_input(m_);
+    while (m_.keys.pressed()) (void)m_.keys.read();
+    const unsigned presses = m_.mouse.presses();
+    const std::int64_t end = host_.now_ns() + cost::kKeepTextScreen;
+    for (;;) {
+      if (whole_) present(host_.now_ns(), true);
+      const std::int64_t now = host_.now_ns();
+      if (now >= end) return;
+      host_.sleep_until(end, end);
+      host_.take_input(m_);
+      if (m_.keys.pressed() || m_.mouse.presses() != presses) return;
+    }
+  });
 }
 
 }  // namespace platform

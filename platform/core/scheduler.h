@@ -38,6 +38,9 @@ class Scheduler {
   // From the input functions: input came in; the host lost its picture; the
   // host ends the program.
   void input_arrived() { input_arrived_ = true; }
+  // The monitor switched its mode: the next charge looks, so that a window
+  // opens with its first graphics picture at once.
+  void mode_switched() { next_look_ = 0; }
   void picture_lost() { whole_ = true; }
   void ended_by_host() { ended_by_host_ = true; }
   // A system call was cut short by a signal: the host's input is taken in,

@@ -42,8 +42,8 @@ class TextScreen {
 // The text screen as the VGA shows it: 640x400 (kTextFrameWidth x kTextFrameHeight), each cell an
 // 8x16 glyph in its foreground colour on its background colour, the cursor an underline in the
 // foreground colour of its cell. Blinking characters are shown steadily.
-// Composed into out, bytes a pixel: 3 (RGB) or 4 (RGBA, alpha 255).
+// Composed into out as RGB, 3 bytes a pixel.
 inline constexpr int kTextFrameWidth = 640, kTextFrameHeight = 400;
-void compose_text(const TextCells& cells, std::uint8_t* out, int bytes);
+void compose_text(const TextCells& cells, std::uint8_t* out);
 
 }  // namespace platform

@@ -2,12 +2,12 @@
 
 #include <emscripten.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "platform/display.h"
 #include "platform/pc_keyboard.h"
-#include "platform/picture.h"
 #include "platform/program.h"
 
 namespace platform {
@@ -113,12 +113,19 @@ void WebHost::take_input(Machine& m) {
   }
 }
 
-bool WebHost::present(Machine& m, const Picture& picture) {
+bool WebHost::present(Machine&, const Picture& picture) {
   if (!picture.last && web_frame_ready() == 0) return false;
-  const int width = picture.frame.width, height = picture.frame.height;
-  rgba_.resize(static_cast<std::size_t>(width * height * 4));
-  picture::compose(m, rgba_.data(), picture::Format::rgba);
-  web_present(rgba_.data(), width, height);
+  // The canvas takes RGBA: only what changed is converted.
+  const Frame& f = picture.frame;
+  const auto size = static_cast<std::size_t>(f.width * f.height * 4);
+  if (rgba_.size() != size) rgba_.assign(size, 255);
+  for (const FrameRect& r : picture.changed)
+    for (int y = r.y; y < r.y + r.h; ++y) {
+      const std::uint8_t* from = &f.rgb[static_cast<std::size_t>((y * f.width + r.x) * 3)];
+      std::uint8_t* to = &rgba_[static_cast<std::size_t>((y * f.width + r.x) * 4)];
+      for (int x = 0; x < r.w; ++x, from += 3, to += 4) std::memcpy(to, from, 3);
+    }
+  web_present(rgba_.data(), f.width, f.height);
   text_shown_ = picture.text_shown;
   return true;
 }

@@ -34,18 +34,6 @@ void expect_update_is_compose(Machine& m, KeptFrame& kept, const std::string& af
                 r.y + r.h <= full.height)
         << after << ": part " << r.x << "," << r.y << " " << r.w << "x" << r.h;
   }
-  // The same picture composed into a caller's buffer, as the browser takes it:
-  // RGBA, each pixel opaque.
-  ASSERT_EQ(picture::width(m), full.width) << after;
-  ASSERT_EQ(picture::height(m), full.height) << after;
-  std::vector<std::uint8_t> rgba(full.rgb.size() / 3 * 4, 0);
-  picture::compose(m, rgba.data(), picture::Format::rgba);
-  for (std::size_t i = 0; i < full.rgb.size() / 3; ++i) {
-    const bool same = rgba[i * 4] == full.rgb[i * 3] && rgba[i * 4 + 1] == full.rgb[i * 3 + 1] &&
-                      rgba[i * 4 + 2] == full.rgb[i * 3 + 2] && rgba[i * 4 + 3] == 255;
-    ASSERT_TRUE(same) << after << ": RGBA pixel " << i % static_cast<std::size_t>(full.width)
-                      << ", " << i / static_cast<std::size_t>(full.width);
-  }
   const bool same_size = before.width == full.width && before.height == full.height;
   if (kept.frame().rgb != full.rgb) {
     for (int y = 0; y < full.height; ++y)

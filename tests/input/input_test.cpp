@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/costs.h"
 #include "core/machine.h"
 #include "headless/headless_host.h"
 #include "mouse2/mouse2.h"
@@ -183,28 +184,30 @@ TEST(Mouse, OnlyTheLeftButtonCounts) {
 }
 
 // A held button is a level; a press released before the driver is asked again
-// (a tap, a click sent whole) is still seen, once.
-TEST(Mouse, AHeldButtonIsALevelAndAClickIsSeenOnce) {
+// (a tap, a click sent whole) is still seen, until the host's next look.
+TEST(Mouse, AHeldButtonIsALevelAndAClickIsSeen) {
   HeadlessHost host;
   host.button_down(10, 1).button_up(10, 1);  // released before the driver is asked again
   host.button_down(30, 1).button_up(60, 1);
-  std::vector<double> pressed_at;
+  std::vector<double> click, held;
   ASSERT_EQ(run_on(host,
                    [&] {
                      (void)mouse2::MOUSEISPRESENT();
                      while (host.elapsed_ms() < 80)
-                       if (mouse2::LBPRESSED()) pressed_at.push_back(host.elapsed_ms());
+                       if (mouse2::LBPRESSED())
+                         (host.elapsed_ms() < 30 ? click : held).push_back(host.elapsed_ms());
                    }),
             0);
-  ASSERT_GE(pressed_at.size(), 2u);
-  EXPECT_GE(pressed_at[0], 10);
-  EXPECT_LT(pressed_at[0], 11);
-  EXPECT_GE(pressed_at[1], 30) << "the click is seen once";
-  EXPECT_LE(pressed_at.back(), 61);
-  EXPECT_GT(pressed_at.size(), 10u) << "the held button, at every look";
+  ASSERT_FALSE(click.empty()) << "the click is seen";
+  EXPECT_GE(click.front(), 10);
+  EXPECT_LT(click.back(), 10 + cost::kLookPeriod / 1e6 + 0.1) << "until the next look";
+  ASSERT_FALSE(held.empty());
+  EXPECT_GE(held.front(), 30);
+  EXPECT_LE(held.back(), 61);
+  EXPECT_GT(held.size(), 10u) << "the held button, at every look";
 }
 
-// The driver's button bits (function 3), before and after the program reads them.
+// The driver's button bits (function 3), as the program reads them.
 unsigned read_buttons() {
   REGISTERS r{};
   r.AX = 3;
@@ -216,31 +219,31 @@ TEST(Mouse, ButtonsGoDownAndUpOneByOne) {
   struct Case {
     const char* name;
     std::function<void(Machine&)> act;  // after the buttons were read once
-    unsigned first, then;               // the next two readings
+    unsigned first, next, later;  // the next two readings, and one after the host's next look
   };
   const std::vector<Case> cases{
       {"a release of a button that is up", [](Machine& m) { input::button_up(m, kLeftButton); },
-       0, 0},
+       0, 0, 0},
       {"the right released, the left held",
        [](Machine& m) {
          input::button_down(m, kLeftButton | kRightButton);
          (void)read_buttons();
          input::button_up(m, kRightButton);
        },
-       kLeftButton, kLeftButton},
+       kLeftButton, kLeftButton, kLeftButton},
       {"a click before the program looks",
        [](Machine& m) {
          input::button_down(m, kLeftButton);
          input::button_up(m, kLeftButton);
        },
-       kLeftButton, 0},
+       kLeftButton, kLeftButton, 0},
       {"pressed again before the program looks",
        [](Machine& m) {
          input::button_down(m, kLeftButton);
          input::button_up(m, kLeftButton);
          input::button_down(m, kLeftButton);
        },
-       kLeftButton, kLeftButton},
+       kLeftButton, kLeftButton, kLeftButton},
       {"all released with the focus, one of them unseen",
        [](Machine& m) {
          input::button_down(m, kLeftButton);
@@ -248,14 +251,14 @@ TEST(Mouse, ButtonsGoDownAndUpOneByOne) {
          input::button_down(m, kMiddleButton);
          input::release_all(m);
        },
-       kMiddleButton, 0},
+       kMiddleButton, kMiddleButton, 0},
       {"a release after the program looked",
        [](Machine& m) {
          input::button_down(m, kRightButton);
          (void)read_buttons();
          input::button_up(m, kRightButton);
        },
-       0, 0},
+       0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,7 +269,9 @@ TEST(Mouse, ButtonsGoDownAndUpOneByOne) {
                        (void)read_buttons();
                        c.act(machine());
                        EXPECT_EQ(read_buttons(), c.first);
-                       EXPECT_EQ(read_buttons(), c.then);
+                       EXPECT_EQ(read_buttons(), c.next);
+                       DELAY(20);  // the host looks meanwhile
+                       EXPECT_EQ(read_buttons(), c.later);
                      }),
               0);
   }

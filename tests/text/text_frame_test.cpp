@@ -70,11 +70,9 @@ TEST(TextFrame, GlyphsStandInTheirCellsInTheirColours) {
   EXPECT_EQ(f.pixel(2 * 8, 6), 0x000000u) << "the cell after the text";
 }
 
-// Into a caller's buffer as RGBA, as the browser takes it: the frame's
-// colours, each pixel opaque.
-TEST(TextFrame, ComposedIntoABufferAsRGBA) {
+// The text's colours in the frame.
+TEST(TextFrame, ColouredTextAsTheFrameShowsIt) {
   HeadlessHost host;
-  std::vector<std::uint8_t> rgba;
   ASSERT_EQ(run(host,
                 [&] {
                   TEXTCOLOR(LIGHTRED);
@@ -83,18 +81,9 @@ TEST(TextFrame, ComposedIntoABufferAsRGBA) {
                   const Machine& m = machine();
                   ASSERT_EQ(picture::width(m), 640);
                   ASSERT_EQ(picture::height(m), 400);
-                  rgba.assign(640 * 400 * 4, 0);
-                  picture::compose(m, rgba.data(), picture::Format::rgba);
                 }),
             0);
   const Frame& f = host.final_frame;
-  for (int y = 0; y < f.height; ++y)
-    for (int x = 0; x < f.width; ++x) {
-      const std::uint8_t* p = &rgba[static_cast<std::size_t>((y * 640 + x) * 4)];
-      const std::uint32_t got = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-      ASSERT_EQ(got, f.pixel(x, y)) << x << "," << y;
-      ASSERT_EQ(p[3], 255) << x << "," << y;
-    }
   EXPECT_EQ(f.pixel(0, 8), colour(LIGHTRED)) << "the H's left stroke";
   EXPECT_EQ(f.pixel(3, 8), colour(CYAN)) << "inside the H";
 }

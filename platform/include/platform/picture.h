@@ -1,8 +1,6 @@
-// The picture the monitor shows, composed whole: for a host that needs all of
-// it at once (the page's canvas, a test's dump) and for tests.
+// The picture the monitor shows, composed whole: for a test, or a host's test
+// hook, that needs all of it at once.
 #pragma once
-
-#include <cstdint>
 
 #include "platform/types.h"
 
@@ -17,10 +15,7 @@ Monitor monitor(const Machine& m);
 // The size of the picture the monitor shows now, in its own pixels.
 int width(const Machine& m);
 int height(const Machine& m);
-enum class Format { rgb = 3, rgba = 4 };  // bytes a pixel; alpha is 255
-// The picture, pointer included, into out: width() * height() pixels, row by row.
-void compose(const Machine& m, std::uint8_t* out, Format format);
-// The same as a frame of its own.
+// The picture, pointer included.
 Frame compose(const Machine& m);
 // What the text screen holds, and whether the monitor shows it with a text on it.
 const TextCells& text(const Machine& m);
