@@ -75,6 +75,9 @@ struct Turtles {
 
   // The main menu loop, until its Exit button.
   void menu_loop();
+  // One pass's drawing of the menu, over the title picture; its cost is the
+  // pace of the menu's presses.
+  void draw_menu();
   // Play game: one race per player, then the table of times.
   void race_series();
   // Info: the selected track on the turtle field until a key is waiting.
@@ -85,7 +88,6 @@ struct Turtles {
   void draw_track();  // the track of TR
   void faster();
   void slower();
-  void draw_menu();
   void scroll(const char* text, int colour, int background, int y);
   void underline(int colour, int y, int from, int to);
   void draw_number(int x, int y, int value);
