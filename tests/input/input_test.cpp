@@ -207,6 +207,17 @@ TEST(Mouse, AHeldButtonIsALevelAndAClickIsSeen) {
   EXPECT_GT(held.size(), 10u) << "the held button, at every look";
 }
 
+// Runs body in a program that has reset the mouse driver.
+void with_the_mouse(const std::function<void(Machine&)>& body) {
+  HeadlessHost host;
+  ASSERT_EQ(run_on(host,
+                   [&] {
+                     (void)mouse2::MOUSEISPRESENT();
+                     body(machine());
+                   }),
+            0);
+}
+
 // The driver's button bits (function 3), as the program reads them.
 unsigned read_buttons() {
   REGISTERS r{};
@@ -262,18 +273,14 @@ TEST(Mouse, ButtonsGoDownAndUpOneByOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HeadlessHost host;
-    ASSERT_EQ(run_on(host,
-                     [&] {
-                       (void)mouse2::MOUSEISPRESENT();
-                       (void)read_buttons();
-                       c.act(machine());
-                       EXPECT_EQ(read_buttons(), c.first);
-                       EXPECT_EQ(read_buttons(), c.next);
-                       DELAY(20);  // the host looks meanwhile
-                       EXPECT_EQ(read_buttons(), c.later);
-                     }),
-              0);
+    with_the_mouse([&](Machine& m) {
+      (void)read_buttons();
+      c.act(m);
+      EXPECT_EQ(read_buttons(), c.first);
+      EXPECT_EQ(read_buttons(), c.next);
+      DELAY(20);  // the host looks meanwhile
+      EXPECT_EQ(read_buttons(), c.later);
+    });
   }
 }
 
@@ -291,18 +298,13 @@ TEST(Mouse, AMoveOfTheShownPointerChangesThePicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HeadlessHost host;
-    ASSERT_EQ(run_on(host,
-                     [&] {
-                       (void)mouse2::MOUSEISPRESENT();
-                       if (c.shown) mouse2::SHOWPOINTER();
-                       Machine& m = machine();
-                       input::pointer_at(m, 320, 240);
-                       (void)m.take_dirty();
-                       input::pointer_at(m, c.x, c.y);
-                       EXPECT_EQ(m.take_dirty(), c.changed);
-                     }),
-              0);
+    with_the_mouse([&](Machine& m) {
+      if (c.shown) mouse2::SHOWPOINTER();
+      input::pointer_at(m, 320, 240);
+      (void)m.take_dirty();
+      input::pointer_at(m, c.x, c.y);
+      EXPECT_EQ(m.take_dirty(), c.changed);
+    });
   }
 }
 
