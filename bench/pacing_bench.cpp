@@ -42,7 +42,7 @@ using platform::Machine;
 
 // The window host, watched at each wait.
 struct WatchedHost : platform::WindowHost {
-  WatchedHost() : WindowHost("bench_pacing") { observer = &watch; }
+  WatchedHost() : WindowHost({.title = "bench_pacing"}) { observer = &watch; }
   pacing::Watch watch{*this};
 };
 

@@ -104,7 +104,7 @@ void latency() {
 int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   const double seconds = argc > 2 ? std::strtod(argv[2], nullptr) : 10.0;
-  return platform::run_in_window([&] {
+  return platform::run_in_window({.title = "bench_window"}, [&] {
     if (what == "poll-mouse") {
       cpu_of("poll_mouse", seconds, [] { return mouse2::LBPRESSED(); });
     } else if (what == "poll-keys") {

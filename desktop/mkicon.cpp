@@ -14,16 +14,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "png/png_file.h"
 #include "headless/headless_host.h"
-#include "platform/screen.h"
 #include "platform/program.h"
+#include "platform/screen.h"
+#include "png/png_file.h"
 #include "turtles.h"
 
 namespace {
@@ -245,9 +246,43 @@ bool write_text(const std::filesystem::path& file, const std::string& text) {
 
 }  // namespace
 
+// The windows' icon: SIZE x SIZE pixels of RGBA as the numbers of a C array,
+// for the programs to compile in.
+int window_icon(const std::filesystem::path& game_dir, const std::filesystem::path& file,
+                const char* size) {
+  char* end = nullptr;
+  const long n = std::strtol(size, &end, 10);
+  if (*end != '\0' || n < 1 || n > 256) {
+    std::fprintf(stderr, "mkicon: %s is not a window icon's size (1 to 256)\n", size);
+    return 2;
+  }
+  const Tile tile = cut_tile(draw_figure(game_dir));
+  if (tile.side == 0) {
+    std::fprintf(stderr, "mkicon: the title figure could not be drawn (driver file in %s?)\n",
+                 game_dir.c_str());
+    return 1;
+  }
+  std::string text;
+  int column = 0;
+  for (const std::uint8_t byte : scaled(tile, static_cast<int>(n))) {
+    text += std::to_string(byte) + (++column % 16 == 0 ? ",\n" : ",");
+  }
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (!write_text(file, text + "\n")) {
+    std::fprintf(stderr, "mkicon: cannot write %s\n", file.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--window-icon") == 0)
+    return window_icon(argv[2], argv[3], argv[4]);
   if (argc < 4) {
-    std::fprintf(stderr, "usage: mkicon GAME_DIR OUT_DIR ICON_NAME [SIZE...]\n");
+    std::fprintf(stderr,
+                 "usage: mkicon GAME_DIR OUT_DIR ICON_NAME [SIZE...]\n"
+                 "       mkicon --window-icon GAME_DIR FILE SIZE\n");
     return 2;
   }
   std::vector<int> sizes(kSizes.begin(), kSizes.end());

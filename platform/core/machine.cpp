@@ -69,6 +69,17 @@ void Machine::set_monitor(Monitor mode) {
 void Machine::console(Stream stream, std::string_view bytes) {
   host.write_console(stream, bytes);
   if (host.observer != nullptr) host.observer->on_console(stream, bytes);
+  if (stream == Stream::err) report_on_text_screen(bytes);
+}
+
+void Machine::report_on_text_screen(std::string_view line) {
+  // A program ends with its report: the text screen shows it, as the PC's
+  // console showed whatever a program wrote, whatever mode the monitor was in.
+  if (monitor_ != Monitor::text) set_monitor(Monitor::text);
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  text.write(line);
+  text.new_line();
+  touch();
 }
 
 void Machine::fault(std::string_view what) {

@@ -55,13 +55,16 @@ class Machine {
     return was;
   }
 
-  // The console's bytes, to the host and whoever watches.
+  // The console's bytes, to the host and whoever watches. A report (the
+  // error stream) goes on the text screen as well.
   void console(Stream stream, std::string_view bytes);
   // Ends the program with exit code 1 and a one-line report: a service was
   // used in a way the PC does not allow (drawing on a closed screen).
   [[noreturn]] void fault(std::string_view what);
 
  private:
+  void report_on_text_screen(std::string_view line);
+
   std::int64_t tod_base_;  // time of day at emulated time 0
   Monitor monitor_ = Monitor::text;
   bool dirty_ = true;

@@ -59,7 +59,7 @@ Uint8 mix(Uint8 a, Uint8 b, int w) {
 }
 }  // namespace
 
-WindowHost::Screen::Screen(const std::string& title) {
+WindowHost::Screen::Screen(const WindowLook& look) {
   SDL_Rect desk{0, 0, kWidth, kHeight};
   if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
   const int scale = std::max(1, std::min(desk.w / kWidth, desk.h / kHeight));
@@ -69,7 +69,7 @@ WindowHost::Screen::Screen(const std::string& title) {
   use_renderer_ = named != nullptr && *named != '\0';
   const bool try_gl = !use_renderer_ && gpu_device();
   window_ = SDL_CreateWindow(
-      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
+      look.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
       kHeight * scale,
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (try_gl ? SDL_WINDOW_OPENGL : 0));
   if (window_ == nullptr) {
@@ -77,6 +77,15 @@ WindowHost::Screen::Screen(const std::string& title) {
     return;
   }
   SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
+  if (look.icon_rgba != nullptr) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(look.icon_rgba), look.icon_size, look.icon_size, 32,
+        look.icon_size * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
   if (try_gl && hardware_gl(window_)) {
     use_renderer_ = true;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");

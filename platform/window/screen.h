@@ -25,7 +25,7 @@ class WindowHost::Screen {
  public:
   // Opens the window at the largest whole multiple of 640x480 that fits the
   // desktop. On failure the reason is in error().
-  explicit Screen(const std::string& title);
+  explicit Screen(const WindowLook& look);
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;

@@ -58,7 +58,10 @@ Host::Settings settings_here() {
 
 }  // namespace
 
-WindowHost::WindowHost(std::string title) : Host(settings_here()), title_(std::move(title)) {
+WindowHost::WindowHost(WindowLook look) : Host(settings_here()), look_(std::move(look)) {
+  // SDL names the X window's class from the environment, else from the
+  // executable; one set for the desktop wins.
+  if (!look_.window_class.empty()) setenv("SDL_VIDEO_X11_WMCLASS", look_.window_class.c_str(), 0);
   // A setting of the launcher, not of the program: the programs read no environment.
   const char* keep = std::getenv("TURTLES_KEEP_TEXT_SCREEN");
   keep_asked_ = keep != nullptr && std::strcmp(keep, "1") == 0;
@@ -201,7 +204,7 @@ bool WindowHost::present(Machine& m, const Picture& picture) {
 }
 
 void WindowHost::open_screen() {
-  auto screen = std::make_unique<Screen>(title_);
+  auto screen = std::make_unique<Screen>(look_);
   if (!screen->ok()) {
     write_console(Stream::err, "Cannot open the window: " + screen->error() + "\n");
     exit_program(1);
@@ -224,8 +227,8 @@ void WindowHost::write_console(Stream stream, std::string_view bytes) {
     exit_program(128 + process::pending_signal());
 }
 
-int run_in_window(const std::function<void()>& program) {
-  WindowHost host(program_invocation_short_name);
+int run_in_window(const WindowLook& look, const std::function<void()>& program) {
+  WindowHost host(look);
   const int code = run(host, program);
   // A signal while the ended program's text screen was kept ends it as a
   // signal does anywhere else.

@@ -174,7 +174,9 @@ TEST(StartUp, ParamDatThatCannotBeReadEndsWithItsErrorNumber) {
   EXPECT_EQ(host.console, "");
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_NE(host.errors[0].find("param.dat"), std::string::npos) << host.errors[0];
-  EXPECT_EQ(host.monitors, std::vector<Monitor>{Monitor::graphics});
+  // The report ends the program on the text screen, which shows it.
+  EXPECT_EQ(host.monitors, (std::vector<Monitor>{Monitor::graphics, Monitor::text}));
+  EXPECT_EQ(host.final_text.row(0), host.errors[0]);
 }
 
 TEST(StartUp, ParamDatWithoutReadPermission) {

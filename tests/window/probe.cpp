@@ -54,7 +54,7 @@ void watch() {
 
 int main(int argc, char** argv) {
   const bool field = argc > 1 && std::strcmp(argv[1], "field") == 0;
-  const int code = platform::run_in_window([field] {
+  const int code = platform::run_in_window({.title = "window_probe"}, [field] {
     const bool mouse = mouse2::MOUSEISPRESENT();
     report("mouse %s", mouse ? "present" : "absent");
     std::int16_t driver = platform::DETECT, mode = 0;

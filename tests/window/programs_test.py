@@ -13,6 +13,7 @@ exit codes and the bytes of param.dat.
 
 import os
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -316,6 +317,40 @@ def case_turtles_xdotool_click(args):
                       f"after xdotool click {click} on Track + (track {(click - 1) % 4 + 1} "
                       f"before it) the menu shows {shown(now)}, not track {click % 4 + 1}")
                 time.sleep(0.05)  # resting before the next move, as after every click
+
+
+# What the desktop sees of the windows --------------------------------------
+
+
+def window_icon_argb(game_dir):
+    """The installed 64-pixel icon, as _NET_WM_ICON holds it: 0xAARRGGBB a pixel."""
+    icons = os.path.join(game_dir, "..", "obj", "desktop", "icons", "hicolor", "64x64", "apps")
+    png = os.path.join(icons, sorted(os.listdir(icons))[0])
+    rgba = subprocess.run(["convert", png, "-depth", "8", "rgba:-"], check=True,
+                          capture_output=True).stdout
+    return [(rgba[i + 3] << 24) | (rgba[i] << 16) | (rgba[i + 1] << 8) | rgba[i + 2]
+            for i in range(0, len(rgba), 4)]
+
+
+def case_window_identity(args):
+    """Each window has its title, the class its desktop entry names as
+    StartupWMClass, and the game's icon, the same figure as the installed icons."""
+    icon = window_icon_argb(args.game_dir)
+    check(len(icon) == 64 * 64, f"the installed icon has {len(icon)} pixels")
+    for name, title, wm_class in (("turtles", "Turtles", "turtles"),
+                                  ("setup", "Turtles Setup", "turtles-setup")):
+        with Xvfb() as x:
+            with Program(args, name, x.env, param=b"4") as p:
+                w = Window(x, p)
+                got = x.run("xprop", "-id", str(w.id), "WM_CLASS", "_NET_WM_NAME")
+                check(f'WM_CLASS(STRING) = "{wm_class}", "{wm_class}"' in got,
+                      f"{name}'s class: {got}")
+                check(f'_NET_WM_NAME(UTF8_STRING) = "{title}"' in got, f"{name}'s title: {got}")
+                shown = x.run("xprop", "-id", str(w.id), "-notype", "-f", "_NET_WM_ICON", "32c",
+                              "_NET_WM_ICON")
+                values = [int(v) for v in shown.split("=", 1)[1].replace(",", " ").split()]
+                check(values[:2] == [64, 64], f"{name}'s icon is {values[:2]}, not 64x64")
+                check(values[2:2 + 64 * 64] == icon, f"{name}'s icon is not the installed one")
 
 
 # Partial presentation -------------------------------------------------------

@@ -27,10 +27,20 @@
 
 namespace platform {
 
+// How the window shows itself on the desktop.
+struct WindowLook {
+  std::string title{};
+  // The window's class (WM_CLASS), as its desktop entry's StartupWMClass names
+  // it; empty: the executable's name.
+  std::string window_class{};
+  // The icon, icon_size x icon_size pixels of RGBA; none when null.
+  int icon_size = 0;
+  const std::uint8_t* icon_rgba = nullptr;
+};
+
 class WindowHost : public Host {
  public:
-  // title: the window's title.
-  explicit WindowHost(std::string title);
+  explicit WindowHost(WindowLook look);
   ~WindowHost() override;
 
   std::int64_t now_ns() override;
@@ -45,7 +55,7 @@ class WindowHost : public Host {
   void window_event(Machine& m, const void* event);
   void pointer_at(Machine& m, int wx, int wy);
 
-  std::string title_;
+  WindowLook look_;
   bool keep_asked_ = false;                // the launcher asks to keep the last text screen
   std::unique_ptr<Screen> screen_;         // the open window, once there is one
   int pressed_scancode_ = 0;               // the last key pressed, for the scan code of its text
@@ -53,8 +63,8 @@ class WindowHost : public Host {
   void* x_display_ = nullptr;              // the window's X connection, when it has one
 };
 
-// Runs a program in the window host, the window titled after the executable;
-// returns its exit code. What the programs' main() calls.
-int run_in_window(const std::function<void()>& program);
+// Runs a program in the window host; returns its exit code. What the
+// programs' main() calls.
+int run_in_window(const WindowLook& look, const std::function<void()>& program);
 
 }  // namespace platform
