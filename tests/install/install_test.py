@@ -23,8 +23,8 @@ import xml.etree.ElementTree as ElementTree
 from harness.colours import BLACK, BLUE, GREEN, LIGHT_BLUE, LIGHT_GREY
 from harness.core import CONVERT, cases_of, check, run_case
 from harness.game_tables import QUIT
-from harness.installed import (ICON_SIZES, Installed, Launcher, Player, desktop_entry,
-                               expect_links, first_run, play_to_exit, run)
+from harness.installed import (ICON_SIZES, Installed, Launcher, Player, check_entry,
+                               desktop_entry, expect_links, first_run, play_to_exit, run)
 from harness.programs import RUNTIME_FILES, Window, no_display_env
 from harness.screens import CREDIT, MOUSE_MISSING, SETUP_MOUSE_MISSING, first_screen, inside
 from harness.x11 import WINDOW_TOOLS, Xvfb
@@ -94,22 +94,22 @@ def case_layout(args):
                     open(os.path.join(args.build_dir, "game", f), "rb") as b:
                 check(a.read() == b.read(), f"the installed {f} differs from the built one")
 
-        for entry, launcher, category in [(app, "turtles", "Game"),
-                                          (app + ".Setup", "turtles-setup", "Settings")]:
+        for entry, launcher in [(app, "turtles"), (app + ".Setup", "turtles-setup")]:
             path = inst.path("share", "applications", entry + ".desktop")
-            code, out, err = run(["desktop-file-validate", path])
-            check(code == 0 and out + err == "", f"desktop-file-validate {entry}: {out}{err}")
+            check_entry(path, app)
             d = desktop_entry(path)
             check(d["Exec"] == f"/usr/bin/{launcher} --keep-text-screen",
                   f"{entry}: Exec={d['Exec']}")
-            check(category in d["Categories"].split(";"), f"{entry}: Categories={d['Categories']}")
             check(d["Icon"] == app, f"{entry}: Icon={d['Icon']}")
-            check(d["StartupWMClass"] == launcher.replace("turtles-", ""),
+            check(d["StartupWMClass"] == launcher,
                   f"{entry}: StartupWMClass={d['StartupWMClass']}")
 
         metainfo = inst.path("share", "metainfo", app + ".metainfo.xml")
         code, out, err = run(["appstreamcli", "validate", "--no-net", metainfo])
         check(code == 0, f"appstreamcli validate: {out}{err}")
+        # The whole tree: the metainfo with the entries and icons it names.
+        code, out, err = run(["appstreamcli", "validate-tree", "--no-net", inst.destdir])
+        check(code == 0, f"appstreamcli validate-tree: {out}{err}")
         component = ElementTree.parse(metainfo).getroot()
         check(component.findtext("id") == app, f"metainfo id {component.findtext('id')}")
         check(component.findtext("launchable") == app + ".desktop",

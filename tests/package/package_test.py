@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 from harness.core import cases_of, check, run_case
-from harness.installed import ICON_SIZES, Installed, desktop_entry, first_run, run
+from harness.installed import ICON_SIZES, Installed, check_entry, desktop_entry, first_run, run
 from harness.programs import RUNTIME_FILES
 from harness.x11 import WINDOW_TOOLS
 
@@ -220,8 +220,7 @@ def case_contents(args):
         for entry, launcher in [(args.app_id, "turtles"), (args.app_id + ".Setup",
                                                            "turtles-setup")]:
             path = unpacked.path("share", "applications", entry + ".desktop")
-            code, out, err = run(["desktop-file-validate", path])
-            check(code == 0 and out + err == "", f"desktop-file-validate {entry}: {out}{err}")
+            check_entry(path, args.app_id)
             exec_line = desktop_entry(path)["Exec"]
             check(exec_line == f"/usr/games/{launcher} --keep-text-screen",
                   f"{entry}: Exec={exec_line}")
