@@ -1,5 +1,5 @@
-# Installs the Debian packages the project needs, when any is missing.
-# Sourced by ./run and ./test.
+# What ./run and ./test need before they build: the Debian packages, installed
+# when any is missing, and a build folder they can write. Sourced by both.
 
 # What building and playing need.
 RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev hershey-fonts-data)
@@ -15,10 +15,13 @@ WEB_PACKAGES=(cmake g++ make libpng-dev hershey-fonts-data emscripten python3)
 # and of the package; clang for the fuzz targets; Emscripten and Chromium for
 # the browser tests, with Chromium's setuid sandbox, without which it will not
 # start for a user other than root where the kernel refuses that user a user
-# namespace (in a chroot, in some containers).
+# namespace (in a chroot, in some containers); util-linux's setpriv, with which
+# the tests of ./run run it as a user without root.
 TEST_PACKAGES=(googletest libgtest-dev xvfb openbox xdotool x11-apps x11-utils imagemagick
                librsvg2-bin libx11-dev desktop-file-utils appstream lintian clang
-               libclang-rt-dev python3 emscripten chromium chromium-sandbox)
+               libclang-rt-dev python3 emscripten chromium chromium-sandbox util-linux)
+
+command_name=./${0##*/}
 
 install_packages() {
   local missing=()
@@ -27,10 +30,37 @@ install_packages() {
       missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
   local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  if [ "$(id -u)" -ne 0 ]; then
+    # Without sudo there is no way to root from here: say what root is to run.
+    command -v sudo >/dev/null || {
+      echo "$command_name: missing Debian packages ${missing[*]}; install them as root with: apt-get install ${missing[*]}" >&2
+      exit 1
+    }
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}"
+}
+
+# CMake's own errors about a folder it cannot write are many lines, none of
+# which says that the clone is someone else's (or was built by root before).
+need_build_dir() {
+  local dir=build/$1
+  { mkdir -p "$dir" 2>/dev/null && [ -w build ] && [ -w "$dir" ] &&
+      { [ ! -e "$dir/CMakeCache.txt" ] || [ -w "$dir/CMakeCache.txt" ]; }; } || {
+    echo "$command_name: build/ cannot be written here ($PWD/$dir is not writable for $(id -un 2>/dev/null || id -u)); build in a copy of your own" >&2
+    exit 1
+  }
+}
+
+# A build with nothing to do prints only make's "Built target" lines (and, with
+# some CMake versions, its "Consolidate ..." ones): they are left out, so an
+# up-to-date build says nothing. What is compiled, and every
+# error, is shown as it comes.
+build_quietly() {
+  cmake --build "$@" 2>&1 |
+    { grep --line-buffered -Ev '^\[ *[0-9]+%\] Built target |^Consolidate compiler generated dependencies of target ' || true; }
 }

@@ -15,7 +15,7 @@ TOOL_PACKAGES = {
     "xprop": "x11-utils", CONVERT: "imagemagick", "rsvg-convert": "librsvg2-bin",
     "desktop-file-validate": "desktop-file-utils", "appstreamcli": "appstream",
     "dpkg-deb": "dpkg", "dpkg-query": "dpkg", "dpkg-shlibdeps": "dpkg-dev", "file": "file",
-    "ldd": "libc-bin", "objdump": "binutils", "lintian": "lintian",
+    "ldd": "libc-bin", "objdump": "binutils", "lintian": "lintian", "setpriv": "util-linux",
 }
 
 

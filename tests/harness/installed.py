@@ -2,6 +2,7 @@
 starts its launchers: what the install and the package tests share."""
 
 import configparser
+import glob
 import os
 import shutil
 import signal
@@ -128,24 +129,48 @@ def desktop_entry(path):
     return parser["Desktop Entry"]
 
 
+# The entries' categories: setup's is under the game as well as under the settings,
+# so that menus show it beside the game. desktop-file-validate hints that an entry
+# under two main categories shows in two menus; that is what it is for, so that one
+# hint, and only for setup's entry, is expected.
+ENTRY_CATEGORIES = {"": "Game;ArcadeGame;", ".Setup": "Game;Settings;"}
+TWO_MENUS_HINT = ('{}: hint: value "Game;Settings;" for key "Categories" in group "Desktop '
+                  'Entry" contains more than one main category; application might appear '
+                  'more than once in the application menu\n')
+
+
+def check_entry(path, app_id):
+    """desktop-file-validate accepts the entry with nothing to say but the expected
+    hint, and its categories are the entry's own."""
+    suffix = os.path.basename(path)[len(app_id):-len(".desktop")]
+    code, out, err = run(["desktop-file-validate", path])
+    hint = TWO_MENUS_HINT.format(path) if suffix == ".Setup" else ""
+    check(code == 0 and out + err == hint, f"desktop-file-validate {path}: exit code {code}, "
+                                           f"said {out + err!r}, not {hint!r}")
+    categories = desktop_entry(path)["Categories"]
+    check(categories == ENTRY_CATEGORIES[suffix],
+          f"{os.path.basename(path)}: Categories={categories}, not {ENTRY_CATEGORIES[suffix]}")
+
+
 def first_run(inst):
     """A new player starts the installed game: the folder appears with its links,
     setup runs first and writes param.dat there, then the game starts from it and
     its exit code and credit line come through. The next start goes straight to
     the game."""
+    classes = startup_classes(inst)
     with Xvfb() as x, Player(x.env) as player:
         with Launcher(inst, "turtles", player.env) as launcher:
             w = Window(x, launcher, ["--name", "^setup$"])
             w.wait_screen(first_screen, "setup's first screen")
             expect_links(player, inst, "while setup runs")
             check(player.param() is None, f"param.dat {player.param()} before a choice")
-            check_window_class(x, w, "setup")
+            check_window_class(x, w, classes["turtles-setup"])
             w.click(inside(CONFIG))
             w.wait_screen(second_screen, "setup's second screen")
             w.click(inside(CPU_486))
             game = Window(x, launcher, ["--name", "^turtles$"])
             check(player.param() == b"4", f"setup wrote {player.param()}, not b'4'")
-            check_window_class(x, game, "turtles")
+            check_window_class(x, game, classes["turtles"])
             play_to_exit(game)
             got = launcher.finish()
             check(got == (0, CREDIT, ""), f"the game's end: (exit code, stdout, stderr) {got}")
@@ -157,6 +182,15 @@ def first_run(inst):
             got = launcher.finish()
             check(got == (0, CREDIT, ""), f"the second run: (exit code, stdout, stderr) {got}")
         check(player.param() == b"4", f"param.dat is {player.param()} after the game")
+
+
+def startup_classes(inst):
+    """Each launcher's StartupWMClass, from the installed entry that starts it."""
+    classes = {}
+    for path in glob.glob(inst.path("share", "applications", "*.desktop")):
+        entry = desktop_entry(path)
+        classes[os.path.basename(entry["Exec"].split()[0])] = entry["StartupWMClass"]
+    return classes
 
 
 def check_window_class(x, window, name):

@@ -2,7 +2,8 @@
 """Tests of the installed game: `cmake --install` into a scratch DESTDIR, the files
 it lays out, and the installed launchers run as a new player would run them.
 
-Usage: install_test.py CASE --build-dir DIR --cmake PATH --app-id ID [--source-dir DIR]
+Usage: install_test.py CASE --build-dir DIR --cmake PATH --app-id ID --version V
+                       [--source-dir DIR]
        install_test.py --list    (its cases, one a line)
 
 The launchers run with a scratch HOME, so the player's folder they make is the
@@ -22,8 +23,8 @@ import xml.etree.ElementTree as ElementTree
 from harness.colours import BLACK, BLUE, GREEN, LIGHT_BLUE, LIGHT_GREY
 from harness.core import CONVERT, cases_of, check, run_case
 from harness.game_tables import QUIT
-from harness.installed import (ICON_SIZES, Installed, Launcher, Player, desktop_entry,
-                               expect_links, first_run, play_to_exit, run)
+from harness.installed import (ICON_SIZES, Installed, Launcher, Player, check_entry,
+                               desktop_entry, expect_links, first_run, play_to_exit, run)
 from harness.programs import RUNTIME_FILES, Window, no_display_env
 from harness.screens import CREDIT, MOUSE_MISSING, SETUP_MOUSE_MISSING, first_screen, inside
 from harness.x11 import WINDOW_TOOLS, Xvfb
@@ -42,9 +43,9 @@ FIGURE_POINTS = [((70, 125), LIGHT_GREY, "L1"), ((560, 125), LIGHT_GREY, "L1 nea
                  ((300, 40), BLUE, "the blue screen above")]
 
 
-def launch(installed, name, env):
+def launch(installed, name, env, options=()):
     """A launcher run to its end: (exit code, standard output, standard error)."""
-    with Launcher(installed, name, env) as launcher:
+    with Launcher(installed, name, env, options) as launcher:
         return launcher.finish()
 
 
@@ -93,22 +94,22 @@ def case_layout(args):
                     open(os.path.join(args.build_dir, "game", f), "rb") as b:
                 check(a.read() == b.read(), f"the installed {f} differs from the built one")
 
-        for entry, launcher, category in [(app, "turtles", "Game"),
-                                          (app + ".Setup", "turtles-setup", "Settings")]:
+        for entry, launcher in [(app, "turtles"), (app + ".Setup", "turtles-setup")]:
             path = inst.path("share", "applications", entry + ".desktop")
-            code, out, err = run(["desktop-file-validate", path])
-            check(code == 0 and out + err == "", f"desktop-file-validate {entry}: {out}{err}")
+            check_entry(path, app)
             d = desktop_entry(path)
             check(d["Exec"] == f"/usr/bin/{launcher} --keep-text-screen",
                   f"{entry}: Exec={d['Exec']}")
-            check(category in d["Categories"].split(";"), f"{entry}: Categories={d['Categories']}")
             check(d["Icon"] == app, f"{entry}: Icon={d['Icon']}")
-            check(d["StartupWMClass"] == launcher.replace("turtles-", ""),
+            check(d["StartupWMClass"] == launcher,
                   f"{entry}: StartupWMClass={d['StartupWMClass']}")
 
         metainfo = inst.path("share", "metainfo", app + ".metainfo.xml")
         code, out, err = run(["appstreamcli", "validate", "--no-net", metainfo])
         check(code == 0, f"appstreamcli validate: {out}{err}")
+        # The whole tree: the metainfo with the entries and icons it names.
+        code, out, err = run(["appstreamcli", "validate-tree", "--no-net", inst.destdir])
+        check(code == 0, f"appstreamcli validate-tree: {out}{err}")
         component = ElementTree.parse(metainfo).getroot()
         check(component.findtext("id") == app, f"metainfo id {component.findtext('id')}")
         check(component.findtext("launchable") == app + ".desktop",
@@ -236,6 +237,64 @@ def case_kept_text_screen(args):
               f"the launcher given an unknown option: {got}")
 
 
+# What each launcher's --help says it does, at the start of its second line.
+HELP_SAYS = {"turtles": "Plays turtles, a hot-seat time-trial turtle race",
+             "turtles-setup": "Chooses the processor class that sets the speed of turtles"}
+LAUNCHER_OPTIONS = ("--keep-text-screen", "--help", "--version")
+# The launchers' options: (launcher, options, exit code, standard output, standard
+# error); "help" and "version" stand for the launcher's help and version.
+OPTION_CASES = [
+    ("turtles", ["--help"], 0, "help", ""),
+    ("turtles-setup", ["--help"], 0, "help", ""),
+    ("turtles", ["--version"], 0, "version", ""),
+    ("turtles-setup", ["--version"], 0, "version", ""),
+    # The first of --help and --version answers, whatever follows it.
+    ("turtles", ["--keep-text-screen", "--version"], 0, "version", ""),
+    ("turtles", ["--version", "--help"], 0, "version", ""),
+    ("turtles-setup", ["--help", "--no-such-option"], 0, "help", ""),
+    ("turtles", ["--no-such-option", "--help"], 1, "", "unknown option --no-such-option"),
+    ("turtles-setup", ["-h"], 1, "", "unknown option -h"),
+    ("turtles", ["--help=all"], 1, "", "unknown option --help=all"),
+    ("turtles", ["--Version"], 1, "", "unknown option --Version"),
+    ("turtles-setup", ["setup"], 1, "", "unknown option setup"),
+]
+
+
+def check_help(name, text):
+    """A few lines: how to start it, what it does, each option at the start of a line,
+    and where the game folder is."""
+    lines = text.splitlines()
+    check(len(lines) <= 12 and all(len(line) <= 80 for line in lines),
+          f"{name} --help is not a few lines of 80 columns at most: {text!r}")
+    check(lines[0] == f"Usage: {name} [--keep-text-screen]" and
+          lines[1].startswith(HELP_SAYS[name]), f"{name} --help begins {lines[:2]}")
+    for option in LAUNCHER_OPTIONS:
+        check(any(line.startswith(f"  {option} ") for line in lines),
+              f"{name} --help does not list {option}: {text!r}")
+    check("$XDG_DATA_HOME/turtles" in text and "~/.local/share/turtles" in text,
+          f"{name} --help does not name the game folder: {text!r}")
+
+
+def case_options(args):
+    """The launchers' options, a row each: --help and --version answer on standard
+    output with exit code 0, and an unknown option is refused with 1 and one line
+    on standard error; each before the game folder is made or a program started
+    (without a display, a program started would end with its no-mouse message)."""
+    with Installed(args) as inst, Player(no_display_env()) as player:
+        for name, options, code, out, err in OPTION_CASES:
+            got = launch(inst, name, player.env, options)
+            what = f"{name} {' '.join(options)}"
+            if out == "help":
+                check(got[0] == code and got[2] == "", f"{what}: {got}")
+                check_help(name, got[1])
+            else:
+                out = f"{name} {args.version}\n" if out == "version" else out
+                err = f"{name}: {err} (see {name} --help)\n" if err else ""
+                check(got == (code, out, err), f"{what}: (exit code, stdout, stderr) {got}, "
+                                               f"not {(code, out, err)}")
+            check(not os.path.exists(player.folder), f"{what} made the game folder")
+
+
 def case_exit_codes(args):
     """The launchers pass the programs' exit codes on: setup left without a choice,
     setup left with Esc, and a param.dat the game cannot read."""
@@ -348,6 +407,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--app-id", required=True)
+    parser.add_argument("--version", required=True, help="the project's version")
     parser.add_argument("--source-dir")
     return run_case(CASES, parser, lambda args: setattr(args, "build_dir",
                                                          os.path.abspath(args.build_dir)),

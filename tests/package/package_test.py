@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 from harness.core import cases_of, check, run_case
-from harness.installed import ICON_SIZES, Installed, desktop_entry, first_run, run
+from harness.installed import ICON_SIZES, Installed, check_entry, desktop_entry, first_run, run
 from harness.programs import RUNTIME_FILES
 from harness.x11 import WINDOW_TOOLS
 
@@ -215,15 +215,31 @@ def case_contents(args):
             roff = name.replace("-", "\\-")
             check(page.startswith(f".TH {roff.upper()} 6 ") and f".SH NAME\n{roff} \\- " in page,
                   f"the manual page of {name} begins {page[:60]!r}")
+            check_page_options(name, page, unpacked.launcher(name))
 
         for entry, launcher in [(args.app_id, "turtles"), (args.app_id + ".Setup",
                                                            "turtles-setup")]:
             path = unpacked.path("share", "applications", entry + ".desktop")
-            code, out, err = run(["desktop-file-validate", path])
-            check(code == 0 and out + err == "", f"desktop-file-validate {entry}: {out}{err}")
+            check_entry(path, args.app_id)
             exec_line = desktop_entry(path)["Exec"]
             check(exec_line == f"/usr/games/{launcher} --keep-text-screen",
                   f"{entry}: Exec={exec_line}")
+
+
+def check_page_options(name, page, launcher):
+    """The manual page's SYNOPSIS names, and its OPTIONS describe, the options that the
+    launcher's own --help lists."""
+    code, out, err = run([launcher, "--help"])
+    check(code == 0 and err == "", f"{name} --help: {(code, out, err)}")
+    listed = re.findall(r"^  (--[a-z-]+) ", out, re.M)
+    check(listed, f"{name} --help lists no option: {out!r}")
+    sections = dict(re.findall(r"^\.SH (.+)\n((?:(?!\.SH ).*\n)*)", page, re.M))
+    plain = {title: text.replace("\\-", "-") for title, text in sections.items()}
+    described = re.findall(r"^\.TP\n\.B (\S+)$", plain.get("OPTIONS", ""), re.M)
+    check(described == listed, f"the manual page of {name} describes the options {described}, "
+                               f"its --help lists {listed}")
+    missing = [o for o in listed if not re.search(rf"^\.R?B .*{re.escape(o)}\b", plain["SYNOPSIS"], re.M)]
+    check(not missing, f"the manual page of {name} has no {missing} in its SYNOPSIS")
 
 
 def case_lintian(args):

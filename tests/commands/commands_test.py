@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Tests of the two commands, ./run and ./test, as a user without root meets them.
+
+Usage: commands_test.py CASE --source-dir DIR
+       commands_test.py --list    (its cases, one a line)
+
+The commands run from a scratch copy of the source tree (without its build trees),
+as nobody when the tests run as root (setpriv), as the user who runs the tests
+otherwise. A user without root cannot install packages, so a package is made to
+look missing by a dpkg-query in front of the real one that says so of it, on a
+PATH that has every other program of the tests' PATH but sudo. The case up_to_date
+runs ./run in the source tree itself, whose release build the tests come from.
+"""
+
+import argparse
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from harness.core import cases_of, check, run_case
+from harness.programs import no_display_env
+from harness.screens import SETUP_MOUSE_MISSING
+
+NOBODY = 65534  # Debian's nobody, and its group nogroup
+TOOLS = ("setpriv",)
+# What a fresh copy leaves out of the source tree: what the commands make and git's own.
+NOT_COPIED = ("build", ".git", ".cache")
+# Two of the packages ./run needs, which the stand-in dpkg-query says are not
+# installed; the commands name them in the order they list them.
+MISSING = ("libpng-dev", "hershey-fonts-data")
+FAKE_DPKG_QUERY = """#!/bin/sh
+# dpkg-query, but for {missing}, of which it says what it says of a package it
+# does not know.
+for arg; do
+  case $arg in
+    {patterns}) echo "dpkg-query: no packages found matching $arg" >&2; exit 1 ;;
+  esac
+done
+exec {real} "$@"
+"""
+
+
+def user():
+    """(the command prefix that runs a command as the user without root, that user's name)."""
+    if os.geteuid() != 0:
+        return [], pwd.getpwuid(os.geteuid()).pw_name
+    return ([shutil.which("setpriv"), f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"],
+            pwd.getpwuid(NOBODY).pw_name)
+
+
+class Copy:
+    """A scratch copy of the source tree, the user's own, in a folder the user can
+    enter; a bin folder beside it for the PATH."""
+
+    def __init__(self, source):
+        self.base = tempfile.mkdtemp(prefix="commands-")
+        os.chmod(self.base, 0o755)
+        self.root = os.path.join(self.base, "turtles")
+        top = os.path.realpath(source)
+        shutil.copytree(top, self.root, symlinks=True, ignore=lambda folder, names: [
+            n for n in names if (os.path.realpath(folder) == top and n in NOT_COPIED) or
+            n == "__pycache__"])
+        self.bin = os.path.join(self.base, "bin")
+        os.mkdir(self.bin)
+        if os.geteuid() == 0:
+            for folder, dirs, files in os.walk(self.root):
+                for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
+                    os.lchown(name, NOBODY, NOBODY)
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def make(self, *parts, file=False):
+        """Makes what is missing of the path at parts, the user's own as the rest."""
+        for n in range(1, len(parts) + 1):
+            path = self.path(*parts[:n])
+            if not os.path.exists(path):
+                if file and n == len(parts):
+                    open(path, "w").close()
+                else:
+                    os.mkdir(path)
+                if os.geteuid() == 0:
+                    os.chown(path, NOBODY, NOBODY)
+        return self.path(*parts)
+
+    def tools_without_sudo(self):
+        """The bin folder made to stand for the tests' PATH, but without sudo, with the
+        dpkg-query that says MISSING are not installed; returns the PATH."""
+        for folder in os.environ["PATH"].split(os.pathsep):
+            if not os.path.isdir(folder):
+                continue
+            for name in os.listdir(folder):
+                program, link = os.path.join(folder, name), os.path.join(self.bin, name)
+                if name != "sudo" and os.access(program, os.X_OK) and \
+                        os.path.isfile(program) and not os.path.lexists(link):
+                    os.symlink(program, link)
+        dpkg_query = os.path.join(self.bin, "dpkg-query")
+        real = os.path.realpath(dpkg_query)
+        os.remove(dpkg_query)
+        with open(dpkg_query, "w") as f:
+            f.write(FAKE_DPKG_QUERY.format(missing=" and ".join(MISSING),
+                                           patterns="|".join(MISSING), real=real))
+        os.chmod(dpkg_query, 0o755)
+        check(shutil.which("sudo", path=self.bin) is None, "sudo is still on the PATH")
+        return self.bin
+
+    def run(self, command, path=None):
+        """One of the commands, by the user without root: (exit code, stdout, stderr)."""
+        prefix, _ = user()
+        env = {"PATH": path or os.environ["PATH"], "HOME": "/nonexistent", "LANG": "C.UTF-8"}
+        result = subprocess.run([*prefix, *command], cwd=self.root, env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=300)
+        return result.returncode, result.stdout, result.stderr
+
+    def configured(self):
+        """The build trees the commands configured in the copy."""
+        build = self.path("build")
+        return sorted(p for p in os.listdir(build) if
+                      os.path.exists(os.path.join(build, p, "CMakeCache.txt"))
+                      ) if os.path.isdir(build) else []
+
+    def close(self):
+        for folder, dirs, _ in os.walk(self.base):
+            for name in dirs:
+                os.chmod(os.path.join(folder, name), 0o755)
+        shutil.rmtree(self.base, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+# ---------------------------------------------------------------------------
+
+
+def case_missing_packages(args):
+    """Without root and without sudo, each command that finds packages missing ends
+    with one line naming them and the command for root to run, before it builds."""
+    names = " ".join(MISSING)
+    for command in (["./run"], ["./run", "build"], ["./run", "web"], ["./test"]):
+        with Copy(args.source_dir) as copy:
+            got = copy.run(command, path=copy.tools_without_sudo())
+            line = (f"{command[0]}: missing Debian packages {names}; install them as root "
+                    f"with: apt-get install {names}\n")
+            check(got == (1, "", line), f"{' '.join(command)} with {names} missing: (exit code, "
+                                        f"stdout, stderr) {got}")
+            check(copy.configured() == [], f"{' '.join(command)} configured {copy.configured()}")
+
+
+def read_only(*parts):
+    """Makes the folder or file at parts of the copy read-only, every folder under it
+    too; what is not there is made first, as an earlier build would have left it.
+    The user's own, read-only, stops them as someone else's would."""
+    def apply(copy):
+        if parts and parts[-1] == "CMakeCache.txt":
+            os.chmod(copy.make(*parts, file=True), 0o444)
+            return
+        for folder, _, _ in sorted(os.walk(copy.make(*parts)), reverse=True):
+            os.chmod(folder, 0o555)
+    return apply
+
+
+# (what, how the copy is made unwritable, the command, the build tree it names).
+READ_ONLY_CASES = [
+    ("a clone of someone else's", read_only(), ["./run"], "release"),
+    ("a clone of someone else's", read_only(), ["./run", "build"], "release"),
+    ("a clone of someone else's", read_only(), ["./run", "web"], "web"),
+    ("a clone of someone else's", read_only(), ["./test"], "release"),
+    ("build/ made by someone else", read_only("build"), ["./run"], "release"),
+    ("build/release made by someone else", read_only("build", "release"), ["./run"], "release"),
+    ("build/web made by someone else", read_only("build", "web"), ["./run", "web"], "web"),
+    ("build/checked made by someone else", read_only("build", "checked"), ["./test"], "checked"),
+    ("a build tree configured by someone else",
+     read_only("build", "release", "CMakeCache.txt"), ["./run", "setup"], "release"),
+]
+
+
+def case_read_only(args):
+    """Where the user cannot write build/ (or the build tree a command uses), the
+    command ends with one line that says so, before it installs or builds anything."""
+    _, name = user()
+    for what, make_read_only, command, tree in READ_ONLY_CASES:
+        with Copy(args.source_dir) as copy:
+            make_read_only(copy)
+            got = copy.run(command)
+            line = (f"{command[0]}: build/ cannot be written here ({copy.path('build', tree)} "
+                    f"is not writable for {name}); build in a copy of your own\n")
+            check(got == (1, "", line), f"{' '.join(command)} in {what}: (exit code, stdout, "
+                                        f"stderr) {got}")
+
+
+NO_SESSION = ("No graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set, and the game "
+              "needs one for its window and mouse.\n")
+
+
+def case_up_to_date(args):
+    """Once built, ./run prints nothing of the build: ./run build its one line, and
+    ./run setup without a session only its line about that before setup's message."""
+    env = no_display_env()
+    for command, code, output in [(["./run", "build"], 0, "Built: build/release/game\n"),
+                                  (["./run", "setup"], 1, NO_SESSION + SETUP_MOUSE_MISSING)]:
+        for attempt in ("first", "again"):
+            # The first may have something to build; what it prints is not judged.
+            result = subprocess.run(command, cwd=args.source_dir, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, text=True, timeout=600)
+            got = (result.returncode, result.stdout)
+            check(attempt == "first" and got[0] == code or got == (code, output),
+                  f"{' '.join(command)}, {attempt}: (exit code, output) {got}")
+
+
+CASES = cases_of(globals())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--source-dir", required=True)
+    return run_case(CASES, parser, tools=TOOLS)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
