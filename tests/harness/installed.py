@@ -160,7 +160,7 @@ def first_run(inst):
     classes = startup_classes(inst)
     with Xvfb() as x, Player(x.env) as player:
         with Launcher(inst, "turtles", player.env) as launcher:
-            w = Window(x, launcher, ["--name", "^setup$"])
+            w = Window(x, launcher, ["--name", "^Turtles Setup$"])
             w.wait_screen(first_screen, "setup's first screen")
             expect_links(player, inst, "while setup runs")
             check(player.param() is None, f"param.dat {player.param()} before a choice")
@@ -168,15 +168,15 @@ def first_run(inst):
             w.click(inside(CONFIG))
             w.wait_screen(second_screen, "setup's second screen")
             w.click(inside(CPU_486))
-            game = Window(x, launcher, ["--name", "^turtles$"])
+            game = Window(x, launcher, ["--name", "^Turtles$"])
             check(player.param() == b"4", f"setup wrote {player.param()}, not b'4'")
             check_window_class(x, game, classes["turtles"])
             play_to_exit(game)
             got = launcher.finish()
             check(got == (0, CREDIT, ""), f"the game's end: (exit code, stdout, stderr) {got}")
         with Launcher(inst, "turtles", player.env) as launcher:
-            game = Window(x, launcher, ["--name", "^(turtles|setup)$"])
-            check(x.run("xdotool", "getwindowname", str(game.id)).strip() == "turtles",
+            game = Window(x, launcher, ["--name", "^Turtles( Setup)?$"])
+            check(x.run("xdotool", "getwindowname", str(game.id)).strip() == "Turtles",
                   "the second start did not go straight to the game")
             play_to_exit(game)
             got = launcher.finish()

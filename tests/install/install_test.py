@@ -204,7 +204,7 @@ def case_kept_text_screen(args):
             f.write(b"4")
         for ending in ("key", "click", "time", "signal"):
             with entry_launcher(inst, args.app_id, player.env) as launcher:
-                game = Window(x, launcher, ["--name", "^turtles$"])
+                game = Window(x, launcher, ["--name", "^Turtles$"])
                 play_to_exit(game)
                 game.wait_screen(credit_shown, f"the credit on the kept window ({ending})",
                                  view=lambda: text_view(game))
@@ -226,7 +226,7 @@ def case_kept_text_screen(args):
 
         env = dict(player.env, TURTLES_KEEP_TEXT_SCREEN="1")
         with Launcher(inst, "turtles", env) as launcher:
-            game = Window(x, launcher, ["--name", "^turtles$"])
+            game = Window(x, launcher, ["--name", "^Turtles$"])
             play_to_exit(game)
             got = launcher.finish(timeout=3)
             check(got == (0, CREDIT, ""), f"a plain start after Exit: {got}")
@@ -300,7 +300,7 @@ def case_exit_codes(args):
     setup left with Esc, and a param.dat the game cannot read."""
     with Installed(args) as inst, Xvfb() as x, Player(x.env) as player:
         with Launcher(inst, "turtles", player.env) as launcher:
-            w = Window(x, launcher, ["--name", "^setup$"])
+            w = Window(x, launcher, ["--name", "^Turtles Setup$"])
             w.wait_screen(first_screen, "setup's first screen")
             w.click(inside(QUIT))
             got = launcher.finish()
@@ -310,7 +310,7 @@ def case_exit_codes(args):
         with open(player.file("param.dat"), "wb") as f:
             f.write(b"5")
         with Launcher(inst, "turtles-setup", player.env) as launcher:
-            w = Window(x, launcher, ["--name", "^setup$"])
+            w = Window(x, launcher, ["--name", "^Turtles Setup$"])
             w.wait_screen(first_screen, "setup's first screen")
             w.key("Escape")
             got = launcher.finish()
