@@ -99,10 +99,12 @@ class Player:
 class Launcher(Started):
     """One run of an installed launcher, started from somewhere else."""
 
-    def __init__(self, installed, name, env, options=()):
+    def __init__(self, installed, name, env, options=(), as_user=()):
+        """as_user: a command prefix that runs it as another user (setpriv ...)."""
         self.name = name
         # A group of its own, so the program it starts ends with it.
-        self.proc = subprocess.Popen([installed.launcher(name), *options], env=env, cwd="/",
+        self.proc = subprocess.Popen([*as_user, installed.launcher(name), *options], env=env,
+                                     cwd="/",
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, start_new_session=True)
 

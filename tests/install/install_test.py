@@ -13,6 +13,8 @@ screenshots, standard output and error, exit codes and the bytes of param.dat.
 
 import argparse
 import os
+import pwd
+import shutil
 import signal
 import struct
 import subprocess
@@ -22,16 +24,17 @@ import xml.etree.ElementTree as ElementTree
 
 from harness.colours import BLACK, BLUE, GREEN, LIGHT_BLUE, LIGHT_GREY
 from harness.core import CONVERT, cases_of, check, run_case
-from harness.game_tables import QUIT
+from harness.game_tables import CONFIG, CPU_486, QUIT
 from harness.installed import (ICON_SIZES, Installed, Launcher, Player, check_entry,
                                desktop_entry, expect_links, first_run, play_to_exit, run)
 from harness.programs import RUNTIME_FILES, Window, no_display_env
-from harness.screens import CREDIT, MOUSE_MISSING, SETUP_MOUSE_MISSING, first_screen, inside
+from harness.screens import (CREDIT, MOUSE_MISSING, SETUP_MOUSE_MISSING, first_screen, inside,
+                             second_screen)
 from harness.x11 import WINDOW_TOOLS, Xvfb
 
 # The validators of the desktop files, xprop for the window's class, and the
 # reader of the SVG icon behind ImageMagick.
-TOOLS = WINDOW_TOOLS + ("xprop", "desktop-file-validate", "appstreamcli", "rsvg-convert")
+TOOLS = WINDOW_TOOLS + ("xprop", "desktop-file-validate", "appstreamcli", "rsvg-convert", "setpriv")
 NO_SESSION = ("{}: no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set, "
               "and the game needs one for its window and mouse\n")
 NOTHING_CHOSEN = ("No processor class was chosen, so the game does not start; "
@@ -177,19 +180,27 @@ def text_view(window):
                                 window.top + int(window.oy + (ty + 0.5) * sy))
 
 
-def credit_shown(t):
-    """The credit in light grey on black on the top row of the text screen, the
-    cursor's underline at the start of the next row, black everywhere else."""
-    text = CREDIT.rstrip("\n")
-    for col in range(80):
-        cell = {t(col * 8 + x, y) for x in range(8) for y in range(16)}
-        if not cell <= {BLACK, LIGHT_GREY}:
-            return False
-        if (LIGHT_GREY in cell) != (col < len(text) and text[col] != " "):
-            return False
-    cursor = {t(x, 16 + y) for x in range(8) for y in (13, 14)}
-    rest = {t(x, y) for x in range(0, 640, 3) for y in range(32, 400, 3)}
-    return cursor == {LIGHT_GREY} and rest == {BLACK}
+def line_shown(line):
+    """Whether the text screen holds just this line, in light grey on black on its
+    top row, the cursor's underline at the start of the next row, black everywhere
+    else."""
+    text = line.rstrip("\n")
+
+    def shown(t):
+        for col in range(80):
+            cell = {t(col * 8 + x, y) for x in range(8) for y in range(16)}
+            if not cell <= {BLACK, LIGHT_GREY}:
+                return False
+            if (LIGHT_GREY in cell) != (col < len(text) and text[col] != " "):
+                return False
+        cursor = {t(x, 16 + y) for x in range(8) for y in (13, 14)}
+        rest = {t(x, y) for x in range(0, 640, 3) for y in range(32, 400, 3)}
+        return cursor == {LIGHT_GREY} and rest == {BLACK}
+
+    return shown
+
+
+credit_shown = line_shown(CREDIT)
 
 
 def case_kept_text_screen(args):
@@ -293,6 +304,46 @@ def case_options(args):
                 check(got == (code, out, err), f"{what}: (exit code, stdout, stderr) {got}, "
                                                f"not {(code, out, err)}")
             check(not os.path.exists(player.folder), f"{what} made the game folder")
+
+
+def case_report_kept(args):
+    """Setup started as its desktop entry starts it, by a player whose game folder
+    cannot be written: the choice fails with its report, which the kept window shows
+    on the text screen until a key; the exit code is the error's, and standard error
+    holds the report alone, as ever."""
+    report = "param.dat: Permission denied"
+    uid = pwd.getpwnam("nobody").pw_uid
+    as_player = [] if os.geteuid() != 0 else [
+        shutil.which("setpriv"), f"--reuid={uid}", f"--regid={uid}", "--clear-groups"]
+    with Installed(args) as inst, Xvfb() as x, Player(x.env) as player:
+        os.chmod(inst.destdir, 0o755)
+        os.makedirs(player.folder)
+        for name in RUNTIME_FILES:
+            os.symlink(os.path.realpath(inst.runtime_file(name)), player.file(name))
+        for folder in (player.home, os.path.dirname(os.path.dirname(player.folder)),
+                       os.path.dirname(player.folder)):
+            os.chmod(folder, 0o755)
+        os.chmod(player.folder, 0o555)  # as the player left it: read-only
+        if as_player:
+            for root, dirs, files in os.walk(player.home):
+                for name in [root, *(os.path.join(root, d) for d in dirs)]:
+                    os.chown(name, uid, uid)
+        command = desktop_entry(inst.path("share", "applications", args.app_id + ".Setup.desktop"))
+        options = command["Exec"].split()[1:]
+        with Launcher(inst, "turtles-setup", player.env, options, as_user=as_player) as launcher:
+            w = Window(x, launcher, ["--name", "^Turtles Setup$"])
+            w.wait_screen(first_screen, "setup's first screen")
+            w.click(inside(CONFIG))
+            w.wait_screen(second_screen, "setup's second screen")
+            w.click(inside(CPU_486))
+            w.wait_screen(line_shown(report), "the report on the kept window",
+                          view=lambda: text_view(w))
+            time.sleep(1)
+            check(launcher.running(), "the window with the report closed without input")
+            w.key("space")
+            got = launcher.finish(timeout=3)
+            check(got == (13, "", report + "\n"), f"the end after the report: {got}")
+        check(player.param() is None, f"param.dat {player.param()} in a read-only folder")
 
 
 def case_exit_codes(args):
