@@ -8,6 +8,10 @@ const RUNTIME_FILES = ['egavga.bgi', 'lcom.chr', 'trip.chr'];
 const NOTICES = {
   refused: 'The browser refused its storage: the processor class is kept for this visit only.',
   full: 'The browser\'s storage is full: the processor class is kept for this visit only.',
+  stuck: 'The browser\'s storage did not answer: the processor class is kept for this visit only.',
+  unreadable: 'The browser\'s storage could not be read: the processor class is kept for this ' +
+              'visit only.',
+  damaged: 'A damaged entry in the browser\'s storage was found and removed.',
 };
 
 const $ = (id) => document.getElementById(id);
