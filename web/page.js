@@ -13,6 +13,11 @@ const NOTICES = {
               'visit only.',
   damaged: 'A damaged entry in the browser\'s storage was found and removed.',
 };
+const UNKEPT = {
+  update: 'A new build of the game is on the server, but it could not be fetched whole: ' +
+          'this build plays on.',
+  first: 'The game could not be kept for offline play: it plays while the site can be reached.',
+};
 
 const $ = (id) => document.getElementById(id);
 let text = '';          // what the running program wrote on its text screen
@@ -131,9 +136,15 @@ function keepOffline() {
   const hadController = workers.controller !== null;
   let asked = false;
   workers.register('sw.js').then((registration) => {
-    const ready = () => { $('update').hidden = false; };
+    const ready = () => { $('update').hidden = false; $('unkept').hidden = true; };
+    // A worker that ends before it was installed could not keep its build whole.
     const watch = (worker) => worker.addEventListener('statechange', () => {
       if (worker.state === 'installed' && workers.controller) ready();
+      if (worker.state === 'redundant' && !worker.wasInstalled) {
+        $('unkept').textContent = workers.controller ? UNKEPT.update : UNKEPT.first;
+        $('unkept').hidden = false;
+      }
+      if (worker.state === 'installed') worker.wasInstalled = true;
     });
     if (registration.waiting && workers.controller) ready();
     if (registration.installing) watch(registration.installing);

@@ -36,6 +36,8 @@ NOTICE_FULL = ("The browser's storage is full: the processor class is kept for t
 NOTICE_STUCK = ("The browser's storage did not answer: the processor class is kept for this "
                 "visit only.")
 NOTICE_DAMAGED = "A damaged entry in the browser's storage was found and removed."
+UNKEPT_UPDATE = ("A new build of the game is on the server, but it could not be fetched whole: "
+                 "this build plays on.")
 REFUSE_INDEXEDDB = """
   IDBFactory.prototype.open = function () {
     throw new DOMException('The user denied permission to access the database.',
@@ -47,7 +49,7 @@ REFUSE_INDEXEDDB = """
 class Visit:
     """A copy of the site served on loopback and a fresh Chromium on it."""
 
-    def __init__(self, args, omit=(), before=None, phone=None, prepare=None):
+    def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path=""):
         self.folder = tempfile.mkdtemp(prefix="web-site-")
         for name in os.listdir(args.site):
             if name not in omit:
@@ -63,7 +65,7 @@ class Visit:
                 self.page.emulate_phone(*phone)
             if prepare:
                 prepare(self)
-            self.page.open(self.site.url)
+            self.page.open(self.site.url + path)
         except BaseException:
             # Nobody will call close(): the server and the folder would outlive the test.
             if self.browser:
@@ -479,9 +481,9 @@ def case_two_tabs(args):
 WEB_SOURCES = os.path.join(HERE, "..", "..", "web")
 
 
-def wait_kept(v):
-    """Waits until the offline worker has kept the build and controls the page;
-    returns the build id the page shows."""
+def wait_kept(v, scope=None):
+    """Waits until the offline worker of the site at scope (its root unless named) has
+    kept the build and controls the page; returns the build id the page shows."""
     wait_for(lambda: v.page.evaluate(
         "navigator.serviceWorker.controller?.state === 'activated'"), 20,
         "the offline worker to keep the site")
@@ -489,7 +491,9 @@ def wait_kept(v):
     shown = v.page.evaluate("document.getElementById('build').textContent")
     check(len(build) == 12 and shown == f"build {build}", f"the page shows {shown!r}")
     caches = v.page.evaluate("caches.keys()")
-    check(caches == [f"turtles-{build}"], f"the caches are {caches}, not that of build {build}")
+    own = f"turtles-{build}@{scope or v.site.url}"
+    check(own in caches and (scope or caches == [own]),
+          f"the caches are {caches}, not that of build {build}")
     return build
 
 
@@ -612,11 +616,118 @@ def case_update(args):
         stale = [n for n in pages if got[n] != new_sums[n]]
         check(not stale, f"after Update these files are not the new build's: {stale}")
         caches = v.page.evaluate("caches.keys()")
-        check(caches == [f"turtles-{new}"], f"after Update the caches are {caches}")
+        check(caches == [f"turtles-{new}@{v.site.url}"], f"after Update the caches are {caches}")
         wait_for(lambda: v.status(), 15, "a program of the new build")
         check(v.status() == "turtles", f"the new build ran {v.status()!r}, not the game")
         check(v.param() == b"4", f"after Update param.dat is {v.param()}, not 4")
         to_menu(v)
+
+
+def new_build(folder, names, broken=()):
+    """The site of folder made a new build (a rule only it has), written over folder as
+    an upload does; the files named in broken are changed after the build was named,
+    as an upload cut short or corrupted leaves them. Returns the new build's sums."""
+    new_site = tempfile.mkdtemp(prefix="web-site-new-")
+    try:
+        for name in names:
+            shutil.copy(os.path.join(folder, name), new_site)
+        with open(os.path.join(new_site, "page.css"), "a") as f:
+            f.write(NEW_RULE)
+        subprocess.run(["cmake", f"-DSITE_DIR={new_site}", f"-DSOURCE_DIR={WEB_SOURCES}",
+                        "-P", os.path.join(WEB_SOURCES, "stamp.cmake")],
+                       check=True, capture_output=True, timeout=60)
+        sums = {n: sha256(os.path.join(new_site, n)) for n in names}
+        for name in names:
+            shutil.copy2(os.path.join(new_site, name), folder)
+        for name in broken:
+            with open(os.path.join(folder, name), "ab") as f:
+                f.write(b"/* cut */")
+    finally:
+        shutil.rmtree(new_site, ignore_errors=True)
+    return sums
+
+
+def shown(v, element):
+    return v.page.evaluate(f"(() => {{ const e = document.getElementById('{element}');"
+                           " return !e || e.hidden ? '' : e.textContent.trim(); })()")
+
+
+def case_update_repaired(args):
+    """A new build uploaded with a file corrupted: the page says in one line that it
+    could not be fetched whole and plays on; the file then fixed with a date older than
+    the bad one's (as cp -a or a rollback leaves it, which the server answers 304 to):
+    the new build is kept and Update takes it."""
+    with Visit(args) as v:
+        run_setup(v)
+        to_menu(v)
+        old = wait_kept(v)
+        names = sorted(os.listdir(v.folder))
+        sums = new_build(v.folder, names, broken=("page.css",))
+        now = time.time()
+        os.utime(os.path.join(v.folder, "page.css"), (now + 60, now + 60))
+        v.page.reload()
+        got = wait_for(lambda: shown(v, "unkept"), 30, "the page to tell of the broken build")
+        check(got == UNKEPT_UPDATE, f"the page says {got!r}")
+        check(shown(v, "update") == "" and v.page.evaluate("document.body.dataset.build") == old,
+              "the page offers a broken build")
+        wait_for(lambda: v.status() == "turtles", 15, "the game of the old build")
+
+        fixed = os.path.join(v.folder, "page.css")
+        with open(fixed, "rb") as f:
+            data = f.read()
+        with open(fixed, "wb") as f:
+            f.write(data[:-len(b"/* cut */")])
+        check(sha256(fixed) == sums["page.css"], "the fix is not the new build's page.css")
+        os.utime(fixed, (now - 3600, now - 3600))
+        v.page.reload()
+        wait_for(lambda: shown(v, "update"), 30, "the page to tell of the fixed build")
+        check(shown(v, "unkept") == "", "the page still says the build is broken")
+        v.page.evaluate("document.getElementById('take-update').click()")
+        wait_for(lambda: v.page.evaluate(
+            f"document.readyState === 'complete' && document.body.dataset.build !== '{old}'"),
+            20, "the page of the new build")
+        check(v.page.evaluate(NEW_RULE_APPLIED), "the new build's page.css is not applied")
+
+
+COPIES = ("games/turtles/", "games/turtles-beta/")
+
+
+def case_two_copies(args):
+    """Two copies of the site on one server, the second a newer build: after a visit to
+    each, each keeps its own build, and with the server gone both play offline, each its
+    own build."""
+    def copies(v):
+        for i, path in enumerate(COPIES):
+            folder = os.path.join(v.folder, path)
+            os.makedirs(folder)
+            for name in os.listdir(args.site):
+                shutil.copy(os.path.join(args.site, name), folder)
+            if i:
+                new_build(folder, sorted(os.listdir(folder)))
+
+    with Visit(args, prepare=copies, path=COPIES[0]) as v:
+        builds = []
+        for path in COPIES:
+            if path != COPIES[0]:
+                v.page.open(v.site.url + path)
+            if not builds:
+                run_setup(v)
+            wait_for(lambda: v.status() == "turtles", 15, f"the game of {path}")
+            builds.append(wait_kept(v, v.site.url + path))
+        kept = sorted(v.page.evaluate("caches.keys()"))
+        want = sorted(f"turtles-{b}@{v.site.url}{p}" for b, p in zip(builds, COPIES))
+        check(kept == want, f"the caches are {kept}, not {want}")
+        v.site.close()
+        v.page.send("Network.enable")
+        v.page.send("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        for build, path in zip(builds, COPIES):
+            v.page.open(v.site.url + path)
+            wait_for(lambda: v.status() == "turtles", 15, f"the game of {path} offline")
+            got = v.page.evaluate("document.body.dataset.build")
+            check(got == build, f"offline, {path} is build {got}, not {build}")
+            check(v.page.evaluate(NEW_RULE_APPLIED) == (path != COPIES[0]),
+                  f"offline, {path} has the page.css of the other copy")
 
 
 def json_list(items):
