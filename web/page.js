@@ -13,6 +13,8 @@ const NOTICES = {
               'visit only.',
   damaged: 'A damaged entry in the browser\'s storage was found and removed.',
 };
+const NOT_SERVED = 'The game must be served by a web server, not opened as a file: run ' +
+                   './run web, or serve the site\'s folder with any static web server.';
 const UNKEPT = {
   update: 'A new build of the game is on the server, but it could not be fetched whole: ' +
           'this build plays on.',
@@ -162,6 +164,14 @@ function keepOffline() {
 }
 
 async function main() {
+  // Some browsers (Chromium) fetch nothing from a page opened as a file; the
+  // module could not load, and the page would stay black.
+  if (location.protocol === 'file:' &&
+      !await fetch('programs.wasm', {method: 'HEAD'}).then(() => true, () => false)) {
+    $('notice').textContent = NOT_SERVED;
+    $('notice').hidden = false;
+    return;
+  }
   $('fullscreen').addEventListener('click', (e) => { e.target.blur(); Module.toggleFullscreen(); });
   $('setup').addEventListener('click', (e) => { e.target.blur(); start('setup'); });
   $('again').addEventListener('click', (e) => { e.target.blur(); start('turtles'); });

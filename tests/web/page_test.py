@@ -36,6 +36,8 @@ NOTICE_FULL = ("The browser's storage is full: the processor class is kept for t
 NOTICE_STUCK = ("The browser's storage did not answer: the processor class is kept for this "
                 "visit only.")
 NOTICE_DAMAGED = "A damaged entry in the browser's storage was found and removed."
+NOTICE_NOT_SERVED = ("The game must be served by a web server, not opened as a file: run "
+                     "./run web, or serve the site's folder with any static web server.")
 UNKEPT_UPDATE = ("A new build of the game is on the server, but it could not be fetched whole: "
                  "this build plays on.")
 REFUSE_INDEXEDDB = """
@@ -728,6 +730,18 @@ def case_two_copies(args):
             check(got == build, f"offline, {path} is build {got}, not {build}")
             check(v.page.evaluate(NEW_RULE_APPLIED) == (path != COPIES[0]),
                   f"offline, {path} has the page.css of the other copy")
+
+
+def case_opened_as_file(args):
+    """The page opened as a file: Chromium fetches nothing from it, and the page says in
+    one line that the site must be served, and how."""
+    with Chromium() as browser:
+        page = browser.page()
+        page.open("file://" + os.path.join(args.site, "index.html"))
+        got = wait_for(lambda: page.evaluate(
+            "(() => { const n = document.getElementById('notice');"
+            " return n.hidden ? '' : n.textContent; })()"), 10, "the page to say why")
+        check(got == NOTICE_NOT_SERVED, f"the page says {got!r}")
 
 
 def json_list(items):
