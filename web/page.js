@@ -8,6 +8,17 @@ const RUNTIME_FILES = ['egavga.bgi', 'lcom.chr', 'trip.chr'];
 const NOTICES = {
   refused: 'The browser refused its storage: the processor class is kept for this visit only.',
   full: 'The browser\'s storage is full: the processor class is kept for this visit only.',
+  stuck: 'The browser\'s storage did not answer: the processor class is kept for this visit only.',
+  unreadable: 'The browser\'s storage could not be read: the processor class is kept for this ' +
+              'visit only.',
+  damaged: 'A damaged entry in the browser\'s storage was found and removed.',
+};
+const NOT_SERVED = 'The game must be served by a web server, not opened as a file: run ' +
+                   './run web, or serve the site\'s folder with any static web server.';
+const UNKEPT = {
+  update: 'A new build of the game is on the server, but it could not be fetched whole: ' +
+          'this build plays on.',
+  first: 'The game could not be kept for offline play: it plays while the site can be reached.',
 };
 
 const $ = (id) => document.getElementById(id);
@@ -127,9 +138,15 @@ function keepOffline() {
   const hadController = workers.controller !== null;
   let asked = false;
   workers.register('sw.js').then((registration) => {
-    const ready = () => { $('update').hidden = false; };
+    const ready = () => { $('update').hidden = false; $('unkept').hidden = true; };
+    // A worker that ends before it was installed could not keep its build whole.
     const watch = (worker) => worker.addEventListener('statechange', () => {
       if (worker.state === 'installed' && workers.controller) ready();
+      if (worker.state === 'redundant' && !worker.wasInstalled) {
+        $('unkept').textContent = workers.controller ? UNKEPT.update : UNKEPT.first;
+        $('unkept').hidden = false;
+      }
+      if (worker.state === 'installed') worker.wasInstalled = true;
     });
     if (registration.waiting && workers.controller) ready();
     if (registration.installing) watch(registration.installing);
@@ -147,6 +164,14 @@ function keepOffline() {
 }
 
 async function main() {
+  // Some browsers (Chromium) fetch nothing from a page opened as a file; the
+  // module could not load, and the page would stay black.
+  if (location.protocol === 'file:' &&
+      !await fetch('programs.wasm', {method: 'HEAD'}).then(() => true, () => false)) {
+    $('notice').textContent = NOT_SERVED;
+    $('notice').hidden = false;
+    return;
+  }
   $('fullscreen').addEventListener('click', (e) => { e.target.blur(); Module.toggleFullscreen(); });
   $('setup').addEventListener('click', (e) => { e.target.blur(); start('setup'); });
   $('again').addEventListener('click', (e) => { e.target.blur(); start('turtles'); });

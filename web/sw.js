@@ -10,19 +10,25 @@
 
 const BUILD = '@BUILD_ID@';
 const FILES = @SITE_FILES@;  // each file of the build, with its SHA-256
-const PREFIX = 'turtles-';
-const CACHE = PREFIX + BUILD;
+// Named by the worker's scope as well: two copies of the site on one server
+// (under /games/turtles/ and /games/turtles-beta/, say) each keep their own,
+// and each removes only its own older builds.
+const SCOPE_TAG = '@' + self.registration.scope;
+const CACHE = 'turtles-' + BUILD + SCOPE_TAG;
 
 function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
 async function keepBuild() {
-  // Past the browser's HTTP cache: a file it holds comes back as a short 304.
+  // Past the browser's HTTP cache altogether, not revalidated through it: it can
+  // hold the bytes of a failed upload, and a server that answers 304 to a file
+  // not newer than those (a fix copied with its older dates, a rollback) would
+  // hand them back for every install.
   const responses = await Promise.all(Object.keys(FILES).map(async (name) => {
     // The page as the visit fetched it: its folder's own address.
     const url = name === 'index.html' ? self.registration.scope : name;
-    const response = await fetch(url, {cache: 'no-cache'});
+    const response = await fetch(url, {cache: 'reload'});
     if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
     const sum = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
     if (sum !== FILES[name]) throw new Error(`${name} is not the one of build ${BUILD}`);
@@ -42,7 +48,9 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name.startsWith(PREFIX) && name !== CACHE) await caches.delete(name);
+      if (name.startsWith('turtles-') && name.endsWith(SCOPE_TAG) && name !== CACHE) {
+        await caches.delete(name);
+      }
     }
     await self.clients.claim();
   })());

@@ -1,11 +1,11 @@
 // The browser side of the web host (web_host.cpp): the input queue, the canvas
 // as the PC's monitor, the text output, and the written files (param.dat) in
-// the browser's storage.
+// the browser's storage (IndexedDB).
 // The page (web/page.js) gives Module.canvas and Module.stage, the element the
 // canvas is centred in, before the module starts.
 
 mergeInto(LibraryManager.library, {
-  $WebHost__deps: ['$FS', '$IDBFS', 'web_picture_width', 'web_picture_height',
+  $WebHost__deps: ['$FS', 'web_picture_width', 'web_picture_height',
                     'web_sharp_multiple'],
   $WebHost__postset: 'WebHost.expose();',
   $WebHost: {
@@ -21,7 +21,7 @@ mergeInto(LibraryManager.library, {
     image: null,
     storage: null,       // 'idb' when IndexedDB holds param.dat, else why not
     gameDir: '/game',
-    storeDir: '/store',
+    storeDir: '/store',  // the folder IDBFS mounted the store at, which names its keys
 
     // KeyboardEvent.code as HID usages of the keyboard page: the keys the PC
     // keyboard has. F11 and F12 are the browser's.
@@ -161,69 +161,175 @@ mergeInto(LibraryManager.library, {
       if (Module.firstFrameAt === undefined) Module.firstFrameAt = performance.now();
     },
 
-    // The storage of the written files: IndexedDB mounted at /store, copied
-    // into the game folder (memory) at the start and back each time a program
-    // closes a file it wrote. Resolves to 'idb', or to the reason the storage
-    // cannot be used.
+    // The storage of the written files: IndexedDB, one entry a file of the game
+    // folder, copied into the folder (memory) at the start and written back each
+    // time a program closes a file it wrote. The database, its object store, its
+    // keys and the entries' shape are those Emscripten's IDBFS used, mounted at
+    // /store, so a choice kept by an earlier build is read as it was.
+    // Resolves to 'idb', or to the reason the storage cannot be used.
     openStorage: function () {
-      return new Promise((resolve) => {
-        try {
-          FS.mkdir(WebHost.storeDir);
-          FS.mount(IDBFS, {}, WebHost.storeDir);
-          FS.syncfs(true, (error) => {
-            if (error) return resolve(WebHost.refuse('refused'));
-            // None kept yet (no param.dat): setup runs first.
-            for (const name of FS.readdir(WebHost.storeDir)) {
-              if (name === '.' || name === '..') continue;
-              FS.writeFile(WebHost.gameDir + '/' + name,
-                           FS.readFile(WebHost.storeDir + '/' + name));
-            }
-            resolve(WebHost.storage = 'idb');
-          });
-        } catch (e) {
-          resolve(WebHost.refuse('refused'));
+      return WebHost.transact('readonly', (store) => {
+        const entries = [];
+        store.openCursor().onsuccess = (e) => {
+          const cursor = e.target.result;
+          if (!cursor) return;
+          entries.push([cursor.key, cursor.value]);
+          cursor.continue();
+        };
+        return entries;
+      }).then((entries) => {
+        // None kept yet (no param.dat): setup runs first.
+        const damaged = [];
+        for (const pair of entries) {
+          const key = pair[0], entry = pair[1];
+          const name = WebHost.fileOf(key, entry);
+          try {
+            if (name === null) throw new Error('not a file of the game folder');
+            const c = entry.contents;
+            FS.writeFile(WebHost.gameDir + '/' + name,
+                         new Uint8Array(c.buffer, c.byteOffset, c.byteLength));
+          } catch (e) {
+            damaged.push(key);
+          }
         }
+        WebHost.storage = 'idb';
+        if (damaged.length === 0) return 'idb';
+        // One bad entry must not cost the others: it goes, and the page says so.
+        return WebHost.transact('readwrite', (store) => {
+          for (const key of damaged) store.delete(key);
+        }).then(() => {
+          WebHost.tell('damaged');
+          return 'idb';
+        }, (error) => WebHost.refuse(WebHost.reasonOf(error)));
+      }, (error) => WebHost.refuse(WebHost.reasonOf(error)));
+    },
+
+    // The file's name in the game folder, for an entry that is one of its files.
+    fileOf: function (key, entry) {
+      const prefix = WebHost.storeDir + '/';
+      if (typeof key !== 'string' || !key.startsWith(prefix)) return null;
+      const name = key.slice(prefix.length);
+      if (name === '' || name === '.' || name === '..' || name.includes('/')) return null;
+      // A regular file (S_IFREG) by its mode.
+      if (!entry || typeof entry.mode !== 'number' || (entry.mode & 61440) !== 32768) {
+        return null;
+      }
+      return ArrayBuffer.isView(entry.contents) ? name : null;
+    },
+
+    // The reason a failed call to the store gives the page: the words of its notice.
+    reasonOf: function (error) {
+      switch (error && error.name) {
+        case 'QuotaExceededError': return 'full';
+        case 'TimeoutError': return 'stuck';
+        case 'SecurityError': case 'NotAllowedError': case 'InvalidAccessError': return 'refused';
+        default: return 'unreadable';
+      }
+    },
+
+    db: null,  // the open connection to the store, while the browser keeps it open
+
+    // The browser can keep an open waiting for as long as another tab blocks
+    // it, and the program waits for each write: a call unanswered this long is
+    // given up.
+    storeTimeoutMs: 3000,
+
+    connect: function () {
+      if (WebHost.db) return Promise.resolve(WebHost.db);
+      return new Promise((resolve, reject) => {
+        if (typeof indexedDB === 'undefined' || !indexedDB) {
+          throw new DOMException('This browser has no IndexedDB.', 'SecurityError');
+        }
+        const open = (version) => {
+          // The version IDBFS opened it with: a later one (another build's) as it is.
+          const request = version ? indexedDB.open('/store', version) : indexedDB.open('/store');
+          request.onupgradeneeded = () => {
+            const db = request.result;
+            const store = db.objectStoreNames.contains('FILE_DATA')
+                ? request.transaction.objectStore('FILE_DATA') : db.createObjectStore('FILE_DATA');
+            if (!store.indexNames.contains('timestamp')) {
+              store.createIndex('timestamp', 'timestamp', {unique: false});
+            }
+          };
+          request.onsuccess = () => {
+            const db = request.result;
+            // Another tab's upgrade or delete of the database waits for no open
+            // game: the next write opens it again.
+            db.onversionchange = () => {
+              db.close();
+              if (WebHost.db === db) WebHost.db = null;
+            };
+            db.onclose = () => { if (WebHost.db === db) WebHost.db = null; };
+            WebHost.db = db;
+            resolve(db);
+          };
+          request.onerror = (e) => {
+            e.preventDefault();
+            if (version && request.error && request.error.name === 'VersionError') open(0);
+            else reject(request.error);
+          };
+        };
+        open(21);
       });
+    },
+
+    // One transaction of the store, within the time allowed: resolves to what
+    // work gave once the transaction is complete, and fails with its abort,
+    // which is how a full storage ends it.
+    transact: function (mode, work) {
+      const done = WebHost.connect().then((db) => new Promise((resolve, reject) => {
+        const t = db.transaction('FILE_DATA', mode);
+        const result = work(t.objectStore('FILE_DATA'));
+        t.oncomplete = () => resolve(result);
+        t.onabort = () => reject(t.error || new DOMException('The write was aborted.', 'AbortError'));
+      }));
+      return new Promise((resolve, reject) => {
+        const timer = setTimeout(() => {
+          reject(new DOMException('The storage did not answer.', 'TimeoutError'));
+        }, WebHost.storeTimeoutMs);
+        done.then((v) => { clearTimeout(timer); resolve(v); },
+                  (e) => { clearTimeout(timer); reject(e); });
+      });
+    },
+
+    tell: function (reason) {
+      if (Module.onStorageProblem) Module.onStorageProblem(reason);
     },
 
     refuse: function (reason) {
       WebHost.storage = reason;
-      if (Module.onStorageProblem) Module.onStorageProblem(reason);
+      WebHost.tell(reason);
       return reason;
     },
 
-    // Writes a file of the game folder through to IndexedDB; a failure
-    // (storage full, or taken away) keeps it for this visit only and tells the
-    // page.
+    // Writes a file of the game folder through to the store; a failure keeps it
+    // for this visit only and tells the page why.
     persist: function (name) {
-      return new Promise((resolve) => {
-        if (WebHost.storage !== 'idb') return resolve(false);
-        let data = null;
-        try {
-          data = FS.readFile(WebHost.gameDir + '/' + name);
-        } catch (e) {
-          return resolve(false);  // nothing written
-        }
-        try {
-          let same = false;
-          try {
-            const kept = FS.readFile(WebHost.storeDir + '/' + name);
-            same = kept.length === data.length && kept.every((b, i) => b === data[i]);
-          } catch (e) {
-          }
-          if (same) return resolve(true);
-          FS.writeFile(WebHost.storeDir + '/' + name, data);
-          FS.syncfs(false, (error) => {
-            if (error) {
-              WebHost.refuse('full');
-              return resolve(false);
-            }
-            resolve(true);
-          });
-        } catch (e) {
-          WebHost.refuse('full');
-          resolve(false);
-        }
+      if (WebHost.storage !== 'idb') return Promise.resolve(false);
+      const path = WebHost.gameDir + '/' + name;
+      let entry = null;
+      try {
+        entry = {timestamp: new Date(), mode: FS.stat(path).mode, contents: FS.readFile(path)};
+      } catch (e) {
+        return Promise.resolve(false);  // nothing written
+      }
+      // Written each time, never skipped as the same as what this page read:
+      // another tab may have stored another choice since, and the last one made
+      // is the one kept.
+      const put = () => WebHost.transact('readwrite', (store) => {
+        store.put(entry, WebHost.storeDir + '/' + name);
+      });
+      return put().catch((error) => {
+        const reason = WebHost.reasonOf(error);
+        if (reason === 'full' || reason === 'stuck') throw error;
+        // The browser may have closed the connection under the page (the site's
+        // data cleared): once more, on a new one.
+        if (WebHost.db) WebHost.db.close();
+        WebHost.db = null;
+        return put();
+      }).then(() => true, (error) => {
+        WebHost.refuse(WebHost.reasonOf(error));
+        return false;
       });
     },
 

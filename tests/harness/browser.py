@@ -189,6 +189,13 @@ class Chromium:
                                      {"targetId": target["targetId"], "flatten": True})
         return Page(self, session["sessionId"], self.width, self.height)
 
+    def new_page(self):
+        """Another tab of the same profile, blank, attached as a session of its own."""
+        target = self.devtools.send("Target.createTarget", {"url": "about:blank"})
+        session = self.devtools.send("Target.attachToTarget",
+                                     {"targetId": target["targetId"], "flatten": True})
+        return Page(self, session["sessionId"], self.width, self.height)
+
     def renderer_pids(self):
         """The process ids of Chromium's renderer processes."""
         found = []

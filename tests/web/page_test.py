@@ -11,6 +11,7 @@ text screen and exit code, and the bytes of param.dat.
 """
 
 import argparse
+import glob
 import hashlib
 import json
 import os
@@ -19,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 
 # The programs' screens and the game's tables, as the window tests know them.
 from harness import game_tables as tables, screens
@@ -29,6 +31,15 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 NOTICE_REFUSED = ("The browser refused its storage: the processor class is kept for this "
                   "visit only.")
+NOTICE_FULL = ("The browser's storage is full: the processor class is kept for this "
+               "visit only.")
+NOTICE_STUCK = ("The browser's storage did not answer: the processor class is kept for this "
+                "visit only.")
+NOTICE_DAMAGED = "A damaged entry in the browser's storage was found and removed."
+NOTICE_NOT_SERVED = ("The game must be served by a web server, not opened as a file: run "
+                     "./run web, or serve the site's folder with any static web server.")
+UNKEPT_UPDATE = ("A new build of the game is on the server, but it could not be fetched whole: "
+                 "this build plays on.")
 REFUSE_INDEXEDDB = """
   IDBFactory.prototype.open = function () {
     throw new DOMException('The user denied permission to access the database.',
@@ -40,7 +51,7 @@ REFUSE_INDEXEDDB = """
 class Visit:
     """A copy of the site served on loopback and a fresh Chromium on it."""
 
-    def __init__(self, args, omit=(), before=None, phone=None):
+    def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path=""):
         self.folder = tempfile.mkdtemp(prefix="web-site-")
         for name in os.listdir(args.site):
             if name not in omit:
@@ -54,7 +65,9 @@ class Visit:
                 self.page.before_scripts(before)
             if phone:
                 self.page.emulate_phone(*phone)
-            self.page.open(self.site.url)
+            if prepare:
+                prepare(self)
+            self.page.open(self.site.url + path)
         except BaseException:
             # Nobody will call close(): the server and the folder would outlive the test.
             if self.browser:
@@ -259,14 +272,220 @@ def case_storage_refused(args):
         check(not menu_wrong(v.page.screen()), "the menu with the storage refused")
 
 
+# --- the store: IndexedDB database /store, object store FILE_DATA, an entry a file
+
+# The store as the page's storage keeps it, read and written past the page:
+# STORE_PUT(entries) puts each key's entry, STORE_READ gives each key with its
+# contents as bytes ('dir' for a folder's entry, '?' for anything else).
+STORE_JS = """
+const storeOpen = () => new Promise((resolve, reject) => {
+  const r = indexedDB.open('/store');
+  r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA');
+  r.onsuccess = () => resolve(r.result);
+  r.onerror = () => reject(r.error);
+});
+const storeDo = (mode, work) => storeOpen().then((db) => new Promise((resolve, reject) => {
+  const t = db.transaction('FILE_DATA', mode);
+  const got = work(t.objectStore('FILE_DATA'));
+  t.oncomplete = () => { db.close(); resolve(got.result); };
+  t.onabort = () => { db.close(); reject(t.error); };
+}));
+"""
+STORE_PUT = "(() => {" + STORE_JS + """
+return storeDo('readwrite', (s) => {
+  const entries = %s;
+  for (const key of Object.keys(entries)) s.put(entries[key], key);
+  return {result: true};
+}); })()"""
+STORE_READ = "(() => {" + STORE_JS + """
+return storeDo('readonly', (s) => {
+  const out = {result: {}};
+  s.openCursor().onsuccess = (e) => {
+    const c = e.target.result;
+    if (!c) return;
+    const v = c.value;
+    out.result[c.key] = v && v.contents instanceof Uint8Array ?
+        String.fromCharCode(...v.contents) : v && v.mode === 16895 ? 'dir' : '?';
+    c.continue();
+  };
+  return out;
+}); })()"""
+FILE_ENTRY = "{timestamp: new Date(), mode: 33206, contents: new Uint8Array([%d])}"
+PARAM_3 = FILE_ENTRY % ord("3")
+
+
+def notice(v):
+    return v.page.evaluate("(() => { const n = document.getElementById('notice');"
+                           " return n.hidden ? '' : n.textContent; })()")
+
+
+def store(v):
+    return v.page.evaluate(STORE_READ)
+
+
+def wait_store(v, expected, what):
+    wait_for(lambda: store(v) == expected, 5, f"the store to hold {expected} {what}")
+
+
+# A damaged store, as entries put at their keys; what the page starts, and what the
+# store holds once it has looked.
+DAMAGED_STORES = [
+    ("param.dat a folder", {"/store/param.dat": "{timestamp: new Date(), mode: 16895}"},
+     "setup", {}),
+    ("an entry without a mode", {"/store/param.dat": PARAM_3,
+                                 "/store/junk": "{timestamp: new Date(), contents: 7}"},
+     "turtles", {"/store/param.dat": "3"}),
+    ("a file in a missing folder", {"/store/param.dat": PARAM_3,
+                                    "/store/gone/param.dat": FILE_ENTRY % ord("2")},
+     "turtles", {"/store/param.dat": "3"}),
+]
+
+
+def case_storage_damaged(args):
+    """A damaged entry in the store is removed and said so in one line, the rest kept:
+    a valid param.dat beside it starts the game with its class, a folder where param.dat
+    should be runs setup, which then stores; the next visit has no notice."""
+    for label, entries, program, left in DAMAGED_STORES:
+        with Visit(args) as v:
+            wait_for(lambda: v.status(), 15, "a program")
+            entries_js = "{" + ", ".join(f"{json.dumps(k)}: {e}" for k, e in entries.items()) + "}"
+            v.page.evaluate(STORE_PUT % entries_js)
+            v.page.reload()
+            wait_for(lambda: v.status(), 10, f"{label}: a program within 10 s")
+            check(v.status() == program, f"{label}: the page runs {v.status()!r}, not {program}")
+            check(notice(v) == NOTICE_DAMAGED, f"{label}: the notice is {notice(v)!r}")
+            wait_store(v, left, f"{label}: after the page looked")
+            if program == "setup":
+                run_setup(v)
+                wait_for(lambda: v.status() == "turtles", 15, f"{label}: turtles after setup")
+                wait_store(v, {"/store/param.dat": "4"}, f"{label}: after setup")
+            v.page.reload()
+            wait_for(lambda: v.status(), 10, f"{label}: a program after a reload")
+            check(v.status() == "turtles" and notice(v) == "",
+                  f"{label}: the next visit runs {v.status()!r} with notice {notice(v)!r}")
+
+
+def renderer_cpu_share(browser, seconds):
+    """The share of one core the browser's renderers took over the next seconds."""
+    def cpu():
+        total = 0
+        for pid in browser.renderer_pids():
+            for stat in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+                try:
+                    with open(stat) as f:
+                        total += int(f.read().split()[0])
+                except OSError:
+                    pass
+        return total
+    start = cpu()
+    time.sleep(seconds)
+    return (cpu() - start) / (seconds * 1e9)
+
+
+# Storage the page cannot use, as the page's scripts find it: the notice, and then
+# setup plays, the choice kept for the visit, with the tab idle while setup waits.
+UNUSABLE_STORAGE = [
+    ("no indexedDB", "Object.defineProperty(window, 'indexedDB', {value: undefined});",
+     None, NOTICE_REFUSED),
+    ("an open that never answers", "IDBFactory.prototype.open = function () { return {}; };",
+     None, NOTICE_STUCK),
+    ("a quota of one byte", None,
+     lambda v: v.page.send("Storage.overrideQuotaForOrigin",
+                           {"origin": v.site.url.rstrip("/"), "quotaSize": 1}),
+     NOTICE_FULL),
+]
+
+
+def case_storage_unusable(args):
+    """No indexedDB, an open that never answers, a full storage: within 10 s the page
+    says why in one line, setup plays (not spinning while it waits) and the game
+    starts with the choice."""
+    for label, before, prepare, expected in UNUSABLE_STORAGE:
+        with Visit(args, before=before, prepare=prepare) as v:
+            v.wait_screen(screens.first_screen, f"{label}: setup's first screen within 10 s",
+                          timeout=10)
+            time.sleep(0.5)
+            share = renderer_cpu_share(v.browser, 2)
+            check(share < 0.2, f"{label}: the tab takes {share:.0%} of a core while setup waits")
+            run_setup(v)
+            wait_for(lambda: v.status() == "turtles", 10, f"{label}: turtles after setup")
+            check(v.param() == b"4", f"{label}: setup stored {v.param()}, not 4")
+            got = wait_for(lambda: notice(v), 5, f"{label}: the notice")
+            check(got == expected, f"{label}: the notice is {got!r}")
+
+
+def case_storage_taken(args):
+    """The store taken away while the game plays, by clearing the site's data or by
+    another page deleting the database (which the page's open store must not block):
+    the next choice is stored all the same, with no notice."""
+    def clear(v):
+        v.page.send("Storage.clearDataForOrigin",
+                    {"origin": v.site.url.rstrip("/"), "storageTypes": "indexeddb"})
+        return "cleared"
+
+    def delete(v):
+        return v.page.evaluate("""new Promise((resolve) => {
+          const r = indexedDB.deleteDatabase('/store');
+          r.onsuccess = () => resolve('deleted');
+          r.onerror = () => resolve('failed');
+          r.onblocked = () => setTimeout(() => resolve('blocked'), 3000);
+        })""")
+
+    for label, take, taken in (("site data cleared", clear, "cleared"),
+                               ("database deleted", delete, "deleted")):
+        with Visit(args) as v:
+            run_setup(v)
+            to_menu(v)
+            wait_store(v, {"/store/param.dat": "4"}, f"{label}: after setup")
+            result = take(v)
+            check(result == taken, f"{label}: the store was {result}, not {taken}")
+            v.page.evaluate("document.getElementById('setup').click()")
+            run_setup(v, tables.CPU_386)
+            wait_for(lambda: v.status() == "turtles", 10, f"{label}: turtles after setup again")
+            wait_store(v, {"/store/param.dat": "3"}, f"{label}: after setup again")
+            check(notice(v) == "", f"{label}: the notice is {notice(v)!r}")
+
+
+def case_two_tabs(args):
+    """Two tabs of the game: the choice made last is the one stored, whichever tab
+    made it, even one that chose the same before."""
+    with Visit(args) as v:
+        run_setup(v)  # tab A: " 486"
+        to_menu(v)
+        b = v.browser.new_page()
+        try:
+            b.open(v.site.url)
+            tab_b = types.SimpleNamespace(
+                page=b,
+                status=lambda: b.evaluate("document.getElementById('status')?.textContent"
+                                          " ?? null"),
+                wait_screen=lambda predicate, what, timeout=15, view=None: wait_for(
+                    lambda: predicate((view or b.screen)()), timeout, what))
+            wait_for(lambda: tab_b.status() == "turtles", 15, "the game in tab B")
+            b.send("Page.bringToFront")
+            b.evaluate("document.getElementById('setup').click()")
+            run_setup(tab_b, tables.CPU_386)
+            wait_for(lambda: tab_b.status() == "turtles", 15, "turtles after setup in tab B")
+            wait_store(v, {"/store/param.dat": "3"}, "after tab B chose 386")
+            errors = b.errors()
+            check(not errors, f"tab B reported errors: {errors}")
+        finally:
+            b.close()
+        v.page.send("Page.bringToFront")
+        v.page.evaluate("document.getElementById('setup').click()")
+        run_setup(v)  # tab A: " 486" again
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup again in tab A")
+        wait_store(v, {"/store/param.dat": "4"}, "after tab A chose 486 again")
+
+
 # --- installed and offline
 
 WEB_SOURCES = os.path.join(HERE, "..", "..", "web")
 
 
-def wait_kept(v):
-    """Waits until the offline worker has kept the build and controls the page;
-    returns the build id the page shows."""
+def wait_kept(v, scope=None):
+    """Waits until the offline worker of the site at scope (its root unless named) has
+    kept the build and controls the page; returns the build id the page shows."""
     wait_for(lambda: v.page.evaluate(
         "navigator.serviceWorker.controller?.state === 'activated'"), 20,
         "the offline worker to keep the site")
@@ -274,7 +493,9 @@ def wait_kept(v):
     shown = v.page.evaluate("document.getElementById('build').textContent")
     check(len(build) == 12 and shown == f"build {build}", f"the page shows {shown!r}")
     caches = v.page.evaluate("caches.keys()")
-    check(caches == [f"turtles-{build}"], f"the caches are {caches}, not that of build {build}")
+    own = f"turtles-{build}@{scope or v.site.url}"
+    check(own in caches and (scope or caches == [own]),
+          f"the caches are {caches}, not that of build {build}")
     return build
 
 
@@ -397,11 +618,130 @@ def case_update(args):
         stale = [n for n in pages if got[n] != new_sums[n]]
         check(not stale, f"after Update these files are not the new build's: {stale}")
         caches = v.page.evaluate("caches.keys()")
-        check(caches == [f"turtles-{new}"], f"after Update the caches are {caches}")
+        check(caches == [f"turtles-{new}@{v.site.url}"], f"after Update the caches are {caches}")
         wait_for(lambda: v.status(), 15, "a program of the new build")
         check(v.status() == "turtles", f"the new build ran {v.status()!r}, not the game")
         check(v.param() == b"4", f"after Update param.dat is {v.param()}, not 4")
         to_menu(v)
+
+
+def new_build(folder, names, broken=()):
+    """The site of folder made a new build (a rule only it has), written over folder as
+    an upload does; the files named in broken are changed after the build was named,
+    as an upload cut short or corrupted leaves them. Returns the new build's sums."""
+    new_site = tempfile.mkdtemp(prefix="web-site-new-")
+    try:
+        for name in names:
+            shutil.copy(os.path.join(folder, name), new_site)
+        with open(os.path.join(new_site, "page.css"), "a") as f:
+            f.write(NEW_RULE)
+        subprocess.run(["cmake", f"-DSITE_DIR={new_site}", f"-DSOURCE_DIR={WEB_SOURCES}",
+                        "-P", os.path.join(WEB_SOURCES, "stamp.cmake")],
+                       check=True, capture_output=True, timeout=60)
+        sums = {n: sha256(os.path.join(new_site, n)) for n in names}
+        for name in names:
+            shutil.copy2(os.path.join(new_site, name), folder)
+        for name in broken:
+            with open(os.path.join(folder, name), "ab") as f:
+                f.write(b"/* cut */")
+    finally:
+        shutil.rmtree(new_site, ignore_errors=True)
+    return sums
+
+
+def shown(v, element):
+    return v.page.evaluate(f"(() => {{ const e = document.getElementById('{element}');"
+                           " return !e || e.hidden ? '' : e.textContent.trim(); })()")
+
+
+def case_update_repaired(args):
+    """A new build uploaded with a file corrupted: the page says in one line that it
+    could not be fetched whole and plays on; the file then fixed with a date older than
+    the bad one's (as cp -a or a rollback leaves it, which the server answers 304 to):
+    the new build is kept and Update takes it."""
+    with Visit(args) as v:
+        run_setup(v)
+        to_menu(v)
+        old = wait_kept(v)
+        names = sorted(os.listdir(v.folder))
+        sums = new_build(v.folder, names, broken=("page.css",))
+        now = time.time()
+        os.utime(os.path.join(v.folder, "page.css"), (now + 60, now + 60))
+        v.page.reload()
+        got = wait_for(lambda: shown(v, "unkept"), 30, "the page to tell of the broken build")
+        check(got == UNKEPT_UPDATE, f"the page says {got!r}")
+        check(shown(v, "update") == "" and v.page.evaluate("document.body.dataset.build") == old,
+              "the page offers a broken build")
+        wait_for(lambda: v.status() == "turtles", 15, "the game of the old build")
+
+        fixed = os.path.join(v.folder, "page.css")
+        with open(fixed, "rb") as f:
+            data = f.read()
+        with open(fixed, "wb") as f:
+            f.write(data[:-len(b"/* cut */")])
+        check(sha256(fixed) == sums["page.css"], "the fix is not the new build's page.css")
+        os.utime(fixed, (now - 3600, now - 3600))
+        v.page.reload()
+        wait_for(lambda: shown(v, "update"), 30, "the page to tell of the fixed build")
+        check(shown(v, "unkept") == "", "the page still says the build is broken")
+        v.page.evaluate("document.getElementById('take-update').click()")
+        wait_for(lambda: v.page.evaluate(
+            f"document.readyState === 'complete' && document.body.dataset.build !== '{old}'"),
+            20, "the page of the new build")
+        check(v.page.evaluate(NEW_RULE_APPLIED), "the new build's page.css is not applied")
+
+
+COPIES = ("games/turtles/", "games/turtles-beta/")
+
+
+def case_two_copies(args):
+    """Two copies of the site on one server, the second a newer build: after a visit to
+    each, each keeps its own build, and with the server gone both play offline, each its
+    own build."""
+    def copies(v):
+        for i, path in enumerate(COPIES):
+            folder = os.path.join(v.folder, path)
+            os.makedirs(folder)
+            for name in os.listdir(args.site):
+                shutil.copy(os.path.join(args.site, name), folder)
+            if i:
+                new_build(folder, sorted(os.listdir(folder)))
+
+    with Visit(args, prepare=copies, path=COPIES[0]) as v:
+        builds = []
+        for path in COPIES:
+            if path != COPIES[0]:
+                v.page.open(v.site.url + path)
+            if not builds:
+                run_setup(v)
+            wait_for(lambda: v.status() == "turtles", 15, f"the game of {path}")
+            builds.append(wait_kept(v, v.site.url + path))
+        kept = sorted(v.page.evaluate("caches.keys()"))
+        want = sorted(f"turtles-{b}@{v.site.url}{p}" for b, p in zip(builds, COPIES))
+        check(kept == want, f"the caches are {kept}, not {want}")
+        v.site.close()
+        v.page.send("Network.enable")
+        v.page.send("Network.emulateNetworkConditions", {
+            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        for build, path in zip(builds, COPIES):
+            v.page.open(v.site.url + path)
+            wait_for(lambda: v.status() == "turtles", 15, f"the game of {path} offline")
+            got = v.page.evaluate("document.body.dataset.build")
+            check(got == build, f"offline, {path} is build {got}, not {build}")
+            check(v.page.evaluate(NEW_RULE_APPLIED) == (path != COPIES[0]),
+                  f"offline, {path} has the page.css of the other copy")
+
+
+def case_opened_as_file(args):
+    """The page opened as a file: Chromium fetches nothing from it, and the page says in
+    one line that the site must be served, and how."""
+    with Chromium() as browser:
+        page = browser.page()
+        page.open("file://" + os.path.join(args.site, "index.html"))
+        got = wait_for(lambda: page.evaluate(
+            "(() => { const n = document.getElementById('notice');"
+            " return n.hidden ? '' : n.textContent; })()"), 10, "the page to say why")
+        check(got == NOTICE_NOT_SERVED, f"the page says {got!r}")
 
 
 def json_list(items):
