@@ -6,7 +6,7 @@
 
 mergeInto(LibraryManager.library, {
   $WebHost__deps: ['$FS', '$IDBFS', 'web_picture_width', 'web_picture_height',
-                    'web_sharp_multiple'],
+                    'web_sharp_multiple', 'web_composed'],
   $WebHost__postset: 'WebHost.expose();',
   $WebHost: {
     c: null,             // the host's numbers (web_host.cpp): event kinds, modifier bits, F1..F10
@@ -17,8 +17,8 @@ mergeInto(LibraryManager.library, {
     frameReady: true,    // an animation frame has passed since the last frame
     running: false,      // a program runs: its keys are kept from the browser
     listening: false,
-    frame: null,         // the last frame, at its own size
-    image: null,
+    picture: null,       // the last frame: where it is in the module's memory, and its size
+    painter: null,       // draws it on the canvas: WebGL, or the 2D canvas
     storage: null,       // 'idb' when IndexedDB holds param.dat, else why not
     gameDir: '/game',
     storeDir: '/store',
@@ -117,41 +117,225 @@ mergeInto(LibraryManager.library, {
       WebHost.layout();
     },
 
-    // The canvas: the picture's box in the stage, drawn at the sharp multiple
-    // of the frame's size and scaled by the browser from there to the box.
+    // The canvas: the picture's box in the stage; the painter draws the
+    // picture into it by the sharp-scaling rule.
     layout: function () {
       const stage = Module.stage, canvas = Module.canvas;
       const w = stage.clientWidth, h = stage.clientHeight;
       canvas.style.width = _web_picture_width(w, h) + 'px';
       canvas.style.height = _web_picture_height(w, h) + 'px';
-      WebHost.draw();
+      WebHost.draw(null);
     },
 
-    draw: function () {
-      const frame = WebHost.frame, canvas = Module.canvas;
-      if (!frame) return;
+    // The box in device pixels, and the sharp multiple of the picture in it.
+    box: function () {
+      const picture = WebHost.picture, canvas = Module.canvas;
       const dpr = window.devicePixelRatio || 1;
-      const boxW = parseFloat(canvas.style.width) * dpr, boxH = parseFloat(canvas.style.height) * dpr;
-      const kx = _web_sharp_multiple(frame.width, boxW);
-      const ky = _web_sharp_multiple(frame.height, boxH);
-      if (canvas.width !== frame.width * kx) canvas.width = frame.width * kx;
-      if (canvas.height !== frame.height * ky) canvas.height = frame.height * ky;
-      const ctx = canvas.getContext('2d', {alpha: false});
-      ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(frame, 0, 0, canvas.width, canvas.height);
+      const w = Math.max(1, Math.round(parseFloat(canvas.style.width) * dpr || picture.width));
+      const h = Math.max(1, Math.round(parseFloat(canvas.style.height) * dpr || picture.height));
+      return {w: w, h: h, kx: _web_sharp_multiple(picture.width, w),
+              ky: _web_sharp_multiple(picture.height, h)};
     },
 
-    present: function (rgba, width, height) {
-      if (!WebHost.frame) WebHost.frame = document.createElement('canvas');
-      const frame = WebHost.frame;
-      if (frame.width !== width || frame.height !== height || !WebHost.image) {
-        frame.width = width;
-        frame.height = height;
-        WebHost.image = frame.getContext('2d').createImageData(width, height);
+    // Draws what changed (rects, or all of it when null) onto the canvas.
+    draw: function (rects) {
+      if (!WebHost.picture) return;
+      if (!WebHost.painter) WebHost.painter = WebHost.choosePainter();
+      WebHost.painter.draw(rects);
+    },
+
+    // WebGL where the browser has it, unless the page's address asks for the
+    // 2D canvas (?present=2d); the 2D canvas also serves while a WebGL context
+    // is lost.
+    choosePainter: function () {
+      const asked = new URLSearchParams(location.search).get('present');
+      if (asked !== '2d') {
+        const gl = WebHost.glPainter(Module.canvas);
+        if (gl) return gl;
       }
-      WebHost.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
-      frame.getContext('2d').putImageData(WebHost.image, 0, 0);
-      WebHost.draw();
+      return WebHost.flatPainter(Module.canvas);
+    },
+
+    // The 2D canvas: the changed rectangles put on a canvas of the picture's
+    // own size straight from the module's memory, then drawn from there onto
+    // the visible canvas at the whole multiple, which the browser scales
+    // smoothly down to the box.
+    flatPainter: function (canvas) {
+      const frame = document.createElement('canvas');
+      const frameContext = frame.getContext('2d', {alpha: false});
+      let context = null, image = null;
+      return {
+        kind: '2d',
+        canvas: canvas,
+        draw: function (rects) {
+          const p = WebHost.picture, box = WebHost.box();
+          if (!context) context = canvas.getContext('2d', {alpha: false});
+          if (frame.width !== p.width || frame.height !== p.height) {
+            frame.width = p.width;
+            frame.height = p.height;
+            rects = null;
+          }
+          const cw = p.width * box.kx, ch = p.height * box.ky;
+          if (canvas.width !== cw || canvas.height !== ch) {
+            canvas.width = cw;
+            canvas.height = ch;
+            rects = null;
+          }
+          // A view of the module's memory: nothing is copied but what is put.
+          // Memory that grew, or a frame that moved, takes a new view.
+          if (!image || image.data.buffer !== HEAPU8.buffer || image.at !== p.rgba ||
+              image.width !== p.width || image.height !== p.height) {
+            image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, p.rgba,
+                                                        p.width * p.height * 4),
+                                  p.width, p.height);
+            image.at = p.rgba;
+          }
+          const all = [[0, 0, p.width, p.height]];
+          context.imageSmoothingEnabled = false;
+          for (const r of rects || all) {
+            frameContext.putImageData(image, 0, 0, r[0], r[1], r[2], r[3]);
+            context.drawImage(frame, r[0], r[1], r[2], r[3], r[0] * box.kx, r[1] * box.ky,
+                              r[2] * box.kx, r[3] * box.ky);
+          }
+        },
+        read: function () {
+          const c = canvas.getContext('2d');
+          return {width: canvas.width, height: canvas.height,
+                  data: c.getImageData(0, 0, canvas.width, canvas.height).data};
+        },
+      };
+    },
+
+    // WebGL 2: the picture is a texture of its own size, the changed
+    // rectangles copied into it straight from the module's memory, drawn by a
+    // shader that samples it as if blown up to the whole multiple by nearest
+    // pixels and scaled smoothly down to the box from there.
+    glPainter: function (canvas) {
+      const options = {alpha: false, antialias: false, depth: false, stencil: false,
+                       premultipliedAlpha: false, preserveDrawingBuffer: false,
+                       powerPreference: 'low-power'};
+      const gl = canvas.getContext('webgl2', options);
+      if (!gl) return null;
+      let program = null, texture = null, size = null, at = {}, flat = null;
+      const vertex = '#version 300 es\n' +
+        'void main() { vec2 p = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0;' +
+        ' gl_Position = vec4(p, 0.0, 1.0); }';
+      // The centre of an output pixel in picture pixels; inside a picture pixel
+      // less than half a blown-up pixel from its edge the sample slides
+      // towards the neighbour, as linear scaling of the blown-up picture blends.
+      const fragment = '#version 300 es\nprecision highp float;\n' +
+        'uniform sampler2D picture; uniform vec2 size, multiple, box; out vec4 colour;\n' +
+        'void main() {\n' +
+        '  vec2 p = vec2(gl_FragCoord.x, box.y - gl_FragCoord.y) * size / box;\n' +
+        '  vec2 whole = floor(p), d = p - whole - 0.5, inner = 0.5 - 0.5 / multiple;\n' +
+        '  vec2 t = whole + 0.5 + (d - clamp(d, -inner, inner)) * multiple;\n' +
+        '  colour = vec4(texture(picture, t / size).rgb, 1.0);\n' +
+        '}';
+      function make() {
+        const shader = (type, source) => {
+          const s = gl.createShader(type);
+          gl.shaderSource(s, source);
+          gl.compileShader(s);
+          return s;
+        };
+        program = gl.createProgram();
+        gl.attachShader(program, shader(gl.VERTEX_SHADER, vertex));
+        gl.attachShader(program, shader(gl.FRAGMENT_SHADER, fragment));
+        gl.linkProgram(program);
+        if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
+        for (const name of ['picture', 'size', 'multiple', 'box'])
+          at[name] = gl.getUniformLocation(program, name);
+        texture = gl.createTexture();
+        gl.bindTexture(gl.TEXTURE_2D, texture);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+        gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+        gl.useProgram(program);
+        gl.uniform1i(at.picture, 0);
+        size = null;
+        return true;
+      }
+      if (!make()) return null;
+      const painter = {
+        kind: 'webgl',
+        canvas: canvas,
+        draw: function (rects) {
+          if (flat) return flat.draw(rects);
+          const p = WebHost.picture, box = WebHost.box();
+          gl.pixelStorei(gl.UNPACK_ROW_LENGTH, p.width);
+          if (!size || size[0] !== p.width || size[1] !== p.height) {
+            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, p.width, p.height, 0, gl.RGBA,
+                          gl.UNSIGNED_BYTE, HEAPU8, p.rgba);
+            size = [p.width, p.height];
+          } else {
+            for (const r of rects || [])
+              gl.texSubImage2D(gl.TEXTURE_2D, 0, r[0], r[1], r[2], r[3], gl.RGBA,
+                               gl.UNSIGNED_BYTE, HEAPU8, p.rgba + (r[1] * p.width + r[0]) * 4);
+          }
+          if (canvas.width !== box.w) canvas.width = box.w;
+          if (canvas.height !== box.h) canvas.height = box.h;
+          gl.viewport(0, 0, box.w, box.h);
+          gl.uniform2f(at.size, p.width, p.height);
+          gl.uniform2f(at.multiple, box.kx, box.ky);
+          gl.uniform2f(at.box, box.w, box.h);
+          gl.drawArrays(gl.TRIANGLES, 0, 3);
+        },
+        read: function () {
+          if (flat) return flat.read();
+          painter.draw([]);
+          const w = canvas.width, h = canvas.height, up = new Uint8Array(w * h * 4);
+          gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, up);
+          const data = new Uint8Array(w * h * 4);
+          for (let y = 0; y < h; ++y)
+            data.set(up.subarray((h - 1 - y) * w * 4, (h - y) * w * 4), y * w * 4);
+          return {width: w, height: h, data: data};
+        },
+      };
+      // A lost context: a 2D canvas takes the picture's place until the
+      // browser gives the context back, then the WebGL canvas returns whole.
+      canvas.addEventListener('webglcontextlost', (e) => {
+        e.preventDefault();
+        const stand = document.createElement('canvas');
+        stand.id = canvas.id;
+        stand.className = canvas.className;
+        stand.style.cssText = canvas.style.cssText;
+        stand.hidden = canvas.hidden;
+        canvas.replaceWith(stand);
+        Module.canvas = stand;
+        flat = WebHost.flatPainter(stand);
+        painter.kind = 'webgl-lost';
+        WebHost.draw(null);
+      });
+      canvas.addEventListener('webglcontextrestored', () => {
+        const stand = flat.canvas;
+        flat = null;
+        canvas.style.cssText = stand.style.cssText;
+        canvas.hidden = stand.hidden;
+        stand.replaceWith(canvas);
+        Module.canvas = canvas;
+        painter.kind = make() ? 'webgl' : 'webgl-lost';
+        if (painter.kind !== 'webgl') flat = WebHost.flatPainter(stand);
+        WebHost.draw(null);
+      });
+      return painter;
+    },
+
+    // The picture: the whole frame as RGBA in the module's memory, and the
+    // rectangles that changed since the last one, as x, y, w, h. The page
+    // draws them now, and takes no other frame until an animation frame has
+    // passed.
+    present: function (rgba, width, height, rects, count) {
+      const changed = [];
+      for (let i = 0; i < count; ++i) {
+        const r = HEAP32.subarray((rects >> 2) + 4 * i, (rects >> 2) + 4 * i + 4);
+        if (r[2] > 0 && r[3] > 0) changed.push([r[0], r[1], r[2], r[3]]);
+      }
+      const old = WebHost.picture;
+      const resized = !old || old.width !== width || old.height !== height;
+      WebHost.picture = {rgba: rgba, width: width, height: height};
+      if (resized || changed.length > 0) WebHost.draw(resized ? null : changed);
       WebHost.frameReady = false;
       requestAnimationFrame(() => {
         WebHost.frameReady = true;
@@ -233,6 +417,16 @@ mergeInto(LibraryManager.library, {
       Module.toggleFullscreen = WebHost.toggleFullscreen;
       Module.requestStop = function () { if (WebHost.c) WebHost.push([WebHost.c.stop]); };
       Module.programRunning = function () { return WebHost.running; };
+      // For the browser tests: how the canvas is drawn, what it holds, and the
+      // running program's picture composed whole.
+      Module.presentPath = function () { return WebHost.painter ? WebHost.painter.kind : null; };
+      Module.readCanvas = function () { return WebHost.painter ? WebHost.painter.read() : null; };
+      Module.composedPicture = function () {
+        const at = _web_composed();
+        if (!at) return null;
+        const w = HEAP32[at >> 2], h = HEAP32[(at >> 2) + 1];
+        return {width: w, height: h, data: HEAPU8.slice(at + 8, at + 8 + w * h * 4)};
+      };
     },
   },
 
@@ -284,7 +478,9 @@ mergeInto(LibraryManager.library, {
   },
 
   web_present__deps: ['$WebHost'],
-  web_present: function (rgba, width, height) { WebHost.present(rgba, width, height); },
+  web_present: function (rgba, width, height, rects, count) {
+    WebHost.present(rgba, width, height, rects, count);
+  },
 
   web_console: function (bytes, length, isError) {
     let text = '';
