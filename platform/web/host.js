@@ -144,13 +144,15 @@ mergeInto(LibraryManager.library, {
       WebHost.painter.draw(rects);
     },
 
-    // WebGL where the browser has it, unless the page's address asks for the
-    // 2D canvas (?present=2d); the 2D canvas also serves while a WebGL context
-    // is lost.
+    // WebGL where the browser draws it on a GPU; the 2D canvas where WebGL is
+    // missing or drawn in software (SwiftShader, llvmpipe), which costs there
+    // several times what the 2D canvas costs (bench/web_bench.py), and while a
+    // WebGL context is lost. The page's address can choose: ?present=webgl or
+    // ?present=2d.
     choosePainter: function () {
       const asked = new URLSearchParams(location.search).get('present');
       if (asked !== '2d') {
-        const gl = WebHost.glPainter(Module.canvas);
+        const gl = WebHost.glPainter(Module.canvas, asked !== 'webgl');
         if (gl) return gl;
       }
       return WebHost.flatPainter(Module.canvas);
@@ -210,13 +212,31 @@ mergeInto(LibraryManager.library, {
     // rectangles copied into it straight from the module's memory, drawn by a
     // shader that samples it as if blown up to the whole multiple by nearest
     // pixels and scaled smoothly down to the box from there.
-    glPainter: function (canvas) {
+    glPainter: function (canvas, onGpuOnly) {
       const options = {alpha: false, antialias: false, depth: false, stencil: false,
-                       premultipliedAlpha: false, preserveDrawingBuffer: false,
+                       premultipliedAlpha: false, preserveDrawingBuffer: true,
                        powerPreference: 'low-power'};
+      // Asked of a canvas of its own: a canvas keeps the first kind of
+      // context it gives, and the page's may yet be the 2D canvas's.
+      if (onGpuOnly) {
+        const probe = document.createElement('canvas').getContext('webgl2', options);
+        const info = probe && probe.getExtension('WEBGL_debug_renderer_info');
+        const renderer = info ? String(probe.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+        const lose = probe && probe.getExtension('WEBGL_lose_context');
+        if (lose) lose.loseContext();
+        if (!probe || /swiftshader|llvmpipe|softpipe|software/i.test(renderer)) return null;
+      }
       const gl = canvas.getContext('webgl2', options);
       if (!gl) return null;
-      let program = null, texture = null, size = null, at = {}, flat = null;
+      let program = null, texture = null, size = null, at = {}, flat = null, drawnAt = null;
+      // Whether the box or the picture's size changed since the last draw.
+      const sized = (box) => {
+        const now = [box.w, box.h, box.kx, box.ky, WebHost.picture.width, WebHost.picture.height]
+          .join();
+        const changed = now !== drawnAt;
+        drawnAt = now;
+        return changed;
+      };
       const vertex = '#version 300 es\n' +
         'void main() { vec2 p = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0;' +
         ' gl_Position = vec4(p, 0.0, 1.0); }';
@@ -255,6 +275,7 @@ mergeInto(LibraryManager.library, {
         gl.useProgram(program);
         gl.uniform1i(at.picture, 0);
         size = null;
+        drawnAt = null;
         return true;
       }
       if (!make()) return null;
@@ -269,22 +290,42 @@ mergeInto(LibraryManager.library, {
             gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, p.width, p.height, 0, gl.RGBA,
                           gl.UNSIGNED_BYTE, HEAPU8, p.rgba);
             size = [p.width, p.height];
+            rects = null;
           } else {
             for (const r of rects || [])
               gl.texSubImage2D(gl.TEXTURE_2D, 0, r[0], r[1], r[2], r[3], gl.RGBA,
                                gl.UNSIGNED_BYTE, HEAPU8, p.rgba + (r[1] * p.width + r[0]) * 4);
           }
-          if (canvas.width !== box.w) canvas.width = box.w;
-          if (canvas.height !== box.h) canvas.height = box.h;
+          if (canvas.width !== box.w || canvas.height !== box.h) {
+            canvas.width = box.w;
+            canvas.height = box.h;
+            rects = null;
+          }
           gl.viewport(0, 0, box.w, box.h);
           gl.uniform2f(at.size, p.width, p.height);
           gl.uniform2f(at.multiple, box.kx, box.ky);
           gl.uniform2f(at.box, box.w, box.h);
-          gl.drawArrays(gl.TRIANGLES, 0, 3);
+          // The drawing buffer is kept between frames: only the box's pixels
+          // that the changed rectangles reach, a pixel more for the blend with
+          // their neighbours, are drawn again.
+          if (!rects || sized(box)) {
+            gl.disable(gl.SCISSOR_TEST);
+            gl.drawArrays(gl.TRIANGLES, 0, 3);
+            return;
+          }
+          gl.enable(gl.SCISSOR_TEST);
+          const sx = box.w / p.width, sy = box.h / p.height;
+          for (const r of rects) {
+            const x0 = Math.max(0, Math.floor(r[0] * sx) - 1);
+            const x1 = Math.min(box.w, Math.ceil((r[0] + r[2]) * sx) + 1);
+            const y0 = Math.max(0, box.h - Math.ceil((r[1] + r[3]) * sy) - 1);
+            const y1 = Math.min(box.h, box.h - Math.floor(r[1] * sy) + 1);
+            gl.scissor(x0, y0, x1 - x0, y1 - y0);
+            gl.drawArrays(gl.TRIANGLES, 0, 3);
+          }
         },
         read: function () {
           if (flat) return flat.read();
-          painter.draw([]);
           const w = canvas.width, h = canvas.height, up = new Uint8Array(w * h * 4);
           gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, up);
           const data = new Uint8Array(w * h * 4);
