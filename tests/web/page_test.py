@@ -655,6 +655,21 @@ def case_pictures_2d(args):
     pictures(args, "2d")
 
 
+def case_default_path(args):
+    """Unasked, the page draws with WebGL where the browser has it on a GPU, and on the
+    2D canvas where WebGL is drawn in software (as headless Chromium does it here)."""
+    with Visit(args) as v:
+        wait_for(lambda: v.page.evaluate("Module.presentPath()"), 20, "the first frame")
+        software = v.page.evaluate(
+            "(() => { const g = document.createElement('canvas').getContext('webgl2');"
+            " if (!g) return true; const i = g.getExtension('WEBGL_debug_renderer_info');"
+            " return /swiftshader|llvmpipe|softpipe|software/i.test("
+            "i ? g.getParameter(i.UNMASKED_RENDERER_WEBGL) : ''); })()")
+        path = v.page.evaluate("Module.presentPath()")
+        check(path == ("2d" if software else "webgl"),
+              f"the page draws on {path!r} with WebGL {'in software' if software else 'on a GPU'}")
+
+
 def case_context_lost(args):
     """A WebGL context lost at the menu: the 2D canvas shows the picture at once, and when
     the context comes back WebGL shows it again, with the pointer moved in between."""
