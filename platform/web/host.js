@@ -6,7 +6,7 @@
 
 mergeInto(LibraryManager.library, {
   $WebHost__deps: ['$FS', '$IDBFS', 'web_picture_width', 'web_picture_height',
-                    'web_sharp_multiple', 'web_composed'],
+                    'web_sharp_multiple'],
   $WebHost__postset: 'WebHost.expose();',
   $WebHost: {
     c: null,             // the host's numbers (web_host.cpp): event kinds, modifier bits, F1..F10
@@ -164,7 +164,7 @@ mergeInto(LibraryManager.library, {
     // smoothly down to the box.
     flatPainter: function (canvas) {
       const frame = document.createElement('canvas');
-      const frameContext = frame.getContext('2d', {alpha: false});
+      const frameContext = frame.getContext('2d');
       let context = null, image = null;
       return {
         kind: '2d',
@@ -200,11 +200,6 @@ mergeInto(LibraryManager.library, {
                               r[2] * box.kx, r[3] * box.ky);
           }
         },
-        read: function () {
-          const c = canvas.getContext('2d');
-          return {width: canvas.width, height: canvas.height,
-                  data: c.getImageData(0, 0, canvas.width, canvas.height).data};
-        },
       };
     },
 
@@ -213,44 +208,29 @@ mergeInto(LibraryManager.library, {
     // shader that samples it as if blown up to the whole multiple by nearest
     // pixels and scaled smoothly down to the box from there.
     glPainter: function (canvas, onGpuOnly) {
-      const options = {alpha: false, antialias: false, depth: false, stencil: false,
-                       premultipliedAlpha: false, preserveDrawingBuffer: true,
-                       powerPreference: 'low-power'};
+      const options = {alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true};
       // Asked of a canvas of its own: a canvas keeps the first kind of
       // context it gives, and the page's may yet be the 2D canvas's.
       if (onGpuOnly) {
         const probe = document.createElement('canvas').getContext('webgl2', options);
         const info = probe && probe.getExtension('WEBGL_debug_renderer_info');
-        const renderer = info ? String(probe.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
-        const lose = probe && probe.getExtension('WEBGL_lose_context');
-        if (lose) lose.loseContext();
-        if (!probe || /swiftshader|llvmpipe|softpipe|software/i.test(renderer)) return null;
+        if (!probe || /swiftshader|llvmpipe|softpipe|software/i.test(
+          info && probe.getParameter(info.UNMASKED_RENDERER_WEBGL))) return null;
       }
       const gl = canvas.getContext('webgl2', options);
       if (!gl) return null;
-      let program = null, texture = null, size = null, at = {}, flat = null, drawnAt = null;
-      // Whether the box or the picture's size changed since the last draw.
-      const sized = (box) => {
-        const now = [box.w, box.h, box.kx, box.ky, WebHost.picture.width, WebHost.picture.height]
-          .join();
-        const changed = now !== drawnAt;
-        drawnAt = now;
-        return changed;
-      };
+      let program = null, size = null, at = {}, flat = null;
       const vertex = '#version 300 es\n' +
-        'void main() { vec2 p = vec2(gl_VertexID & 1, gl_VertexID >> 1) * 4.0 - 1.0;' +
-        ' gl_Position = vec4(p, 0.0, 1.0); }';
+        'void main(){gl_Position=vec4(vec2(gl_VertexID&1,gl_VertexID>>1)*4.-1.,0,1);}';
       // The centre of an output pixel in picture pixels; inside a picture pixel
       // less than half a blown-up pixel from its edge the sample slides
       // towards the neighbour, as linear scaling of the blown-up picture blends.
-      const fragment = '#version 300 es\nprecision highp float;\n' +
-        'uniform sampler2D picture; uniform vec2 size, multiple, box; out vec4 colour;\n' +
-        'void main() {\n' +
-        '  vec2 p = vec2(gl_FragCoord.x, box.y - gl_FragCoord.y) * size / box;\n' +
-        '  vec2 whole = floor(p), d = p - whole - 0.5, inner = 0.5 - 0.5 / multiple;\n' +
-        '  vec2 t = whole + 0.5 + (d - clamp(d, -inner, inner)) * multiple;\n' +
-        '  colour = vec4(texture(picture, t / size).rgb, 1.0);\n' +
-        '}';
+      const fragment = '#version 300 es\nprecision highp float;' +
+        'uniform sampler2D picture;uniform vec2 size,multiple,box;out vec4 colour;' +
+        'void main(){vec2 p=vec2(gl_FragCoord.x,box.y-gl_FragCoord.y)*size/box;' +
+        'vec2 whole=floor(p),d=p-whole-.5,inner=.5-.5/multiple;' +
+        'vec2 t=whole+.5+(d-clamp(d,-inner,inner))*multiple;' +
+        'colour=vec4(texture(picture,t/size).rgb,1);}';
       function make() {
         const shader = (type, source) => {
           const s = gl.createShader(type);
@@ -265,17 +245,15 @@ mergeInto(LibraryManager.library, {
         if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
         for (const name of ['picture', 'size', 'multiple', 'box'])
           at[name] = gl.getUniformLocation(program, name);
-        texture = gl.createTexture();
-        gl.bindTexture(gl.TEXTURE_2D, texture);
-        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
-        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
-        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
-        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+        gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+        for (const k of [gl.TEXTURE_MIN_FILTER, gl.TEXTURE_MAG_FILTER])
+          gl.texParameteri(gl.TEXTURE_2D, k, gl.LINEAR);
+        for (const k of [gl.TEXTURE_WRAP_S, gl.TEXTURE_WRAP_T])
+          gl.texParameteri(gl.TEXTURE_2D, k, gl.CLAMP_TO_EDGE);
         gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
         gl.useProgram(program);
         gl.uniform1i(at.picture, 0);
         size = null;
-        drawnAt = null;
         return true;
       }
       if (!make()) return null;
@@ -307,8 +285,9 @@ mergeInto(LibraryManager.library, {
           gl.uniform2f(at.box, box.w, box.h);
           // The drawing buffer is kept between frames: only the box's pixels
           // that the changed rectangles reach, a pixel more for the blend with
-          // their neighbours, are drawn again.
-          if (!rects || sized(box)) {
+          // their neighbours, are drawn again. A new size of the box or the
+          // picture came as no rectangles.
+          if (!rects) {
             gl.disable(gl.SCISSOR_TEST);
             gl.drawArrays(gl.TRIANGLES, 0, 3);
             return;
@@ -324,15 +303,6 @@ mergeInto(LibraryManager.library, {
             gl.drawArrays(gl.TRIANGLES, 0, 3);
           }
         },
-        read: function () {
-          if (flat) return flat.read();
-          const w = canvas.width, h = canvas.height, up = new Uint8Array(w * h * 4);
-          gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, up);
-          const data = new Uint8Array(w * h * 4);
-          for (let y = 0; y < h; ++y)
-            data.set(up.subarray((h - 1 - y) * w * 4, (h - y) * w * 4), y * w * 4);
-          return {width: w, height: h, data: data};
-        },
       };
       // A lost context: a 2D canvas takes the picture's place until the
       // browser gives the context back, then the WebGL canvas returns whole.
@@ -340,7 +310,6 @@ mergeInto(LibraryManager.library, {
         e.preventDefault();
         const stand = document.createElement('canvas');
         stand.id = canvas.id;
-        stand.className = canvas.className;
         stand.style.cssText = canvas.style.cssText;
         stand.hidden = canvas.hidden;
         canvas.replaceWith(stand);
@@ -356,8 +325,8 @@ mergeInto(LibraryManager.library, {
         canvas.hidden = stand.hidden;
         stand.replaceWith(canvas);
         Module.canvas = canvas;
-        painter.kind = make() ? 'webgl' : 'webgl-lost';
-        if (painter.kind !== 'webgl') flat = WebHost.flatPainter(stand);
+        painter.kind = 'webgl';
+        if (!make()) flat = WebHost.flatPainter(stand);
         WebHost.draw(null);
       });
       return painter;
@@ -369,10 +338,8 @@ mergeInto(LibraryManager.library, {
     // passed.
     present: function (rgba, width, height, rects, count) {
       const changed = [];
-      for (let i = 0; i < count; ++i) {
-        const r = HEAP32.subarray((rects >> 2) + 4 * i, (rects >> 2) + 4 * i + 4);
-        if (r[2] > 0 && r[3] > 0) changed.push([r[0], r[1], r[2], r[3]]);
-      }
+      for (let i = rects >> 2; i < (rects >> 2) + 4 * count; i += 4)
+        if (HEAP32[i + 2] > 0 && HEAP32[i + 3] > 0) changed.push(HEAP32.slice(i, i + 4));
       const old = WebHost.picture;
       const resized = !old || old.width !== width || old.height !== height;
       WebHost.picture = {rgba: rgba, width: width, height: height};
@@ -382,7 +349,6 @@ mergeInto(LibraryManager.library, {
         WebHost.frameReady = true;
         if (WebHost.wantFrame && WebHost.waker) WebHost.waker(1);
       });
-      Module.framesPresented = (Module.framesPresented || 0) + 1;
       if (Module.firstFrameAt === undefined) Module.firstFrameAt = performance.now();
     },
 
@@ -458,16 +424,9 @@ mergeInto(LibraryManager.library, {
       Module.toggleFullscreen = WebHost.toggleFullscreen;
       Module.requestStop = function () { if (WebHost.c) WebHost.push([WebHost.c.stop]); };
       Module.programRunning = function () { return WebHost.running; };
-      // For the browser tests: how the canvas is drawn, what it holds, and the
-      // running program's picture composed whole.
+      // How the canvas is drawn: 'webgl', '2d', or 'webgl-lost' while the 2D
+      // canvas stands in for a lost WebGL context.
       Module.presentPath = function () { return WebHost.painter ? WebHost.painter.kind : null; };
-      Module.readCanvas = function () { return WebHost.painter ? WebHost.painter.read() : null; };
-      Module.composedPicture = function () {
-        const at = _web_composed();
-        if (!at) return null;
-        const w = HEAP32[at >> 2], h = HEAP32[(at >> 2) + 1];
-        return {width: w, height: h, data: HEAPU8.slice(at + 8, at + 8 + w * h * 4)};
-      };
     },
   },
 

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -167,9 +168,9 @@ bool WebHost::present(Machine& m, const Picture& picture) {
       std::uint8_t* to = &rgba_[static_cast<std::size_t>((y * f.width + r.x) * 4)];
       for (int x = 0; x < r.w; ++x, from += 3, to += 4) std::memcpy(to, from, 3);
     }
-  rects_.clear();
-  for (const FrameRect& r : picture.changed) rects_.insert(rects_.end(), {r.x, r.y, r.w, r.h});
-  web_present(rgba_.data(), f.width, f.height, rects_.data(),
+  // The rectangles go as they are: four ints each.
+  static_assert(sizeof(FrameRect) == 4 * sizeof(int) && offsetof(FrameRect, h) == 3 * sizeof(int));
+  web_present(rgba_.data(), f.width, f.height, reinterpret_cast<const int*>(picture.changed.data()),
               static_cast<int>(picture.changed.size()));
   // The machine goes with the program; its last picture stays on the canvas,
   // and composed() answers with it after the end.

@@ -526,8 +526,19 @@ def case_layout(args):
 # at the centre of each picture pixel, which may take a little of a neighbour
 # from the smooth scaling but stays nearer its own colour than any neighbour's.
 COMPARE = """(() => {
-  const pic = Module.composedPicture(), can = Module.readCanvas();
-  if (!pic || !can) return {wrong: -1, examples: ['nothing to compare']};
+  const at = Module._web_composed();
+  if (!at) return {wrong: -1, examples: ['nothing to compare']};
+  const heap = Module.HEAPU8, size = new Int32Array(heap.buffer, at, 2);
+  const pic = {width: size[0], height: size[1],
+               data: heap.slice(at + 8, at + 8 + size[0] * size[1] * 4)};
+  // The canvas drawn on a 2D canvas: WebGL's drawing buffer is kept.
+  const copy = document.createElement('canvas');
+  copy.width = Module.canvas.width;
+  copy.height = Module.canvas.height;
+  const c = copy.getContext('2d');
+  c.drawImage(Module.canvas, 0, 0);
+  const can = {width: copy.width, height: copy.height,
+               data: c.getImageData(0, 0, copy.width, copy.height).data};
   const pw = pic.width, ph = pic.height, cw = can.width, ch = can.height;
   const whole = cw % pw === 0 && ch % ph === 0;
   const r = Module.canvas.getBoundingClientRect();

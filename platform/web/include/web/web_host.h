@@ -54,7 +54,6 @@ class WebHost : public Host {
   static WebHost* running_;
   Machine* machine_ = nullptr;      // the running program's, once it has asked for input
   std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it
-  std::vector<int> rects_;          // where it changed: x, y, w, h each
   bool text_shown_ = false;
 };
 
