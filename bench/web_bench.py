@@ -5,7 +5,8 @@ Usage: web_bench.py --site DIR
 
 Prints "name value" lines: what a first visit transfers until the first frame (and
 the same files gzipped), page load to the first presented frame (median of 5 fresh
-visits), the CPU of the renderer processes while the game's menu waits; for the
+visits), the CPU of the renderer processes (and of all the browser's processes)
+while the game's menu waits; for the
 installed page: what the offline worker and the touch screen's key pad add to a first
 visit, and an offline reload to the first frame (median of 5); and, with --bench-site
 (the web preset's build/web/bench-site), the intro's underlines and the race's steps
@@ -195,11 +196,13 @@ def menu_cpu(url, seconds=10):
         wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
         time.sleep(2)
         pids = browser.renderer_pids()
-        before, start = cpu_ticks(pids), time.monotonic()
+        before, start, by_type = cpu_ticks(pids), time.monotonic(), cpu_by_type(browser)
         time.sleep(seconds)
         used = (cpu_ticks(pids) - before) / CLK_TCK
+        real = time.monotonic() - start
+        all_ns = sum(cpu_by_type(browser).values()) - sum(by_type.values())
         page.close()
-        return 100 * used / (time.monotonic() - start)
+        return 100 * used / real, 100 * all_ns / 1e9 / real
 
 
 # The page's own files, which a visit fetched before it was kept offline.
@@ -334,7 +337,9 @@ def main():
         print(f"web_first_visit_gzip_kb {zipped / 1000:.1f}")
         times = [load_to_frame(site.url) for _ in range(5)]
         print(f"web_first_frame_ms {statistics.median(times):.0f}")
-        print(f"web_menu_cpu_percent {menu_cpu(site.url):.2f}")
+        renderers, everything = menu_cpu(site.url)
+        print(f"web_menu_cpu_percent {renderers:.2f}")
+        print(f"web_menu_all_cpu_percent {everything:.2f}")
     print(f"web_offline_added_kb {offline_additions(args.site) / 1000:.1f}")
     site = Site(args.site)
     try:
