@@ -5,11 +5,16 @@ Usage: web_bench.py --site DIR
 
 Prints "name value" lines: what a first visit transfers until the first frame (and
 the same files gzipped), page load to the first presented frame (median of 5 fresh
-visits), the CPU of the renderer processes while the game's menu waits; for the
+visits), the CPU of the renderer processes (and of all the browser's processes)
+while the game's menu waits; for the
 installed page: what the offline worker and the touch screen's key pad add to a first
 visit, and an offline reload to the first frame (median of 5); and, with --bench-site
 (the web preset's build/web/bench-site), the intro's underlines and the race's steps
-timed inside the browser host as bench_pacing times them in the window.
+timed inside the browser host as bench_pacing times them in the window; the CPU of
+Chromium's processes by type (renderer, GPU process, browser) during the intro's
+scrolls and a race at profile "3", gear 1, DEL 30, with the canvas at 2x (1280x960),
+on each way of drawing it (WebGL and the 2D canvas); and input latency in the page,
+from a key or button event to the KEYPRESSED or LBPRESSED answer that shows it.
 """
 
 import argparse
@@ -77,6 +82,107 @@ def cpu_ticks(pids):
     return total
 
 
+def cpu_by_type(browser):
+    """Nanoseconds on CPU so far of the browser's processes, by process type: its own
+    ("browser") and its descendants' (--type=renderer, gpu-process, utility, ...)."""
+    parents = {}
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    parents[int(pid)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                pass
+    family, grew = {browser.proc.pid}, True
+    while grew:
+        more = {pid for pid, parent in parents.items() if parent in family} - family
+        family |= more
+        grew = bool(more)
+    used = {}
+    for pid in family:
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmd = f.read().replace(b"\0", b" ").decode(errors="replace")
+            kind = next((a[len("--type="):] for a in cmd.split() if a.startswith("--type=")),
+                        "browser")
+            ns = 0
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    ns += int(f.read().split()[0])
+        except OSError:
+            continue
+        used[kind] = used.get(kind, 0) + ns
+    return used
+
+
+def console_lines(browser, page, seconds):
+    """The lines the page logs on its console, as they come, for up to seconds."""
+    devtools, end = browser.devtools, time.monotonic() + seconds
+    while True:
+        queue = page.events
+        while queue:
+            e = queue.pop(0)
+            if e.get("method") == "Runtime.consoleAPICalled":
+                yield " ".join(str(a.get("value", "")) for a in e["params"]["args"])
+        left = end - time.monotonic()
+        if left <= 0:
+            raise TimeoutError(f"the page logged no end within {seconds} s")
+        message = devtools._message(left)
+        devtools.events.setdefault(message.get("sessionId"), []).append(message)
+
+
+def stage_cpu(url, stage, path, seconds=90):
+    """CPU of one core per process type while the stage marks it measured, with the
+    way of drawing the page used."""
+    with Chromium() as browser:
+        page = browser.page()
+        page.open(f"{url}pacing.html?stage={stage}&present={path}")
+        used, real, start = {}, 0, None
+        for line in console_lines(browser, page, seconds):
+            if line == "mark start":
+                start = time.monotonic_ns(), cpu_by_type(browser)
+            elif line == "mark stop" and start:
+                now, cpu = time.monotonic_ns(), cpu_by_type(browser)
+                real += now - start[0]
+                for kind, ns in cpu.items():
+                    used[kind] = used.get(kind, 0) + ns - start[1].get(kind, 0)
+                start = None
+            elif line == "mark wrong-gear":
+                print(f"web_bench: the {stage} ran at another gear or DEL", file=sys.stderr)
+            elif line == "mark end":
+                break
+        drawn = page.evaluate("Module.presentPath()")
+        page.close()
+    return drawn, {kind: 100 * ns / real for kind, ns in used.items()}
+
+
+def latency(url, presses=30):
+    """Median and maximum milliseconds from a key event, and from a button event, in
+    the page to the program's answer showing it."""
+    with Chromium() as browser:
+        page = browser.page()
+        page.open(f"{url}pacing.html?stage=latency")
+        lines = console_lines(browser, page, 60)
+        next(line for line in lines if line == "mark ready")
+        got = {"key": [], "button": []}
+        for i in range(presses):
+            page.key("a")
+            page.mouse("mousePressed" if i % 2 == 0 else "mouseReleased", 320, 240)
+            time.sleep(0.1)
+        page.key("Escape")
+        try:
+            for line in lines:
+                kind, ms = line.split()[1:] if line.startswith("latency ") else (None, 0)
+                if kind:
+                    got[kind].append(float(ms))
+                if len(got["key"]) >= presses and len(got["button"]) >= presses:
+                    break
+        except TimeoutError:
+            pass
+        page.close()
+    return {kind: (statistics.median(v), max(v)) for kind, v in got.items() if v}
+
+
 def menu_cpu(url, seconds=10):
     with Chromium() as browser:
         page = browser.page()
@@ -90,11 +196,13 @@ def menu_cpu(url, seconds=10):
         wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
         time.sleep(2)
         pids = browser.renderer_pids()
-        before, start = cpu_ticks(pids), time.monotonic()
+        before, start, by_type = cpu_ticks(pids), time.monotonic(), cpu_by_type(browser)
         time.sleep(seconds)
         used = (cpu_ticks(pids) - before) / CLK_TCK
+        real = time.monotonic() - start
+        all_ns = sum(cpu_by_type(browser).values()) - sum(by_type.values())
         page.close()
-        return 100 * used / (time.monotonic() - start)
+        return 100 * used / real, 100 * all_ns / 1e9 / real
 
 
 # The page's own files, which a visit fetched before it was kept offline.
@@ -229,7 +337,9 @@ def main():
         print(f"web_first_visit_gzip_kb {zipped / 1000:.1f}")
         times = [load_to_frame(site.url) for _ in range(5)]
         print(f"web_first_frame_ms {statistics.median(times):.0f}")
-        print(f"web_menu_cpu_percent {menu_cpu(site.url):.2f}")
+        renderers, everything = menu_cpu(site.url)
+        print(f"web_menu_cpu_percent {renderers:.2f}")
+        print(f"web_menu_all_cpu_percent {everything:.2f}")
     print(f"web_offline_added_kb {offline_additions(args.site) / 1000:.1f}")
     site = Site(args.site)
     try:
@@ -240,6 +350,18 @@ def main():
         with Site(args.bench_site) as site:
             for line in pacing(site.url):
                 print(line)
+            for path in ("webgl", "2d"):
+                for moment, stage in (("intro", "cpu-intro"), ("race", "cpu-race")):
+                    drawn, cpu = stage_cpu(site.url, stage, path)
+                    if drawn != path:
+                        print(f"web_bench: the {moment} was drawn on {drawn}, not {path}",
+                              file=sys.stderr)
+                    for kind in ("renderer", "gpu-process", "browser"):
+                        print(f"web_{moment}_{path}_{kind.replace('-process', '')}_cpu_percent "
+                              f"{cpu.get(kind, 0):.2f}", flush=True)
+            for kind, (median, most) in latency(site.url).items():
+                print(f"web_{kind}_latency_median_ms {median:.3f}")
+                print(f"web_{kind}_latency_max_ms {most:.3f}", flush=True)
     return 0
 
 

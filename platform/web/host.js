@@ -17,8 +17,8 @@ mergeInto(LibraryManager.library, {
     frameReady: true,    // an animation frame has passed since the last frame
     running: false,      // a program runs: its keys are kept from the browser
     listening: false,
-    frame: null,         // the last frame, at its own size
-    image: null,
+    picture: null,       // the last frame: where it is in the module's memory, and its size
+    painter: null,       // draws it on the canvas: WebGL, or the 2D canvas
     storage: null,       // 'idb' when IndexedDB holds param.dat, else why not
     gameDir: '/game',
     storeDir: '/store',  // the folder IDBFS mounted the store at, which names its keys
@@ -117,47 +117,238 @@ mergeInto(LibraryManager.library, {
       WebHost.layout();
     },
 
-    // The canvas: the picture's box in the stage, drawn at the sharp multiple
-    // of the frame's size and scaled by the browser from there to the box.
+    // The canvas: the picture's box in the stage; the painter draws the
+    // picture into it by the sharp-scaling rule.
     layout: function () {
       const stage = Module.stage, canvas = Module.canvas;
       const w = stage.clientWidth, h = stage.clientHeight;
       canvas.style.width = _web_picture_width(w, h) + 'px';
       canvas.style.height = _web_picture_height(w, h) + 'px';
-      WebHost.draw();
+      WebHost.draw(null);
     },
 
-    draw: function () {
-      const frame = WebHost.frame, canvas = Module.canvas;
-      if (!frame) return;
+    // The box in device pixels, and the sharp multiple of the picture in it.
+    box: function () {
+      const picture = WebHost.picture, canvas = Module.canvas;
       const dpr = window.devicePixelRatio || 1;
-      const boxW = parseFloat(canvas.style.width) * dpr, boxH = parseFloat(canvas.style.height) * dpr;
-      const kx = _web_sharp_multiple(frame.width, boxW);
-      const ky = _web_sharp_multiple(frame.height, boxH);
-      if (canvas.width !== frame.width * kx) canvas.width = frame.width * kx;
-      if (canvas.height !== frame.height * ky) canvas.height = frame.height * ky;
-      const ctx = canvas.getContext('2d', {alpha: false});
-      ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(frame, 0, 0, canvas.width, canvas.height);
+      const w = Math.max(1, Math.round(parseFloat(canvas.style.width) * dpr || picture.width));
+      const h = Math.max(1, Math.round(parseFloat(canvas.style.height) * dpr || picture.height));
+      return {w: w, h: h, kx: _web_sharp_multiple(picture.width, w),
+              ky: _web_sharp_multiple(picture.height, h)};
     },
 
-    present: function (rgba, width, height) {
-      if (!WebHost.frame) WebHost.frame = document.createElement('canvas');
-      const frame = WebHost.frame;
-      if (frame.width !== width || frame.height !== height || !WebHost.image) {
-        frame.width = width;
-        frame.height = height;
-        WebHost.image = frame.getContext('2d').createImageData(width, height);
+    // Draws what changed (rects, or all of it when null) onto the canvas.
+    draw: function (rects) {
+      if (!WebHost.picture) return;
+      if (!WebHost.painter) WebHost.painter = WebHost.choosePainter();
+      WebHost.painter.draw(rects);
+    },
+
+    // WebGL where the browser draws it on a GPU; the 2D canvas where WebGL is
+    // missing or drawn in software (SwiftShader, llvmpipe), which costs there
+    // several times what the 2D canvas costs (bench/web_bench.py), and while a
+    // WebGL context is lost. The page's address can choose: ?present=webgl or
+    // ?present=2d.
+    choosePainter: function () {
+      const asked = new URLSearchParams(location.search).get('present');
+      if (asked !== '2d') {
+        const gl = WebHost.glPainter(Module.canvas, asked !== 'webgl');
+        if (gl) return gl;
       }
-      WebHost.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
-      frame.getContext('2d').putImageData(WebHost.image, 0, 0);
-      WebHost.draw();
+      return WebHost.flatPainter(Module.canvas);
+    },
+
+    // The 2D canvas: the changed rectangles put on a canvas of the picture's
+    // own size straight from the module's memory, then drawn from there onto
+    // the visible canvas at the whole multiple, which the browser scales
+    // smoothly down to the box.
+    flatPainter: function (canvas) {
+      const frame = document.createElement('canvas');
+      const frameContext = frame.getContext('2d');
+      let context = null, image = null;
+      return {
+        kind: '2d',
+        canvas: canvas,
+        draw: function (rects) {
+          const p = WebHost.picture, box = WebHost.box();
+          if (!context) context = canvas.getContext('2d', {alpha: false});
+          if (frame.width !== p.width || frame.height !== p.height) {
+            frame.width = p.width;
+            frame.height = p.height;
+            rects = null;
+          }
+          const cw = p.width * box.kx, ch = p.height * box.ky;
+          if (canvas.width !== cw || canvas.height !== ch) {
+            canvas.width = cw;
+            canvas.height = ch;
+            rects = null;
+          }
+          // A view of the module's memory: nothing is copied but what is put.
+          // Memory that grew, or a frame that moved, takes a new view.
+          if (!image || image.data.buffer !== HEAPU8.buffer || image.at !== p.rgba ||
+              image.width !== p.width || image.height !== p.height) {
+            image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, p.rgba,
+                                                        p.width * p.height * 4),
+                                  p.width, p.height);
+            image.at = p.rgba;
+          }
+          const all = [[0, 0, p.width, p.height]];
+          context.imageSmoothingEnabled = false;
+          for (const r of rects || all) {
+            frameContext.putImageData(image, 0, 0, r[0], r[1], r[2], r[3]);
+            context.drawImage(frame, r[0], r[1], r[2], r[3], r[0] * box.kx, r[1] * box.ky,
+                              r[2] * box.kx, r[3] * box.ky);
+          }
+        },
+      };
+    },
+
+    // WebGL 2: the picture is a texture of its own size, the changed
+    // rectangles copied into it straight from the module's memory, drawn by a
+    // shader that samples it as if blown up to the whole multiple by nearest
+    // pixels and scaled smoothly down to the box from there.
+    glPainter: function (canvas, onGpuOnly) {
+      const options = {alpha: false, antialias: false, depth: false, preserveDrawingBuffer: true};
+      // Asked of a canvas of its own: a canvas keeps the first kind of
+      // context it gives, and the page's may yet be the 2D canvas's.
+      if (onGpuOnly) {
+        const probe = document.createElement('canvas').getContext('webgl2', options);
+        const info = probe && probe.getExtension('WEBGL_debug_renderer_info');
+        if (!probe || /swiftshader|llvmpipe|softpipe|software/i.test(
+          info && probe.getParameter(info.UNMASKED_RENDERER_WEBGL))) return null;
+      }
+      const gl = canvas.getContext('webgl2', options);
+      if (!gl) return null;
+      let program = null, size = null, at = {}, flat = null;
+      const vertex = '#version 300 es\n' +
+        'void main(){gl_Position=vec4(vec2(gl_VertexID&1,gl_VertexID>>1)*4.-1.,0,1);}';
+      // The centre of an output pixel in picture pixels; inside a picture pixel
+      // less than half a blown-up pixel from its edge the sample slides
+      // towards the neighbour, as linear scaling of the blown-up picture blends.
+      const fragment = '#version 300 es\nprecision highp float;' +
+        'uniform sampler2D picture;uniform vec2 size,multiple,box;out vec4 colour;' +
+        'void main(){vec2 p=vec2(gl_FragCoord.x,box.y-gl_FragCoord.y)*size/box;' +
+        'vec2 whole=floor(p),d=p-whole-.5,inner=.5-.5/multiple;' +
+        'vec2 t=whole+.5+(d-clamp(d,-inner,inner))*multiple;' +
+        'colour=vec4(texture(picture,t/size).rgb,1);}';
+      function make() {
+        const shader = (type, source) => {
+          const s = gl.createShader(type);
+          gl.shaderSource(s, source);
+          gl.compileShader(s);
+          return s;
+        };
+        program = gl.createProgram();
+        gl.attachShader(program, shader(gl.VERTEX_SHADER, vertex));
+        gl.attachShader(program, shader(gl.FRAGMENT_SHADER, fragment));
+        gl.linkProgram(program);
+        if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
+        for (const name of ['picture', 'size', 'multiple', 'box'])
+          at[name] = gl.getUniformLocation(program, name);
+        gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+        for (const k of [gl.TEXTURE_MIN_FILTER, gl.TEXTURE_MAG_FILTER])
+          gl.texParameteri(gl.TEXTURE_2D, k, gl.LINEAR);
+        for (const k of [gl.TEXTURE_WRAP_S, gl.TEXTURE_WRAP_T])
+          gl.texParameteri(gl.TEXTURE_2D, k, gl.CLAMP_TO_EDGE);
+        gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+        gl.useProgram(program);
+        gl.uniform1i(at.picture, 0);
+        size = null;
+        return true;
+      }
+      if (!make()) return null;
+      const painter = {
+        kind: 'webgl',
+        canvas: canvas,
+        draw: function (rects) {
+          if (flat) return flat.draw(rects);
+          const p = WebHost.picture, box = WebHost.box();
+          gl.pixelStorei(gl.UNPACK_ROW_LENGTH, p.width);
+          if (!size || size[0] !== p.width || size[1] !== p.height) {
+            gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, p.width, p.height, 0, gl.RGBA,
+                          gl.UNSIGNED_BYTE, HEAPU8, p.rgba);
+            size = [p.width, p.height];
+            rects = null;
+          } else {
+            for (const r of rects || [])
+              gl.texSubImage2D(gl.TEXTURE_2D, 0, r[0], r[1], r[2], r[3], gl.RGBA,
+                               gl.UNSIGNED_BYTE, HEAPU8, p.rgba + (r[1] * p.width + r[0]) * 4);
+          }
+          if (canvas.width !== box.w || canvas.height !== box.h) {
+            canvas.width = box.w;
+            canvas.height = box.h;
+            rects = null;
+          }
+          gl.viewport(0, 0, box.w, box.h);
+          gl.uniform2f(at.size, p.width, p.height);
+          gl.uniform2f(at.multiple, box.kx, box.ky);
+          gl.uniform2f(at.box, box.w, box.h);
+          // The drawing buffer is kept between frames: only the box's pixels
+          // that the changed rectangles reach, a pixel more for the blend with
+          // their neighbours, are drawn again. A new size of the box or the
+          // picture came as no rectangles.
+          if (!rects) {
+            gl.disable(gl.SCISSOR_TEST);
+            gl.drawArrays(gl.TRIANGLES, 0, 3);
+            return;
+          }
+          gl.enable(gl.SCISSOR_TEST);
+          const sx = box.w / p.width, sy = box.h / p.height;
+          for (const r of rects) {
+            const x0 = Math.max(0, Math.floor(r[0] * sx) - 1);
+            const x1 = Math.min(box.w, Math.ceil((r[0] + r[2]) * sx) + 1);
+            const y0 = Math.max(0, box.h - Math.ceil((r[1] + r[3]) * sy) - 1);
+            const y1 = Math.min(box.h, box.h - Math.floor(r[1] * sy) + 1);
+            gl.scissor(x0, y0, x1 - x0, y1 - y0);
+            gl.drawArrays(gl.TRIANGLES, 0, 3);
+          }
+        },
+      };
+      // A lost context: a 2D canvas takes the picture's place until the
+      // browser gives the context back, then the WebGL canvas returns whole.
+      canvas.addEventListener('webglcontextlost', (e) => {
+        e.preventDefault();
+        const stand = document.createElement('canvas');
+        stand.id = canvas.id;
+        stand.style.cssText = canvas.style.cssText;
+        stand.hidden = canvas.hidden;
+        canvas.replaceWith(stand);
+        Module.canvas = stand;
+        flat = WebHost.flatPainter(stand);
+        painter.kind = 'webgl-lost';
+        WebHost.draw(null);
+      });
+      canvas.addEventListener('webglcontextrestored', () => {
+        const stand = flat.canvas;
+        flat = null;
+        canvas.style.cssText = stand.style.cssText;
+        canvas.hidden = stand.hidden;
+        stand.replaceWith(canvas);
+        Module.canvas = canvas;
+        painter.kind = 'webgl';
+        if (!make()) flat = WebHost.flatPainter(stand);
+        WebHost.draw(null);
+      });
+      return painter;
+    },
+
+    // The picture: the whole frame as RGBA in the module's memory, and the
+    // rectangles that changed since the last one, as x, y, w, h. The page
+    // draws them now, and takes no other frame until an animation frame has
+    // passed.
+    present: function (rgba, width, height, rects, count) {
+      const changed = [];
+      for (let i = rects >> 2; i < (rects >> 2) + 4 * count; i += 4)
+        if (HEAP32[i + 2] > 0 && HEAP32[i + 3] > 0) changed.push(HEAP32.slice(i, i + 4));
+      const old = WebHost.picture;
+      const resized = !old || old.width !== width || old.height !== height;
+      WebHost.picture = {rgba: rgba, width: width, height: height};
+      if (resized || changed.length > 0) WebHost.draw(resized ? null : changed);
       WebHost.frameReady = false;
       requestAnimationFrame(() => {
         WebHost.frameReady = true;
         if (WebHost.wantFrame && WebHost.waker) WebHost.waker(1);
       });
-      Module.framesPresented = (Module.framesPresented || 0) + 1;
       if (Module.firstFrameAt === undefined) Module.firstFrameAt = performance.now();
     },
 
@@ -339,6 +530,9 @@ mergeInto(LibraryManager.library, {
       Module.toggleFullscreen = WebHost.toggleFullscreen;
       Module.requestStop = function () { if (WebHost.c) WebHost.push([WebHost.c.stop]); };
       Module.programRunning = function () { return WebHost.running; };
+      // How the canvas is drawn: 'webgl', '2d', or 'webgl-lost' while the 2D
+      // canvas stands in for a lost WebGL context.
+      Module.presentPath = function () { return WebHost.painter ? WebHost.painter.kind : null; };
     },
   },
 
@@ -390,7 +584,9 @@ mergeInto(LibraryManager.library, {
   },
 
   web_present__deps: ['$WebHost'],
-  web_present: function (rgba, width, height) { WebHost.present(rgba, width, height); },
+  web_present: function (rgba, width, height, rects, count) {
+    WebHost.present(rgba, width, height, rects, count);
+  },
 
   web_console: function (bytes, length, isError) {
     let text = '';

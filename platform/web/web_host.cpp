@@ -2,11 +2,13 @@
 
 #include <emscripten.h>
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "platform/display.h"
+#include "platform/picture.h"
 #include "platform/pc_keyboard.h"
 #include "platform/program.h"
 
@@ -28,7 +30,7 @@ void web_host_start(const int* constants, int count);
 int web_next_event(double* fields);
 int web_wait(double ms);
 int web_frame_ready();
-void web_present(const std::uint8_t* rgba, int width, int height);
+void web_present(const std::uint8_t* rgba, int width, int height, const int* rects, int count);
 void web_console(const char* bytes, int length, int is_error);
 double web_time_of_day_ms();
 void web_file_written(const char* name);
@@ -44,9 +46,46 @@ EMSCRIPTEN_KEEPALIVE int web_picture_height(int width, int height) {
 EMSCRIPTEN_KEEPALIVE int web_sharp_multiple(int frame, double box) {
   return platform::display::sharp_multiple(frame, box);
 }
+
+// The whole picture the running program's machine shows now, composed afresh
+// as RGBA, for the browser tests to hold the canvas against: its width and
+// height as two ints, then the pixels. After a program's end, its last
+// picture; null before any.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_composed() { return platform::WebHost::composed(); }
 }
 
 namespace platform {
+
+WebHost* WebHost::running_ = nullptr;
+
+namespace {
+
+// The last picture composed whole: width and height as two ints, then RGBA.
+std::vector<std::uint8_t>& composed_picture() {
+  static std::vector<std::uint8_t> out;
+  return out;
+}
+
+void compose_whole(const Machine& m) {
+  const Frame f = picture::compose(m);
+  auto& out = composed_picture();
+  out.assign(8 + static_cast<std::size_t>(f.width * f.height * 4), 255);
+  const int size[] = {f.width, f.height};
+  std::memcpy(out.data(), size, sizeof size);
+  for (std::size_t i = 0, j = 8; i < f.rgb.size(); i += 3, j += 4)
+    std::memcpy(&out[j], &f.rgb[i], 3);
+}
+
+}  // namespace
+
+const std::uint8_t* WebHost::composed() {
+  if (running_ != nullptr && running_->machine_ != nullptr) compose_whole(*running_->machine_);
+  return composed_picture().empty() ? nullptr : composed_picture().data();
+}
+
+WebHost::~WebHost() {
+  if (running_ == this) running_ = nullptr;
+}
 
 WebHost::WebHost()
     : Host(Settings{.display = true,
@@ -60,6 +99,7 @@ WebHost::WebHost()
                            kCtrlKey, kAltKey, kNumLock,          kMetaKey,         kFirstFunctionKey,
                            kLastFunctionKey};
   web_host_start(constants, static_cast<int>(std::size(constants)));
+  running_ = this;
 }
 
 std::int64_t WebHost::now_ns() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
@@ -72,6 +112,7 @@ Wake WebHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
 }
 
 void WebHost::take_input(Machine& m) {
+  machine_ = &m;
   double e[kEventFields];
   while (const int type = web_next_event(e)) {
     switch (type) {
@@ -113,9 +154,11 @@ void WebHost::take_input(Machine& m) {
   }
 }
 
-bool WebHost::present(Machine&, const Picture& picture) {
+bool WebHost::present(Machine& m, const Picture& picture) {
+  machine_ = &m;
   if (!picture.last && web_frame_ready() == 0) return false;
-  // The canvas takes RGBA: only what changed is converted.
+  // The canvas takes RGBA: only what changed is converted, and only that is
+  // copied out to the page.
   const Frame& f = picture.frame;
   const auto size = static_cast<std::size_t>(f.width * f.height * 4);
   if (rgba_.size() != size) rgba_.assign(size, 255);
@@ -125,7 +168,13 @@ bool WebHost::present(Machine&, const Picture& picture) {
       std::uint8_t* to = &rgba_[static_cast<std::size_t>((y * f.width + r.x) * 4)];
       for (int x = 0; x < r.w; ++x, from += 3, to += 4) std::memcpy(to, from, 3);
     }
-  web_present(rgba_.data(), f.width, f.height);
+  // The rectangles go as they are: four ints each.
+  static_assert(sizeof(FrameRect) == 4 * sizeof(int) && offsetof(FrameRect, h) == 3 * sizeof(int));
+  web_present(rgba_.data(), f.width, f.height, reinterpret_cast<const int*>(picture.changed.data()),
+              static_cast<int>(picture.changed.size()));
+  // The machine goes with the program; its last picture stays on the canvas,
+  // and composed() answers with it after the end.
+  if (picture.last) compose_whole(m);
   text_shown_ = picture.text_shown;
   return true;
 }

@@ -51,7 +51,7 @@ REFUSE_INDEXEDDB = """
 class Visit:
     """A copy of the site served on loopback and a fresh Chromium on it."""
 
-    def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path=""):
+    def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path="", query=""):
         self.folder = tempfile.mkdtemp(prefix="web-site-")
         for name in os.listdir(args.site):
             if name not in omit:
@@ -67,7 +67,7 @@ class Visit:
                 self.page.emulate_phone(*phone)
             if prepare:
                 prepare(self)
-            self.page.open(self.site.url + path)
+            self.page.open(self.site.url + path + query)
         except BaseException:
             # Nobody will call close(): the server and the folder would outlive the test.
             if self.browser:
@@ -856,6 +856,190 @@ def case_layout(args):
         loaded = v.page.evaluate("performance.getEntriesByType('resource')"
                                  ".some((e) => e.name.endsWith('/pad.js'))")
         check(not loaded, "pad.js fetched with a mouse for the main pointer")
+
+
+# --- the picture on the canvas, against the machine's picture composed whole
+
+# The canvas held against the running program's picture composed whole, in one
+# task of the page so that no frame comes between. Where the canvas is a whole
+# multiple of the picture every pixel is compared; elsewhere the canvas pixel
+# at the centre of each picture pixel, which may take a little of a neighbour
+# from the smooth scaling but stays nearer its own colour than any neighbour's.
+COMPARE = """(() => {
+  const at = Module._web_composed();
+  if (!at) return {wrong: -1, examples: ['nothing to compare']};
+  const heap = Module.HEAPU8, size = new Int32Array(heap.buffer, at, 2);
+  const pic = {width: size[0], height: size[1],
+               data: heap.slice(at + 8, at + 8 + size[0] * size[1] * 4)};
+  // The canvas drawn on a 2D canvas: WebGL's drawing buffer is kept.
+  const copy = document.createElement('canvas');
+  copy.width = Module.canvas.width;
+  copy.height = Module.canvas.height;
+  const c = copy.getContext('2d');
+  c.drawImage(Module.canvas, 0, 0);
+  const can = {width: copy.width, height: copy.height,
+               data: c.getImageData(0, 0, copy.width, copy.height).data};
+  const pw = pic.width, ph = pic.height, cw = can.width, ch = can.height;
+  const whole = cw % pw === 0 && ch % ph === 0;
+  const r = Module.canvas.getBoundingClientRect();
+  let wrong = 0;
+  const examples = [];
+  const colour = (px, py) => {
+    const i = (Math.min(Math.max(py, 0), ph - 1) * pw + Math.min(Math.max(px, 0), pw - 1)) * 4;
+    return [pic.data[i], pic.data[i + 1], pic.data[i + 2]];
+  };
+  const far = (a, b) => Math.max(Math.abs(a[0] - b[0]), Math.abs(a[1] - b[1]),
+                                 Math.abs(a[2] - b[2]));
+  // Exact, or (on a fractional size) nearer the pixel's own colour than any
+  // neighbour's, and exact where the neighbours share it.
+  const compare = (px, py, cx, cy, exact) => {
+    const j = (cy * cw + cx) * 4, got = [can.data[j], can.data[j + 1], can.data[j + 2]];
+    const own = colour(px, py), off = far(got, own);
+    let ok = off === 0;
+    if (!ok && !exact) {
+      const others = [];
+      for (let dy = -1; dy <= 1; ++dy)
+        for (let dx = -1; dx <= 1; ++dx) {
+          const c = colour(px + dx, py + dy);
+          if (far(c, own) > 0) others.push(far(got, c));
+        }
+      ok = others.length === 0 ? off <= 2 : off < Math.min(...others);
+    }
+    if (!ok) {
+      if (examples.length < 5) examples.push([[px, py], got, own]);
+      ++wrong;
+    }
+  };
+  if (whole) {
+    const kx = cw / pw, ky = ch / ph;
+    for (let y = 0; y < ch; ++y)
+      for (let x = 0; x < cw; ++x) compare(Math.floor(x / kx), Math.floor(y / ky), x, y, true);
+  } else {
+    for (let py = 0; py < ph; ++py)
+      for (let px = 0; px < pw; ++px)
+        compare(px, py, Math.floor((px + 0.5) * cw / pw), Math.floor((py + 0.5) * ch / ph),
+                false);
+  }
+  return {wrong: wrong, examples: examples, path: Module.presentPath(), picture: [pw, ph],
+          canvas: [cw, ch], box: [r.width, r.height], whole: whole};
+})()"""
+
+# The page's viewport for each size of the picture's box: 1x and 2x of the
+# graphics screen, and a box of 1000x750, a fractional size of every picture.
+SIZES = {"1x": ((640, 560), (640, 480)), "2x": ((1280, 1100), (1280, 960)),
+         "fractional": ((1000, 850), (1000, 750))}
+
+
+def check_picture(v, moment, sizes=("1x", "2x", "fractional")):
+    """At each size, the canvas shows the picture composed whole: where the box is a
+    whole multiple of the picture, pixel for pixel on a canvas the box's own size;
+    elsewhere WebGL's canvas is the box's and shows each pixel's colour at its
+    centre, and the 2D canvas holds the next whole multiple pixel for pixel (the
+    browser scales it to the box)."""
+    for size in sizes:
+        (width, height), box = SIZES[size]
+        v.page.send("Emulation.setDeviceMetricsOverride",
+                    {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        got = wait_for(lambda: [round(x) for x in v.page.canvas_box()[2:]] == list(box), 5,
+                       f"the picture's box at {size}")
+        last = {}
+
+        def matches():
+            last.update(v.page.evaluate(COMPARE))
+            return last["wrong"] == 0
+        try:
+            wait_for(matches, 10, f"{moment} at {size}")
+        except Failure:
+            raise Failure(f"{moment} at {size}: {last.get('wrong')} pixels differ from the "
+                          f"picture composed whole ({last}); for example (pixel, canvas, "
+                          f"picture) {last.get('examples')}")
+        (pw, ph), fits = last["picture"], box[0] % last["picture"][0] == 0
+        fits = fits and box[1] % ph == 0
+        if last["path"] == "webgl" or fits:
+            check(last["canvas"] == list(box), f"{moment} at {size}: the canvas is "
+                  f"{last['canvas']}, not the box's {box} pixel for pixel")
+    v.page.send("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 1100,
+                                                       "deviceScaleFactor": 1, "mobile": False})
+    wait_for(lambda: round(v.page.canvas_box()[2]) == 1280, 5, "the box at 2x again")
+
+
+def pictures(args, path):
+    """The canvas against the picture composed whole on the given path: the intro, the
+    menu, a preview, the race, and the text screen a program ends with."""
+    with Visit(args, query=f"?present={path}") as v:
+        run_setup(v)
+        wait_for(lambda: v.status() == "turtles", 15, "turtles to start")
+        time.sleep(1)
+        check_picture(v, "the intro", sizes=("2x", "fractional"))
+        check(v.page.evaluate("Module.presentPath()") == path,
+              f"the page draws on {v.page.evaluate('Module.presentPath()')!r}, not {path!r}")
+        to_menu(v)
+        check_picture(v, "the menu")
+        v.page.click(screens.inside(tables.INFO))
+        v.wait_screen(lambda f: not screens.field_mismatches(f, 1), "the preview of track 1",
+                      timeout=10, view=v.page.field)
+        check_picture(v, "the preview of track 1")
+        v.page.key("space")
+        v.wait_screen(screens.menu_shown, "the menu after the preview")
+        time.sleep(0.5)
+        v.page.click(screens.inside(tables.PLAY))
+        v.wait_screen(screens.get_ready, "the get-ready screen")
+        check_picture(v, "the get-ready screen", sizes=("2x",))
+        v.page.key("Up")
+        v.wait_screen(screens.racing_on_track_1, "the race on track 1", view=v.page.field)
+        check_picture(v, "the race")
+        v.page.key("Escape")
+        v.wait_screen(screens.menu_shown, "the menu after Esc in the race")
+        time.sleep(0.5)
+        v.page.click(screens.inside(tables.EXIT))
+        v.wait_end()
+        check_picture(v, "the text screen after Exit")
+
+
+def case_pictures_webgl(args):
+    """On WebGL: the canvas against the picture composed whole at each moment."""
+    pictures(args, "webgl")
+
+
+def case_pictures_2d(args):
+    """On the 2D canvas: the canvas against the picture composed whole at each moment."""
+    pictures(args, "2d")
+
+
+def case_default_path(args):
+    """Unasked, the page draws with WebGL where the browser has it on a GPU, and on the
+    2D canvas where WebGL is drawn in software (as headless Chromium does it here)."""
+    with Visit(args) as v:
+        wait_for(lambda: v.page.evaluate("Module.presentPath()"), 20, "the first frame")
+        software = v.page.evaluate(
+            "(() => { const g = document.createElement('canvas').getContext('webgl2');"
+            " if (!g) return true; const i = g.getExtension('WEBGL_debug_renderer_info');"
+            " return /swiftshader|llvmpipe|softpipe|software/i.test("
+            "i ? g.getParameter(i.UNMASKED_RENDERER_WEBGL) : ''); })()")
+        path = v.page.evaluate("Module.presentPath()")
+        check(path == ("2d" if software else "webgl"),
+              f"the page draws on {path!r} with WebGL {'in software' if software else 'on a GPU'}")
+
+
+def case_context_lost(args):
+    """A WebGL context lost at the menu: the 2D canvas shows the picture at once, and when
+    the context comes back WebGL shows it again, with the pointer moved in between."""
+    with Visit(args, query="?present=webgl") as v:
+        run_setup(v)
+        to_menu(v)
+        check(v.page.evaluate("Module.presentPath()") == "webgl", "the page is not on WebGL")
+        v.page.evaluate("window.loser = Module.canvas.getContext('webgl2')"
+                        ".getExtension('WEBGL_lose_context'); window.loser.loseContext()")
+        wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl-lost", 5,
+                 "the page to see its context lost")
+        check_picture(v, "the menu with the context lost", sizes=("2x", "fractional"))
+        v.page.mouse("mouseMoved", 300, 300)
+        v.page.evaluate("window.loser.restoreContext()")
+        wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl", 5,
+                 "the context to come back")
+        v.page.mouse("mouseMoved", 620, 20)
+        check_picture(v, "the menu with the context back")
+        check(menu_wrong(v.page.screen()) == [], "the menu's pixels with the context back")
 
 
 CASES = cases_of(globals())

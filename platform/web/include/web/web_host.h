@@ -31,6 +31,9 @@ namespace platform {
 class WebHost : public Host {
  public:
   WebHost();
+  ~WebHost() override;
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
 
   std::int64_t now_ns() override;
   Wake sleep_until(std::int64_t earliest_ns, std::int64_t latest_ns) override;
@@ -42,7 +45,14 @@ class WebHost : public Host {
   // Whether the program's last picture was its text screen with a text on it.
   bool text_shown() const { return text_shown_; }
 
+  // The whole picture of the running program's machine, composed now: its
+  // width and height as two ints, then RGBA; once it has ended, its last
+  // picture; null before any. The browser tests compare the canvas with it.
+  static const std::uint8_t* composed();
+
  private:
+  static WebHost* running_;
+  Machine* machine_ = nullptr;      // the running program's, once it has asked for input
   std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it
   bool text_shown_ = false;
 };
