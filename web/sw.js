@@ -20,20 +20,32 @@ function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-async function keepBuild() {
-  // Past the browser's HTTP cache altogether, not revalidated through it: it can
-  // hold the bytes of a failed upload, and a server that answers 304 to a file
-  // not newer than those (a fix copied with its older dates, a rollback) would
-  // hand them back for every install.
-  const responses = await Promise.all(Object.keys(FILES).map(async (name) => {
-    // The page as the visit fetched it: its folder's own address.
-    const url = name === 'index.html' ? self.registration.scope : name;
-    const response = await fetch(url, {cache: 'reload'});
-    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+// One file of the build, checked against its sum. It is asked for as the
+// browser's HTTP cache has it, revalidated, which on a first visit costs next to
+// nothing; bytes that fail the sum are asked for again past that cache
+// altogether: it can hold the bytes of a failed upload, and a server that
+// answers 304 to a file not newer than those (a fix copied with its older
+// dates, a rollback) would hand them back for every install.
+async function fetchChecked(name) {
+  // The page as the visit fetched it: its folder's own address.
+  const url = name === 'index.html' ? self.registration.scope : name;
+  let failure = null;
+  for (const cache of ['no-cache', 'reload']) {
+    const response = await fetch(url, {cache});
+    if (!response.ok) {
+      failure = new Error(`${name}: HTTP ${response.status}`);
+      continue;
+    }
     const sum = hex(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer()));
-    if (sum !== FILES[name]) throw new Error(`${name} is not the one of build ${BUILD}`);
-    return [name, response];
-  }));
+    if (sum === FILES[name]) return response;
+    failure = new Error(`${name} is not the one of build ${BUILD}`);
+  }
+  throw failure;
+}
+
+async function keepBuild() {
+  const responses = await Promise.all(
+      Object.keys(FILES).map(async (name) => [name, await fetchChecked(name)]));
   const cache = await caches.open(CACHE);
   await Promise.all(responses.map(([name, response]) => cache.put(name, response)));
 }
