@@ -143,12 +143,7 @@ void cpu_intro(WatchedHost& host, const char* name) {
 // so the wrapping turtle goes on; five seconds measured after one to settle.
 void cpu_race(WatchedHost& host, const char* name) {
   turtles::Turtles program;
-  program.MDEL = 30;
-  program.NDEL = 5;
-  program.ZV = 1;
-  program.DEL = program.NDEL;
-  program.TR = 0;
-  program.KOL = 9;
+  pacing::race_at_profile_3(program);
   CpuMeter meter;
   std::int64_t set_at = 0;
   host.watch.watcher = [&](Machine& m) {

@@ -79,6 +79,18 @@ inline void intro(Watch& host, const std::function<void(const std::string&)>& em
   program.UVOD();
 }
 
+// The race of the CPU figures: profile "3" (its pauses), on a field without a
+// track (a track number none has), so that the wrapping turtle goes on, nine
+// laps. The Up key then puts it in gear 1 at DEL 30.
+inline void race_at_profile_3(turtles::Turtles& program) {
+  program.MDEL = 30;
+  program.NDEL = 5;
+  program.ZV = 1;
+  program.DEL = program.NDEL;
+  program.TR = 0;
+  program.KOL = 9;
+}
+
 // Step pauses of profile "4": on entering each gear, and the lowest in each.
 struct Gear {
   std::int16_t gear, del;

@@ -246,6 +246,16 @@ bool write_text(const std::filesystem::path& file, const std::string& text) {
 
 }  // namespace
 
+// The icon's square cut from the title figure, or an empty one after saying
+// why it could not be drawn.
+Tile figure_tile(const std::filesystem::path& game_dir) {
+  const Tile tile = cut_tile(draw_figure(game_dir));
+  if (tile.side == 0)
+    std::fprintf(stderr, "mkicon: the title figure could not be drawn (driver file in %s?)\n",
+                 game_dir.c_str());
+  return tile;
+}
+
 // The windows' icon: SIZE x SIZE pixels of RGBA as the numbers of a C array,
 // for the programs to compile in.
 int window_icon(const std::filesystem::path& game_dir, const std::filesystem::path& file,
@@ -256,12 +266,8 @@ int window_icon(const std::filesystem::path& game_dir, const std::filesystem::pa
     std::fprintf(stderr, "mkicon: %s is not a window icon's size (1 to 256)\n", size);
     return 2;
   }
-  const Tile tile = cut_tile(draw_figure(game_dir));
-  if (tile.side == 0) {
-    std::fprintf(stderr, "mkicon: the title figure could not be drawn (driver file in %s?)\n",
-                 game_dir.c_str());
-    return 1;
-  }
+  const Tile tile = figure_tile(game_dir);
+  if (tile.side == 0) return 1;
   std::string text;
   int column = 0;
   for (const std::uint8_t byte : scaled(tile, static_cast<int>(n))) {
@@ -298,12 +304,8 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path game_dir = argv[1], out_dir = argv[2];
   const std::string name = argv[3];
-  const Tile tile = cut_tile(draw_figure(game_dir));
-  if (tile.side == 0) {
-    std::fprintf(stderr, "mkicon: the title figure could not be drawn (driver file in %s?)\n",
-                 argv[1]);
-    return 1;
-  }
+  const Tile tile = figure_tile(game_dir);
+  if (tile.side == 0) return 1;
   std::error_code error;
   for (const int n : sizes) {
     const auto dir = out_dir / "hicolor" / (std::to_string(n) + "x" + std::to_string(n)) / "apps";

@@ -34,3 +34,13 @@ function(python_test_cases cases_var script)
   endif()
   set(${cases_var} ${cases} PARENT_SCOPE)
 endfunction()
+
+# The cases that run ./run, which builds and plays the release tree: kept only
+# in that tree's build.
+function(python_tests_release_tree_only cases_var)
+  if(NOT CMAKE_BINARY_DIR STREQUAL "${CMAKE_SOURCE_DIR}/build/release")
+    set(cases ${${cases_var}})
+    list(REMOVE_ITEM cases ${ARGN})
+    set(${cases_var} ${cases} PARENT_SCOPE)
+  endif()
+endfunction()

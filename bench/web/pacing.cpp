@@ -63,12 +63,7 @@ void cpu_intro(WatchedHost& host) {
 // track; five seconds measured after one to settle.
 void cpu_race(WatchedHost& host) {
   turtles::Turtles program;
-  program.MDEL = 30;
-  program.NDEL = 5;
-  program.ZV = 1;
-  program.DEL = program.NDEL;
-  program.TR = 0;
-  program.KOL = 9;
+  pacing::race_at_profile_3(program);
   std::int64_t set_at = 0;
   bool started = false;
   host.watch.watcher = [&](platform::Machine& m) {
