@@ -26,8 +26,8 @@ void Scheduler::charge_poll(std::int64_t ns) {
   if (!polling_ || !(now == polled_)) {
     polling_ = true;
     polled_ = now;
-    polling_since_ = deadline_;
-  } else if (deadline_ - polling_since_ >= cost::kIdleRun) {
+    polled_ns_ = 0;
+  } else if (polled_ns_ >= cost::kIdleRun) {
     Observer* const o = host_.observer;
     // An observer may act before the wait, and what it does is the answer.
     if ((o == nullptr || o->on_input_wait(m_)) && input_state() == polled_) {
@@ -37,6 +37,7 @@ void Scheduler::charge_poll(std::int64_t ns) {
       if (o != nullptr) o->on_resume(m_);
     }
   }
+  polled_ns_ += ns;
   advance(ns);
 }
 

@@ -74,10 +74,12 @@ class Scheduler {
   Machine& m_;
   Host& host_;
   std::int64_t deadline_;
-  // The current run of input calls with unchanged answers, if any.
+  // The current run of input calls with unchanged answers, if any, and what
+  // its calls have cost: the run is measured by its own calls, so a host
+  // running late, whose clock the deadline then jumps up to, lengthens nothing.
   bool polling_ = false;
   InputState polled_{};
-  std::int64_t polling_since_ = 0;
+  std::int64_t polled_ns_ = 0;
 
   std::int64_t next_look_ = 0;   // the next look at the host's input
   std::int64_t next_frame_ = 0;  // the earliest time of the next frame

@@ -84,9 +84,10 @@ const std::vector<Poll> kPolls{
 };
 
 TEST(IdlePoll, UnchangedAnswersLeadToAnInputWaitAfterAShortRun) {
-  // The run is timed on the emulated clock: a host running late (within the
-  // lateness the clock absorbs) does not shorten it.
-  for (const std::int64_t late : {std::int64_t{0}, 15 * kMilli}) {
+  // The run is measured by the calls' own cost: a host running late, within
+  // the lateness the clock absorbs or beyond it (the clock then jumps up to
+  // real time), does not shorten it.
+  for (const std::int64_t late : {std::int64_t{0}, 15 * kMilli, 3 * cost::kGiveUpLate}) {
     for (const Poll& poll : kPolls) {
       SCOPED_TRACE(std::string(poll.name) + ", the host " + std::to_string(late / kMilli) +
                    " ms late");
