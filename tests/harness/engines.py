@@ -551,7 +551,8 @@ class WebKitEngine:
         return [pid for pid in self.all_pids() if b"WebKitWebProcess" in _cmdline(pid)]
 
     def all_pids(self):
-        return family_pids(self.proc.pid)
+        """The driver, MiniBrowser and its processes, and the X server it draws on."""
+        return family_pids(self.proc.pid) + [self.xvfb.proc.pid]
 
     def close(self):
         if self.driver is not None:

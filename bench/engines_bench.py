@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""The browser benchmarks in each engine: Chromium, Firefox ESR and WebKitGTK,
+through the tests' engine interface (harness.engines), the site on loopback.
+
+Usage: engines_bench.py --site DIR [--bench-site DIR] [--engine NAME ...]
+
+Prints "name value [ideal]" lines, each name led by engine_ENGINE_: the engine's
+version; page load to the first presented frame (median of 5 fresh visits); the
+CPU of one core the engine's processes took while the game's menu waits 10 s, those
+that run the page (content) and all of them; and, with --bench-site (the web
+preset's build/web/bench-site), the intro's underlines and the race's steps timed
+inside the browser host, as bench_pacing times them in the window.
+"""
+
+import argparse
+import statistics
+import sys
+import time
+
+from harness import engines, game_tables as tables, screens
+from harness.browser import Site
+from harness.core import Failure, wait_for
+
+
+def first_frame(page):
+    return wait_for(lambda: page.evaluate("Module.firstFrameAt ?? null"), 20, "the first frame")
+
+
+def load_to_frame(engine, url):
+    with engines.start(engine) as browser:
+        page = browser.page()
+        page.open(url)
+        return first_frame(page)
+
+
+def menu_cpu(engine, url, seconds=10):
+    """Percent of one core while the menu waits: (content processes, all processes)."""
+    with engines.start(engine) as browser:
+        page = browser.page()
+        page.open(url)
+        wait_for(lambda: screens.first_screen(page.screen()), 20, "setup")
+        page.click(screens.inside(tables.CONFIG))
+        wait_for(lambda: screens.second_screen(page.screen()), 15, "setup's second screen")
+        page.click(screens.inside(tables.CPU_486))
+        time.sleep(1.5)
+        page.key("space")
+        wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
+        time.sleep(2)
+        content, every = browser.content_pids(), browser.all_pids()
+        start = time.monotonic(), engines.cpu_ns(content), engines.cpu_ns(every)
+        time.sleep(seconds)
+        real = time.monotonic() - start[0]
+        return (100 * (engines.cpu_ns(content) - start[1]) / 1e9 / real,
+                100 * (engines.cpu_ns(every) - start[2]) / 1e9 / real)
+
+
+def pacing(engine, url):
+    """The lines "name measured ideal" of the intro's and the race's stages."""
+    lines = []
+    for stage, seconds in (("intro", 60), ("race", 120)):
+        with engines.start(engine) as browser:
+            page = browser.page()
+            page.open(f"{url}pacing.html?stage={stage}")
+            code = int(wait_for(lambda: page.evaluate(
+                "window.benchExitCode === undefined ? null : String(window.benchExitCode)"),
+                seconds, f"the {stage}'s pacing in {engine}"))
+            output = page.evaluate("window.benchOutput")
+        if code != 0:
+            print(f"engines_bench: {engine}: the {stage}'s pacing ended with exit code {code}",
+                  file=sys.stderr)
+        lines += output.splitlines()
+    return [line for line in lines if line.strip()]
+
+
+def bench(engine, args):
+    prefix = f"engine_{engine}_"
+    with engines.start(engine) as browser:
+        print(f"{prefix}version {browser.version().replace(' ', '_')}", flush=True)
+    with Site(args.site) as site:
+        times = [load_to_frame(engine, site.url) for _ in range(5)]
+        print(f"{prefix}first_frame_ms {statistics.median(times):.0f}", flush=True)
+        content, every = menu_cpu(engine, site.url)
+        print(f"{prefix}menu_content_cpu_percent {content:.2f}")
+        print(f"{prefix}menu_all_cpu_percent {every:.2f}", flush=True)
+    if args.bench_site:
+        with Site(args.bench_site) as site:
+            for line in pacing(engine, site.url):
+                print(prefix + line, flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--bench-site")
+    parser.add_argument("--engine", action="append", choices=sorted(engines.ENGINES))
+    args = parser.parse_args()
+    failed = False
+    for engine in args.engine or ("chromium", "firefox", "webkit"):
+        try:
+            bench(engine, args)
+        except Failure as failure:
+            # One engine missing or broken leaves the others' figures.
+            print(f"engines_bench: {engine}: {failure}", file=sys.stderr)
+            failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
