@@ -7,7 +7,8 @@ Usage: engines_bench.py --site DIR [--bench-site DIR] [--engine NAME ...]
 Prints "name value [ideal]" lines, each name led by engine_ENGINE_: the engine's
 version; page load to the first presented frame (median of 5 fresh visits); the
 CPU of one core the engine's processes took while the game's menu waits 10 s, those
-that run the page (content) and all of them; and, with --bench-site (the web
+that run the page (content) and all of them, and all of them on a blank page
+(what the browser takes of its own); and, with --bench-site (the web
 preset's build/web/bench-site), the intro's underlines and the race's steps timed
 inside the browser host, as bench_pacing times them in the window.
 """
@@ -33,8 +34,21 @@ def load_to_frame(engine, url):
         return first_frame(page)
 
 
+def cpu_share(browser, seconds):
+    """Percent of one core over the next seconds: (content processes, all processes)."""
+    start, content, every = time.monotonic(), browser.content_pids(), browser.all_pids()
+    before = engines.cpu_ns_by_pid(every)
+    time.sleep(seconds)
+    real = time.monotonic() - start
+    # Of the processes there at both ends: one that ended took its time with it.
+    after = engines.cpu_ns_by_pid(every)
+    used = {pid: ns - before[pid] for pid, ns in after.items() if pid in before}
+    return (100 * sum(used.get(pid, 0) for pid in content) / 1e9 / real,
+            100 * sum(used.values()) / 1e9 / real)
+
+
 def menu_cpu(engine, url, seconds=10):
-    """Percent of one core while the menu waits: (content processes, all processes)."""
+    """cpu_share while the menu waits."""
     with engines.start(engine) as browser:
         page = browser.page()
         page.open(url)
@@ -46,12 +60,16 @@ def menu_cpu(engine, url, seconds=10):
         page.key("space")
         wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
         time.sleep(2)
-        content, every = browser.content_pids(), browser.all_pids()
-        start = time.monotonic(), engines.cpu_ns(content), engines.cpu_ns(every)
-        time.sleep(seconds)
-        real = time.monotonic() - start[0]
-        return (100 * (engines.cpu_ns(content) - start[1]) / 1e9 / real,
-                100 * (engines.cpu_ns(every) - start[2]) / 1e9 / real)
+        return cpu_share(browser, seconds)
+
+
+def blank_cpu(engine, seconds=10):
+    """cpu_share of the browser on a blank page after as long a start: what it takes
+    of its own, which the menu's figure includes."""
+    with engines.start(engine) as browser:
+        browser.page().open("about:blank")
+        time.sleep(5)
+        return cpu_share(browser, seconds)
 
 
 def pacing(engine, url):
@@ -82,6 +100,7 @@ def bench(engine, args):
         content, every = menu_cpu(engine, site.url)
         print(f"{prefix}menu_content_cpu_percent {content:.2f}")
         print(f"{prefix}menu_all_cpu_percent {every:.2f}", flush=True)
+    print(f"{prefix}blank_all_cpu_percent {blank_cpu(engine)[1]:.2f}", flush=True)
     if args.bench_site:
         with Site(args.bench_site) as site:
             for line in pacing(engine, site.url):

@@ -91,17 +91,21 @@ def family_pids(root):
     return sorted(family)
 
 
-def cpu_ns(pids):
-    """Nanoseconds on CPU so far of the processes' threads."""
-    total = 0
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_ns_by_pid(pids):
+    """Nanoseconds on CPU so far of each process (all its threads, ended ones too), of
+    those still there, to the kernel's clock tick."""
+    used = {}
     for pid in pids:
         try:
-            for task in os.listdir(f"/proc/{pid}/task"):
-                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
+            with open(f"/proc/{pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            used[pid] = (int(fields[11]) + int(fields[12])) * 1_000_000_000 // CLK_TCK
         except OSError:
             pass
-    return total
+    return used
 
 
 # --- reading the canvas in the page
