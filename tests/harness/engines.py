@@ -662,6 +662,27 @@ class WebKitPage(CanvasReading):
 
 
 ENGINES = {"chromium": ChromiumEngine, "firefox": FirefoxEngine, "webkit": WebKitEngine}
+# What each engine needs besides python3: its programs and Python modules, each with
+# the Debian package that has it (scripts/deps.sh installs them all).
+ENGINE_PROGRAMS = {"chromium": (), "firefox": ((FIREFOX, "firefox-esr"),),
+                   "webkit": ((WEBKIT_DRIVER, "webkit2gtk-driver"), ("Xvfb", "xvfb"))}
+ENGINE_MODULES = {"chromium": (), "firefox": (("websocket", "python3-websocket"),),
+                  "webkit": (("selenium", "python3-selenium"),)}
+
+
+def require_engine(name):
+    """Ends the script with exit code 1 and one line naming the Debian package to
+    install when the engine or its client is not there, before a case trips over it."""
+    try:
+        if name == "chromium":
+            chromium_driver.find_chromium()
+        for program, package in ENGINE_PROGRAMS[name]:
+            require(program, package)
+        for module, package in ENGINE_MODULES[name]:
+            debian_module(module, package)
+    except Failure as failure:
+        print(failure, file=sys.stderr)
+        sys.exit(1)
 
 
 def start(name, width=1280, height=1100, touch=False):

@@ -1060,6 +1060,39 @@ def case_context_lost(args):
         check(menu_wrong(v.page.screen()) == [], "the menu's pixels with the context back")
 
 
+# Each engine's programs, as a test started where they are not installed finds it.
+ENGINE_PROGRAMS = {"chromium": ("chromium", "chromium-browser"), "firefox": ("firefox-esr",),
+                   "webkit": ("WebKitWebDriver",)}
+ENGINE_MISSING = {"chromium": "no chromium on the PATH (install the Debian package chromium, "
+                              "or name the browser in CHROMIUM)",
+                  "firefox": "missing tool firefox-esr: install the Debian package firefox-esr",
+                  "webkit": "missing tool WebKitWebDriver: install the Debian package "
+                            "webkit2gtk-driver"}
+
+
+def case_engine_missing(args):
+    """A case started without its engine ends with exit code 1 and one line that names
+    the Debian package, before it starts anything: each engine's programs taken off a
+    PATH that has all the others."""
+    for engine, programs in ENGINE_PROGRAMS.items():
+        with tempfile.TemporaryDirectory(prefix="web-path-") as bin_dir:
+            for folder in os.environ["PATH"].split(os.pathsep):
+                if not os.path.isdir(folder):
+                    continue
+                for name in os.listdir(folder):
+                    target = os.path.join(bin_dir, name)
+                    if name not in programs and not os.path.lexists(target):
+                        os.symlink(os.path.join(folder, name), target)
+            env = dict(os.environ, PATH=bin_dir)
+            env.pop("CHROMIUM", None)
+            got = subprocess.run([sys.executable, os.path.abspath(__file__), "no_driver",
+                                  "--site", args.site, "--engine", engine], env=env,
+                                 capture_output=True, text=True, timeout=60)
+            said = (got.returncode, got.stdout, got.stderr)
+            check(said == (1, "", ENGINE_MISSING[engine] + "\n"),
+                  f"{engine} missing: (exit code, output, errors) {said}")
+
+
 CASES = cases_of(globals())
 # The cases every engine runs; the others drive Chromium's DevTools protocol.
 EVERY_ENGINE = ("first_visit", "menu", "no_driver", "storage_refused", "offline", "touch")
@@ -1082,8 +1115,11 @@ def main():
     parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
     cases = {name: case if name in EVERY_ENGINE else chromium_only(case)
              for name, case in CASES.items()}
-    return run_case(cases, parser, lambda args: setattr(args, "site", os.path.abspath(args.site)),
-                    trace=True)
+
+    def prepare(args):
+        args.site = os.path.abspath(args.site)
+        engines.require_engine(args.engine)
+    return run_case(cases, parser, prepare, trace=True)
 
 
 if __name__ == "__main__":
