@@ -198,8 +198,11 @@ class CanvasReading:
 WEBDRIVER_KEYS = {"space": " ", "Escape": "\ue00c", "Up": "\ue013", "Down": "\ue015",
                   "Left": "\ue012", "Right": "\ue014", "Return": "\ue007", "a": "a"}
 
-# An expression's value as JSON, awaited: the same plain values in every engine.
-AS_JSON = "(async () => { const v = await (%s); return v === undefined ? 'null' : JSON.stringify(v); })()"
+# The value of a script (statements too, as the DevTools protocol takes them: the
+# global eval's completion value) as JSON, awaited: the same plain values in every
+# engine.
+AS_JSON = ("(async () => { const v = await (0, eval)(%s);"
+           " return v === undefined ? 'null' : JSON.stringify(v); })()")
 
 
 # --- Chromium: the DevTools protocol of harness.browser
@@ -425,7 +428,7 @@ class FirefoxPage(CanvasReading):
 
     def evaluate(self, expression):
         result = self.browser.bidi.send("script.evaluate", {
-            "expression": AS_JSON % expression, "target": {"context": self.context},
+            "expression": AS_JSON % json.dumps(expression), "target": {"context": self.context},
             "awaitPromise": True, "resultOwnership": "none"})
         if result.get("type") == "exception":
             details = result["exceptionDetails"]
@@ -608,7 +611,7 @@ class WebKitPage(CanvasReading):
 
     def evaluate(self, expression):
         try:
-            return json.loads(self.driver.execute_script("return " + AS_JSON % expression))
+            return json.loads(self.driver.execute_script("return " + AS_JSON % json.dumps(expression)))
         except Exception as e:
             if isinstance(e, Failure):
                 raise
