@@ -532,13 +532,22 @@ class WebKitEngine:
                    XDG_DATA_HOME=os.path.join(self.home, "data"),
                    XDG_CACHE_HOME=os.path.join(self.home, "cache"),
                    XDG_CONFIG_HOME=os.path.join(self.home, "config"))
-        port = free_port()
-        self.proc = subprocess.Popen([shutil.which(WEBKIT_DRIVER), f"--port={port}"],
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, env=env)
+        self.proc = None
         try:
+            # A port found free can be taken by another test's driver before this one
+            # binds it: a driver that could not bind has ended, and another port is tried.
+            for _ in range(5):
+                port = free_port()
+                self.proc = subprocess.Popen(
+                    [shutil.which(WEBKIT_DRIVER), f"--port={port}"], stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+                wait_for(lambda: self.proc.poll() is not None or _answers(port), 10,
+                         "WebKitWebDriver to listen")
+                time.sleep(0.1)
+                if self.proc.poll() is None:
+                    break
+            check(self.proc.poll() is None, "WebKitWebDriver found no port to listen on")
             url = f"http://127.0.0.1:{port}"
-            wait_for(lambda: _answers(port), 10, "WebKitWebDriver to listen")
             self.driver = webdriver.Remote(command_executor=url, options=options)
             self.driver.set_script_timeout(ANSWER_SECONDS)
         except BaseException as e:
@@ -568,7 +577,8 @@ class WebKitEngine:
             except Exception:
                 pass
             self.driver = None
-        stop(self.proc)
+        if self.proc is not None:
+            stop(self.proc)
         self.xvfb.close()
         shutil.rmtree(self.home, ignore_errors=True)
 
@@ -611,7 +621,8 @@ class WebKitPage(CanvasReading):
 
     def evaluate(self, expression):
         try:
-            return json.loads(self.driver.execute_script("return " + AS_JSON % json.dumps(expression)))
+            script = "return " + AS_JSON % json.dumps(expression)
+            return json.loads(self.driver.execute_script(script))
         except Exception as e:
             if isinstance(e, Failure):
                 raise
