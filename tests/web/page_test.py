@@ -738,9 +738,7 @@ def case_two_copies(args):
         want = sorted(f"turtles-{b}@{v.site.url}{p}" for b, p in zip(builds, COPIES))
         check(kept == want, f"the caches are {kept}, not {want}")
         v.site.close()
-        v.page.send("Network.enable")
-        v.page.send("Network.emulateNetworkConditions", {
-            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        v.page.offline()
         for build, path in zip(builds, COPIES):
             v.page.open(v.site.url + path)
             wait_for(lambda: v.status() == "turtles", 15, f"the game of {path} offline")
@@ -845,7 +843,10 @@ def case_layout(args):
                                           "ArrowLeft", "ArrowRight"]), f"the pad's keys: {keys}")
             boxes = {"picture": screen, "pad": pad}
             boxes.update({k: v.page.rect(f"#pad button[data-code='{k}']") for k in keys})
-            for name, (left, top, right, bottom) in boxes.items():
+            for name, box in boxes.items():
+                # To a hundredth of a pixel: Gecko gives the boxes in single precision,
+                # where an edge at 390 can read 390.0000153.
+                left, top, right, bottom = (round(x, 2) for x in box)
                 check(left >= 0 and top >= 0 and right <= width and bottom <= height and
                       right - left > 20 and bottom - top > 20,
                       f"{width}x{height}: the {name} {[left, top, right, bottom]} is not on screen")
@@ -1095,7 +1096,9 @@ def case_engine_missing(args):
 
 CASES = cases_of(globals())
 # The cases every engine runs; the others drive Chromium's DevTools protocol.
-EVERY_ENGINE = ("first_visit", "menu", "no_driver", "storage_refused", "offline", "touch")
+EVERY_ENGINE = ("first_visit", "menu", "setup_again", "no_driver", "storage_refused",
+                "storage_damaged", "offline", "update", "update_repaired", "two_copies", "touch",
+                "layout")
 
 
 def chromium_only(case):
