@@ -10,7 +10,9 @@ CPU of one core the engine's processes took while the game's menu waits 10 s, th
 that run the page (content) and all of them, and all of them on a blank page
 (what the browser takes of its own); and, with --bench-site (the web
 preset's build/web/bench-site), the intro's underlines and the race's steps timed
-inside the browser host, as bench_pacing times them in the window.
+inside the browser host, as bench_pacing times them in the window, and the CPU
+(content, all) during the intro's scrolls and a race at profile "3", gear 1, DEL 30,
+with the canvas at 2x (1280x960), on each way of drawing it (WebGL and the 2D canvas).
 """
 
 import argparse
@@ -72,6 +74,43 @@ def blank_cpu(engine, seconds=10):
         return cpu_share(browser, seconds)
 
 
+def stage_cpu(engine, url, stage, path, seconds=90):
+    """Percent of one core while the stage marks it measured, with the way of drawing
+    the page used: (the way drawn, content processes, all processes). The marks are
+    read from the page's output every 0.1 s: each measured span is known to that."""
+    with engines.start(engine) as browser:
+        page = browser.page()
+        page.open(f"{url}pacing.html?stage={stage}&present={path}")
+        content = every = real = 0
+        seen, start, end = 0, None, time.monotonic() + seconds
+        while time.monotonic() < end:
+            output = page.evaluate("window.benchOutput")
+            done = output.rfind("\n") + 1
+            lines, seen = output[seen:done].splitlines(), max(seen, done)
+            for line in lines:
+                if line == "mark start":
+                    pids = browser.content_pids(), browser.all_pids()
+                    start = time.monotonic(), pids, engines.cpu_ns_by_pid(pids[1])
+                elif line == "mark stop" and start:
+                    now, after = time.monotonic(), engines.cpu_ns_by_pid(start[1][1])
+                    used = {pid: ns - start[2][pid] for pid, ns in after.items()
+                            if pid in start[2]}
+                    real += now - start[0]
+                    content += sum(used.get(pid, 0) for pid in start[1][0])
+                    every += sum(used.values())
+                    start = None
+                elif line == "mark wrong-gear":
+                    print(f"engines_bench: {engine}: the {stage} ran at another gear or DEL",
+                          file=sys.stderr)
+            if "mark end" in lines:
+                break
+            time.sleep(0.1)
+        else:
+            raise Failure(f"the {stage} did not end within {seconds} s")
+        drawn = page.evaluate("Module.presentPath()")
+    return drawn, 100 * content / 1e9 / real, 100 * every / 1e9 / real
+
+
 def pacing(engine, url):
     """The lines "name measured ideal" of the intro's and the race's stages."""
     lines = []
@@ -105,6 +144,14 @@ def bench(engine, args):
         with Site(args.bench_site) as site:
             for line in pacing(engine, site.url):
                 print(prefix + line, flush=True)
+            for path in ("webgl", "2d"):
+                for moment, stage in (("intro", "cpu-intro"), ("race", "cpu-race")):
+                    drawn, content, every = stage_cpu(engine, site.url, stage, path)
+                    if drawn != path:
+                        print(f"engines_bench: {engine}: the {moment} was drawn on {drawn}, "
+                              f"not {path}", file=sys.stderr)
+                    print(f"{prefix}{moment}_{path}_content_cpu_percent {content:.2f}")
+                    print(f"{prefix}{moment}_{path}_all_cpu_percent {every:.2f}", flush=True)
 
 
 def main():
