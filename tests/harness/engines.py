@@ -200,9 +200,9 @@ WEBDRIVER_KEYS = {"space": " ", "Escape": "\ue00c", "Up": "\ue013", "Down": "\ue
 
 # The value of a script (statements too, as the DevTools protocol takes them: the
 # global eval's completion value) as JSON, awaited: the same plain values in every
-# engine.
-AS_JSON = ("(async () => { const v = await (0, eval)(%s);"
-           " return v === undefined ? 'null' : JSON.stringify(v); })()")
+# engine; a value JSON has no form for (undefined, a function) is null.
+AS_JSON = ("(async () => { const v = JSON.stringify(await (0, eval)(%s));"
+           " return v === undefined ? 'null' : v; })()")
 
 
 # --- Chromium: the DevTools protocol of harness.browser
@@ -606,6 +606,7 @@ class WebKitPage(CanvasReading):
         self.browser = browser
         self.driver = browser.driver
         self.pointer_at = None  # where the driver's mouse is, in the viewport
+        self.kept_errors = []
         self.set_viewport(browser.width, browser.height)
 
     def set_viewport(self, width, height):
@@ -629,19 +630,46 @@ class WebKitPage(CanvasReading):
             raise Failure(f"{expression}: {e}")
 
     def open(self, url):
+        self._keep_errors()
         self.driver.get(url)
         self.wait_loaded(f"{url} to load")
+        self._collect_errors()
 
     def reload(self):
+        self._keep_errors()
         self.driver.refresh()
         time.sleep(0.2)
         self.wait_loaded("the reload")
+        self._collect_errors()
+
+    # WebKitWebDriver gives no log of the page's console: the page's errors are
+    # gathered in the page from its load on (uncaught exceptions, rejections nobody
+    # handled, console.error), and kept here before it is left.
+    COLLECT_ERRORS = """if (!window.engineErrors) {
+      window.engineErrors = [];
+      addEventListener('error', (e) => engineErrors.push(String(e.message)));
+      addEventListener('unhandledrejection', (e) => engineErrors.push(String(e.reason)));
+      const error = console.error;
+      console.error = function (...args) {
+        engineErrors.push(args.map(String).join(' '));
+        return error.apply(this, args);
+      };
+    }"""
+
+    def _collect_errors(self):
+        self.evaluate(self.COLLECT_ERRORS)
+
+    def _keep_errors(self):
+        try:
+            self.kept_errors += self.evaluate("window.engineErrors || []")
+        except Failure:
+            pass  # a page that cannot be reached any more has nothing more to say
+
+    def errors(self):
+        return self.kept_errors + self.evaluate("window.engineErrors || []")
 
     def before_scripts(self, source):
         raise Unsupported("webkit: classic WebDriver has no script to run before the page's")
-
-    def errors(self):
-        return []  # WebKitWebDriver gives no log of the page's console
 
     def _act(self, *sources):
         from selenium.webdriver.remote.command import Command
