@@ -687,10 +687,12 @@ class WebKitPage(CanvasReading):
 
     def emulate_phone(self, width, height):
         raise Unsupported("webkit: WebKitWebDriver cannot make MiniBrowser's main pointer "
-                          "coarse (a touch screen) under Xvfb")
+                          "coarse (a touch screen) under Xvfb, and its touch actions reach "
+                          "the page as mouse events (no touch events, maxTouchPoints 0)")
 
     def touch(self, kind, x=0, y=0):
-        raise Unsupported("webkit: WebKitWebDriver has no touch input")
+        raise Unsupported("webkit: WebKitWebDriver's touch actions reach the page as mouse "
+                          "events")
 
     def offline(self):
         """Nothing to do: with the server gone, nothing answers on loopback."""
