@@ -229,6 +229,9 @@ class ChromiumPage(chromium_driver.Page):
 
 
 class ChromiumEngine(chromium_driver.Chromium):
+    """harness.browser's Chromium, whose tabs are ChromiumPage: the same DevTools
+    session, with the methods the other engines share."""
+
     name = "chromium"
 
     def page(self):
