@@ -19,7 +19,8 @@ WEB_PACKAGES=(cmake g++ make libpng-dev hershey-fonts-data emscripten python3)
 # the tests of ./run run it as a user without root.
 TEST_PACKAGES=(googletest libgtest-dev xvfb openbox xdotool x11-apps x11-utils imagemagick
                librsvg2-bin libx11-dev desktop-file-utils appstream lintian clang
-               libclang-rt-dev python3 emscripten chromium chromium-sandbox util-linux)
+               libclang-rt-dev python3 emscripten chromium chromium-sandbox firefox-esr
+               webkit2gtk-driver python3-selenium python3-websocket util-linux)
 
 command_name=./${0##*/}
 

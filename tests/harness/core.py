@@ -23,6 +23,14 @@ class Failure(Exception):
     pass
 
 
+# The exit code of a case that could not run here (CTest's SKIP_RETURN_CODE).
+SKIP_CODE = 77
+
+
+class Skipped(Exception):
+    """A case that cannot run here, with the reason: reported as skipped."""
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)
@@ -94,6 +102,9 @@ def run_case(cases, parser, prepare=None, tools=(), trace=False):
         prepare(args)
     try:
         cases[args.case](args)
+    except Skipped as reason:
+        print(f"SKIP {args.case}: {reason}")
+        return SKIP_CODE
     except Failure as failure:
         if trace:
             traceback.print_exc()

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Browser tests: the page of build/web/site in headless Chromium.
+"""Browser tests: the page of build/web/site in headless Chromium, and the cases of
+EVERY_ENGINE in Firefox and WebKitGTK as well.
 
-Usage: page_test.py CASE --site DIR
-       page_test.py --list    (its cases, one a line)
+Usage: page_test.py CASE --site DIR [--engine chromium|firefox|webkit]
+       page_test.py --list            (its cases, one a line)
+       page_test.py --engine-cases    (the cases every engine runs, one a line)
 
-Each case serves a copy of the site on 127.0.0.1 and opens it in a Chromium of
-its own with a fresh profile, plays it through the DevTools protocol with real
-mouse and key events, and judges it by screenshots of the canvas, the page's
-text screen and exit code, and the bytes of param.dat.
+Each case serves a copy of the site on 127.0.0.1 and opens it in a browser of
+its own with a fresh profile (harness.engines), plays it with real mouse and
+key events, and judges it by the canvas's pixels, the page's text screen and
+exit code, and the bytes of param.dat. A case the engine cannot run ends with
+exit code 77 and the engine's reason.
 """
 
 import argparse
@@ -23,9 +26,9 @@ import time
 import types
 
 # The programs' screens and the game's tables, as the window tests know them.
-from harness import game_tables as tables, screens
+from harness import engines, game_tables as tables, screens
 from harness.browser import Chromium, Site
-from harness.core import Failure, cases_of, check, run_case, wait_for
+from harness.core import Failure, Skipped, cases_of, check, run_case, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -48,8 +51,19 @@ REFUSE_INDEXEDDB = """
 """
 
 
+def script_in_copy(folder, source):
+    """source as the first script of the copy's index.html, for an engine whose driver
+    has no script to run before the page's own. The offline worker's check of
+    index.html then fails: such a visit is never kept offline."""
+    index = os.path.join(folder, "index.html")
+    with open(index) as f:
+        html = f.read()
+    with open(index, "w") as f:
+        f.write(html.replace("<head>", "<head>\n<script>" + source + "</script>", 1))
+
+
 class Visit:
-    """A copy of the site served on loopback and a fresh Chromium on it."""
+    """A copy of the site served on loopback and a fresh browser of the engine on it."""
 
     def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path="", query=""):
         self.folder = tempfile.mkdtemp(prefix="web-site-")
@@ -59,10 +73,12 @@ class Visit:
         self.site = Site(self.folder)
         self.browser = None
         try:
-            self.browser = Chromium()
+            self.browser = engines.start(args.engine, touch=phone is not None)
             self.page = self.browser.page()
-            if before:
+            if before and self.page.can_preload:
                 self.page.before_scripts(before)
+            elif before:
+                script_in_copy(self.folder, before)
             if phone:
                 self.page.emulate_phone(*phone)
             if prepare:
@@ -510,11 +526,14 @@ def race_and_back(v):
 
 
 def check_manifest(v):
-    """The web app manifest as the browser reads it, and its icons as drawn."""
-    got = wait_for(lambda: v.page.send("Page.getAppManifest").get("data"), 10, "the manifest")
-    errors = v.page.send("Page.getAppManifest").get("errors")
+    """The web app manifest as the browser reads it, and its icons as drawn; where the
+    engine's driver cannot read it, says so."""
+    try:
+        manifest, errors = v.page.manifest()
+    except Skipped as reason:
+        print(f"the manifest is not checked: {reason}")
+        return
     check(not errors, f"the manifest has errors: {errors}")
-    manifest = json.loads(got)
     check(manifest["name"] == "Turtles" and manifest["display"] in ("fullscreen", "standalone")
           and manifest["theme_color"].startswith("#"), f"the manifest: {manifest}")
     for icon in manifest["icons"]:
@@ -537,9 +556,7 @@ def case_offline(args):
         wait_kept(v)
         check_manifest(v)
         v.site.close()
-        v.page.send("Network.enable")
-        v.page.send("Network.emulateNetworkConditions", {
-            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        v.page.offline()
         check(v.page.evaluate("fetch('not-of-the-site', {cache: 'no-store'})"
                               ".then(() => 'reached', () => 'offline')") == "offline",
               "the network is still there")
@@ -547,7 +564,8 @@ def case_offline(args):
         wait_for(lambda: v.status() == "turtles", 15, "the game to start offline")
         check(v.param() == b"4", f"offline, param.dat is {v.param()}, not 4")
         to_menu(v)
-        check(not menu_wrong(v.page.screen()), "the menu offline")
+        wrong = menu_wrong(v.page.screen())
+        check(not wrong, f"the menu offline (point, got, expected): {wrong[:5]}")
         race_and_back(v)
         v.page.evaluate("document.getElementById('setup').click()")
         run_setup(v, tables.CPU_386)
@@ -720,9 +738,7 @@ def case_two_copies(args):
         want = sorted(f"turtles-{b}@{v.site.url}{p}" for b, p in zip(builds, COPIES))
         check(kept == want, f"the caches are {kept}, not {want}")
         v.site.close()
-        v.page.send("Network.enable")
-        v.page.send("Network.emulateNetworkConditions", {
-            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        v.page.offline()
         for build, path in zip(builds, COPIES):
             v.page.open(v.site.url + path)
             wait_for(lambda: v.status() == "turtles", 15, f"the game of {path} offline")
@@ -827,7 +843,10 @@ def case_layout(args):
                                           "ArrowLeft", "ArrowRight"]), f"the pad's keys: {keys}")
             boxes = {"picture": screen, "pad": pad}
             boxes.update({k: v.page.rect(f"#pad button[data-code='{k}']") for k in keys})
-            for name, (left, top, right, bottom) in boxes.items():
+            for name, box in boxes.items():
+                # To a hundredth of a pixel: Gecko gives the boxes in single precision,
+                # where an edge at 390 can read 390.0000153.
+                left, top, right, bottom = (round(x, 2) for x in box)
                 check(left >= 0 and top >= 0 and right <= width and bottom <= height and
                       right - left > 20 and bottom - top > 20,
                       f"{width}x{height}: the {name} {[left, top, right, bottom]} is not on screen")
@@ -1042,14 +1061,68 @@ def case_context_lost(args):
         check(menu_wrong(v.page.screen()) == [], "the menu's pixels with the context back")
 
 
+# Each engine's programs, as a test started where they are not installed finds it.
+ENGINE_PROGRAMS = {"chromium": ("chromium", "chromium-browser"), "firefox": ("firefox-esr",),
+                   "webkit": ("WebKitWebDriver",)}
+ENGINE_MISSING = {"chromium": "no chromium on the PATH (install the Debian package chromium, "
+                              "or name the browser in CHROMIUM)",
+                  "firefox": "missing tool firefox-esr: install the Debian package firefox-esr",
+                  "webkit": "missing tool WebKitWebDriver: install the Debian package "
+                            "webkit2gtk-driver"}
+
+
+def case_engine_missing(args):
+    """A case started without its engine ends with exit code 1 and one line that names
+    the Debian package, before it starts anything: each engine's programs taken off a
+    PATH that has all the others."""
+    for engine, programs in ENGINE_PROGRAMS.items():
+        with tempfile.TemporaryDirectory(prefix="web-path-") as bin_dir:
+            for folder in os.environ["PATH"].split(os.pathsep):
+                if not os.path.isdir(folder):
+                    continue
+                for name in os.listdir(folder):
+                    target = os.path.join(bin_dir, name)
+                    if name not in programs and not os.path.lexists(target):
+                        os.symlink(os.path.join(folder, name), target)
+            env = dict(os.environ, PATH=bin_dir)
+            env.pop("CHROMIUM", None)
+            got = subprocess.run([sys.executable, os.path.abspath(__file__), "no_driver",
+                                  "--site", args.site, "--engine", engine], env=env,
+                                 capture_output=True, text=True, timeout=60)
+            said = (got.returncode, got.stdout, got.stderr)
+            check(said == (1, "", ENGINE_MISSING[engine] + "\n"),
+                  f"{engine} missing: (exit code, output, errors) {said}")
+
+
 CASES = cases_of(globals())
+# The cases every engine runs; the others drive Chromium's DevTools protocol.
+EVERY_ENGINE = ("first_visit", "menu", "setup_again", "no_driver", "storage_refused",
+                "storage_damaged", "offline", "update", "update_repaired", "two_copies", "touch",
+                "layout")
+
+
+def chromium_only(case):
+    def run(args):
+        if args.engine != "chromium":
+            raise Skipped(f"{args.engine}: the case drives Chromium's DevTools protocol")
+        case(args)
+    return run
 
 
 def main():
+    if sys.argv[1:] == ["--engine-cases"]:
+        print("\n".join(EVERY_ENGINE))
+        return 0
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
-    return run_case(CASES, parser, lambda args: setattr(args, "site", os.path.abspath(args.site)),
-                    trace=True)
+    parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
+    cases = {name: case if name in EVERY_ENGINE else chromium_only(case)
+             for name, case in CASES.items()}
+
+    def prepare(args):
+        args.site = os.path.abspath(args.site)
+        engines.require_engine(args.engine)
+    return run_case(cases, parser, prepare, trace=True)
 
 
 if __name__ == "__main__":

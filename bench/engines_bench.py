@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""The browser benchmarks in each engine: Chromium, Firefox ESR and WebKitGTK,
+through the tests' engine interface (harness.engines), the site on loopback.
+
+Usage: engines_bench.py --site DIR [--bench-site DIR] [--engine NAME ...]
+
+Prints "name value [ideal]" lines, each name led by engine_ENGINE_: the engine's
+version; page load to the first presented frame (median of 5 fresh visits); the
+CPU of one core the engine's processes took while the game's menu waits 10 s, those
+that run the page (content) and all of them, and all of them on a blank page
+(what the browser takes of its own); and, with --bench-site (the web
+preset's build/web/bench-site), the intro's underlines and the race's steps timed
+inside the browser host, as bench_pacing times them in the window, and the CPU
+(content, all) during the intro's scrolls and a race at profile "3", gear 1, DEL 30,
+with the canvas at 2x (1280x960), on each way of drawing it (WebGL and the 2D canvas).
+"""
+
+import argparse
+import statistics
+import sys
+import time
+
+from harness import engines, game_tables as tables, screens
+from harness.browser import Site
+from harness.core import Failure, wait_for
+
+
+def first_frame(page):
+    return wait_for(lambda: page.evaluate("Module.firstFrameAt ?? null"), 20, "the first frame")
+
+
+def load_to_frame(engine, url):
+    with engines.start(engine) as browser:
+        page = browser.page()
+        page.open(url)
+        return first_frame(page)
+
+
+def cpu_share(browser, seconds):
+    """Percent of one core over the next seconds: (content processes, all processes)."""
+    start, content, every = time.monotonic(), browser.content_pids(), browser.all_pids()
+    before = engines.cpu_ns_by_pid(every)
+    time.sleep(seconds)
+    real = time.monotonic() - start
+    # Of the processes there at both ends: one that ended took its time with it.
+    after = engines.cpu_ns_by_pid(every)
+    used = {pid: ns - before[pid] for pid, ns in after.items() if pid in before}
+    return (100 * sum(used.get(pid, 0) for pid in content) / 1e9 / real,
+            100 * sum(used.values()) / 1e9 / real)
+
+
+def menu_cpu(engine, url, seconds=10):
+    """cpu_share while the menu waits."""
+    with engines.start(engine) as browser:
+        page = browser.page()
+        page.open(url)
+        wait_for(lambda: screens.first_screen(page.screen()), 20, "setup")
+        page.click(screens.inside(tables.CONFIG))
+        wait_for(lambda: screens.second_screen(page.screen()), 15, "setup's second screen")
+        page.click(screens.inside(tables.CPU_486))
+        time.sleep(1.5)
+        page.key("space")
+        wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
+        time.sleep(2)
+        return cpu_share(browser, seconds)
+
+
+def blank_cpu(engine, seconds=10):
+    """cpu_share of the browser on a blank page after as long a start: what it takes
+    of its own, which the menu's figure includes."""
+    with engines.start(engine) as browser:
+        browser.page().open("about:blank")
+        time.sleep(5)
+        return cpu_share(browser, seconds)
+
+
+def stage_cpu(engine, url, stage, path, seconds=90):
+    """Percent of one core while the stage marks it measured, with the way of drawing
+    the page used: (the way drawn, content processes, all processes). The marks are
+    read from the page's output every 0.1 s: each measured span is known to that."""
+    with engines.start(engine) as browser:
+        page = browser.page()
+        page.open(f"{url}pacing.html?stage={stage}&present={path}")
+        content = every = real = 0
+        seen, start, end = 0, None, time.monotonic() + seconds
+        while time.monotonic() < end:
+            output = page.evaluate("window.benchOutput")
+            done = output.rfind("\n") + 1
+            lines, seen = output[seen:done].splitlines(), max(seen, done)
+            for line in lines:
+                if line == "mark start":
+                    pids = browser.content_pids(), browser.all_pids()
+                    start = time.monotonic(), pids, engines.cpu_ns_by_pid(pids[1])
+                elif line == "mark stop" and start:
+                    now, after = time.monotonic(), engines.cpu_ns_by_pid(start[1][1])
+                    used = {pid: ns - start[2][pid] for pid, ns in after.items()
+                            if pid in start[2]}
+                    real += now - start[0]
+                    content += sum(used.get(pid, 0) for pid in start[1][0])
+                    every += sum(used.values())
+                    start = None
+                elif line == "mark wrong-gear":
+                    print(f"engines_bench: {engine}: the {stage} ran at another gear or DEL",
+                          file=sys.stderr)
+            if "mark end" in lines:
+                break
+            time.sleep(0.1)
+        else:
+            raise Failure(f"the {stage} did not end within {seconds} s")
+        drawn = page.evaluate("Module.presentPath()")
+    return drawn, 100 * content / 1e9 / real, 100 * every / 1e9 / real
+
+
+def pacing(engine, url):
+    """The lines "name measured ideal" of the intro's and the race's stages."""
+    lines = []
+    for stage, seconds in (("intro", 60), ("race", 120)):
+        with engines.start(engine) as browser:
+            page = browser.page()
+            page.open(f"{url}pacing.html?stage={stage}")
+            code = int(wait_for(lambda: page.evaluate(
+                "window.benchExitCode === undefined ? null : String(window.benchExitCode)"),
+                seconds, f"the {stage}'s pacing in {engine}"))
+            output = page.evaluate("window.benchOutput")
+        if code != 0:
+            print(f"engines_bench: {engine}: the {stage}'s pacing ended with exit code {code}",
+                  file=sys.stderr)
+        lines += output.splitlines()
+    return [line for line in lines if line.strip()]
+
+
+def bench(engine, args):
+    prefix = f"engine_{engine}_"
+    with engines.start(engine) as browser:
+        print(f"{prefix}version {browser.version().replace(' ', '_')}", flush=True)
+    with Site(args.site) as site:
+        times = [load_to_frame(engine, site.url) for _ in range(5)]
+        print(f"{prefix}first_frame_ms {statistics.median(times):.0f}", flush=True)
+        content, every = menu_cpu(engine, site.url)
+        print(f"{prefix}menu_content_cpu_percent {content:.2f}")
+        print(f"{prefix}menu_all_cpu_percent {every:.2f}", flush=True)
+    print(f"{prefix}blank_all_cpu_percent {blank_cpu(engine)[1]:.2f}", flush=True)
+    if args.bench_site:
+        with Site(args.bench_site) as site:
+            for line in pacing(engine, site.url):
+                print(prefix + line, flush=True)
+            for path in ("webgl", "2d"):
+                for moment, stage in (("intro", "cpu-intro"), ("race", "cpu-race")):
+                    drawn, content, every = stage_cpu(engine, site.url, stage, path)
+                    if drawn != path:
+                        print(f"engines_bench: {engine}: the {moment} was drawn on {drawn}, "
+                              f"not {path}", file=sys.stderr)
+                    print(f"{prefix}{moment}_{path}_content_cpu_percent {content:.2f}")
+                    print(f"{prefix}{moment}_{path}_all_cpu_percent {every:.2f}", flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--bench-site")
+    parser.add_argument("--engine", action="append", choices=sorted(engines.ENGINES))
+    args = parser.parse_args()
+    failed = False
+    for engine in args.engine or ("chromium", "firefox", "webkit"):
+        try:
+            bench(engine, args)
+        except Failure as failure:
+            # One engine missing or broken leaves the others' figures.
+            print(f"engines_bench: {engine}: {failure}", file=sys.stderr)
+            failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
