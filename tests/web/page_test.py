@@ -11,6 +11,7 @@ text screen and exit code, and the bytes of param.dat.
 """
 
 import argparse
+import base64
 import glob
 import hashlib
 import json
@@ -25,6 +26,7 @@ import types
 # The programs' screens and the game's tables, as the window tests know them.
 from harness import game_tables as tables, screens
 from harness.browser import Chromium, Site
+from harness.colours import BLUE, RED, YELLOW
 from harness.core import Failure, cases_of, check, run_case, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -924,18 +926,61 @@ COMPARE = """(() => {
           canvas: [cw, ch], box: [r.width, r.height], whole: whole};
 })()"""
 
+# The running program's picture composed whole, as its width, height and RGBA bytes.
+COMPOSED = """(() => {
+  const at = Module._web_composed();
+  if (!at) return null;
+  const heap = Module.HEAPU8, size = new Int32Array(heap.buffer, at, 2);
+  const data = heap.subarray(at + 8, at + 8 + size[0] * size[1] * 4);
+  let text = '';
+  for (let i = 0; i < data.length; i += 0x8000)
+    text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+  return [size[0], size[1], btoa(text)];
+})()"""
+
+
+def shown_wrong(v):
+    """The picture pixels whose centre on screen (a screenshot of the page) does not show
+    their colour: exactly where the box is a whole multiple of the picture, elsewhere
+    nearer their own colour than any neighbour's, and exactly where the neighbours
+    share it. A screenshot, then the picture composed whole: for a picture that holds."""
+    pixel, (left, top, width, height) = v.page.screenshot()
+    pw, ph, data = v.page.evaluate(COMPOSED)
+    data = base64.b64decode(data)
+    whole = width % pw == 0 and height % ph == 0
+
+    def colour(px, py):
+        i = (min(max(py, 0), ph - 1) * pw + min(max(px, 0), pw - 1)) * 4
+        return tuple(data[i:i + 3])
+
+    def far(a, b):
+        return max(abs(a[0] - b[0]), abs(a[1] - b[1]), abs(a[2] - b[2]))
+    wrong = []
+    for py in range(ph):
+        for px in range(pw):
+            own = colour(px, py)
+            got = pixel(left + (px + 0.5) * width / pw, top + (py + 0.5) * height / ph)
+            if got == own:
+                continue
+            others = {colour(px + dx, py + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)} - {own}
+            if whole or not others or far(got, own) >= min(far(got, c) for c in others):
+                wrong.append(((px, py), got, own))
+    return wrong
+
+
 # The page's viewport for each size of the picture's box: 1x and 2x of the
 # graphics screen, and a box of 1000x750, a fractional size of every picture.
 SIZES = {"1x": ((640, 560), (640, 480)), "2x": ((1280, 1100), (1280, 960)),
          "fractional": ((1000, 850), (1000, 750))}
 
 
-def check_picture(v, moment, sizes=("1x", "2x", "fractional")):
+def check_picture(v, moment, sizes=("1x", "2x", "fractional"), still=False):
     """At each size, the canvas shows the picture composed whole: where the box is a
     whole multiple of the picture, pixel for pixel on a canvas the box's own size;
     elsewhere WebGL's canvas is the box's and shows each pixel's colour at its
     centre, and the 2D canvas holds the next whole multiple pixel for pixel (the
-    browser scales it to the box)."""
+    browser scales it to the box). A picture that holds still is held against the
+    screen as well, where the browser's own scaling and placing of the canvas show."""
     for size in sizes:
         (width, height), box = SIZES[size]
         v.page.send("Emulation.setDeviceMetricsOverride",
@@ -958,42 +1003,118 @@ def check_picture(v, moment, sizes=("1x", "2x", "fractional")):
         if last["path"] == "webgl" or fits:
             check(last["canvas"] == list(box), f"{moment} at {size}: the canvas is "
                   f"{last['canvas']}, not the box's {box} pixel for pixel")
+        if still:
+            shown = []
+            try:
+                wait_for(lambda: not shown.__setitem__(slice(None), shown_wrong(v)) and
+                         not shown, 10, f"{moment} on screen at {size}")
+            except Failure:
+                raise Failure(f"{moment} at {size}: on screen, {len(shown)} picture pixels "
+                              f"do not show their colour at their centre; for example "
+                              f"(pixel, screen, picture) {shown[:5]}")
     v.page.send("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 1100,
                                                        "deviceScaleFactor": 1, "mobile": False})
     wait_for(lambda: round(v.page.canvas_box()[2]) == 1280, 5, "the box at 2x again")
 
 
+# The lap that the picture tests drive on track 1, as legs of the turtle's screen
+# pixel on the field: drive on until the test holds, then turn by 90 degrees
+# (three turns of 30), left or right. Each leg keeps clear of the walls; the last
+# one reaches the finish line from its right, which counts the lap.
+LAP = [(lambda x, y: x <= 75, "Right"), (lambda x, y: y <= 25, "Left"),
+       (lambda x, y: x <= 25, "Left"), (lambda x, y: y >= 175, "Left"),
+       (lambda x, y: x >= 75, "Left"), (lambda x, y: y <= 125, "Right"),
+       (lambda x, y: x >= 150, "Right"), (lambda x, y: y >= 175, "Left"),
+       (lambda x, y: x >= 230, "Left"), (lambda x, y: y <= 25, "Left")]
+
+
+def turtle_at(v, track=1):
+    """Where the turtle is on the field: the middle of the pixels of the composed
+    picture that the track's drawing does not account for; None off the field."""
+    pw, ph, data = v.page.evaluate(COMPOSED)
+    if (pw, ph) != (320, 200):
+        return None
+    data, drawn = base64.b64decode(data), screens.track_picture(track)
+    off = [(i // 4 % 320, i // 4 // 320) for i in range(0, len(data), 4)
+           if tuple(data[i:i + 3]) != screens.FIELD_COLOURS[drawn.get((i // 4 % 320, i // 4 // 320),
+                                                                     0)]]
+    if not off:
+        return None
+    return sum(x for x, _ in off) / len(off), sum(y for _, y in off) / len(off)
+
+
+def drive_lap(v):
+    """Drives the standing or moving turtle around track 1 to the finish line, with
+    real key presses at the legs' ends; a turtle stopped by a wall is started again."""
+    last, still_since = None, time.monotonic()
+    for leg, (arrived, turn) in enumerate(LAP):
+        end = time.monotonic() + 30
+        while True:
+            at = turtle_at(v)
+            if at is None:
+                return  # the race is over: the lap counted
+            if arrived(*at):
+                break
+            check(time.monotonic() < end, f"the turtle stuck at {at} on leg {leg + 1} of the lap")
+            if at != last:
+                last, still_since = at, time.monotonic()
+            elif time.monotonic() - still_since > 0.5:
+                v.page.key("Up")  # stopped: gear 1 again
+                still_since = time.monotonic()
+            time.sleep(0.03)
+        for _ in range(3):
+            v.page.key(turn)
+        v.page.key("Up")  # on again if the turtle stood
+
+
 def pictures(args, path):
     """The canvas against the picture composed whole on the given path: the intro, the
-    menu, a preview, the race, and the text screen a program ends with."""
+    menu, a preview, the race, the table of times after a lap, and the text screen a
+    program ends with."""
     with Visit(args, query=f"?present={path}") as v:
-        run_setup(v)
+        run_setup(v, tables.CPU_386)  # profile "3": a lap in half a minute
         wait_for(lambda: v.status() == "turtles", 15, "turtles to start")
         time.sleep(1)
         check_picture(v, "the intro", sizes=("2x", "fractional"))
         check(v.page.evaluate("Module.presentPath()") == path,
               f"the page draws on {v.page.evaluate('Module.presentPath()')!r}, not {path!r}")
         to_menu(v)
-        check_picture(v, "the menu")
+        check_picture(v, "the menu", still=True)
         v.page.click(screens.inside(tables.INFO))
         v.wait_screen(lambda f: not screens.field_mismatches(f, 1), "the preview of track 1",
                       timeout=10, view=v.page.field)
-        check_picture(v, "the preview of track 1")
+        check_picture(v, "the preview of track 1", still=True)
         v.page.key("space")
         v.wait_screen(screens.menu_shown, "the menu after the preview")
+        for laps in (2, 1):  # from 3
+            time.sleep(0.5)
+            before = screens.laps_digits(v.page.screen())
+            v.page.click(screens.inside(tables.LAPS_DOWN))
+            v.wait_screen(lambda s: screens.menu_shown(s) and screens.laps_digits(s) != before,
+                          f"the menu with {laps} laps")
         time.sleep(0.5)
         v.page.click(screens.inside(tables.PLAY))
         v.wait_screen(screens.get_ready, "the get-ready screen")
-        check_picture(v, "the get-ready screen", sizes=("2x",))
+        check_picture(v, "the get-ready screen", sizes=("2x",), still=True)
         v.page.key("Up")
         v.wait_screen(screens.racing_on_track_1, "the race on track 1", view=v.page.field)
         check_picture(v, "the race")
-        v.page.key("Escape")
-        v.wait_screen(screens.menu_shown, "the menu after Esc in the race")
+        drive_lap(v)
+        v.wait_screen(times_shown, "the table of times", timeout=10)
+        check_picture(v, "the table of times", still=True)
+        v.page.key("space")
+        v.wait_screen(screens.menu_shown, "the menu after the table of times")
         time.sleep(0.5)
         v.page.click(screens.inside(tables.EXIT))
         v.wait_end()
-        check_picture(v, "the text screen after Exit")
+        check_picture(v, "the text screen after Exit", still=True)
+
+
+def times_shown(s):
+    """The table of times with its one row: the red bar of the heading and of the row
+    on the title picture, yellow numbers in the row."""
+    return (s(195, 45) == RED and s(145, 145) == RED and s(20, 20) == BLUE and
+            any(s(x, y) == YELLOW for x in range(150, 540, 2) for y in range(100, 150, 2)))
 
 
 def case_pictures_webgl(args):
