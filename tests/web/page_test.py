@@ -812,6 +812,45 @@ def case_touch(args):
         check(v.exit_code() is None, "the program ended")
 
 
+def case_touch_context_lost(args):
+    """On a touch screen, with the WebGL context lost at the menu and the 2D canvas
+    standing in for it: a finger on the picture is still the mouse, and so it is again
+    once the context is back."""
+    with Visit(args, phone=TABLET, query="?present=webgl") as v:
+        v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
+        v.page.tap_screen(screens.inside(tables.CONFIG))
+        v.wait_screen(screens.second_screen, "setup's second screen")
+        v.page.tap_screen(screens.inside(tables.CPU_486))
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
+        time.sleep(0.5)
+        pad_key(v, "Space")
+        v.wait_screen(screens.menu_shown, "the menu after the pad's key in the intro", timeout=20)
+        time.sleep(0.5)
+        check(v.page.evaluate("Module.presentPath()") == "webgl", "the page is not on WebGL")
+        v.page.evaluate("window.loser = Module.canvas.getContext('webgl2')"
+                        ".getExtension('WEBGL_lose_context'); window.loser.loseContext()")
+        wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl-lost", 5,
+                 "the page to see its context lost")
+        # A finger put on Players + presses the button then and there, as the mouse's
+        # button would: the players step while it is still down.
+        for button, when in ((tables.PLAYERS_UP, "lost"), (tables.PLAYERS_DOWN, "back")):
+            if when == "back":
+                v.page.evaluate("window.loser.restoreContext()")
+                wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl", 5,
+                         "the context to come back")
+                time.sleep(0.3)
+            before = screens.players_digits(v.page.screen())
+            v.page.touch("touchStart", *v.page.at(*screens.inside(button)))
+            try:
+                wait_for(lambda: screens.players_digits(v.page.screen()) != before, 3,
+                         f"a finger on the picture with the context {when} to step the "
+                         f"players while it is down")
+            finally:
+                v.page.touch("touchEnd")
+            time.sleep(0.5)
+
+
 def case_layout(args):
     """On a phone, upright and on its side: the picture (4:3) and the whole key pad on
     screen, apart, and nothing to scroll; with a mouse, no pad."""
