@@ -1192,13 +1192,14 @@ def case_context_lost(args):
                         ".getExtension('WEBGL_lose_context'); window.loser.loseContext()")
         wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl-lost", 5,
                  "the page to see its context lost")
-        check_picture(v, "the menu with the context lost", sizes=("2x", "fractional"))
+        check_picture(v, "the menu with the context lost", sizes=("2x", "fractional"),
+                      still=True)
         v.page.mouse("mouseMoved", 300, 300)
         v.page.evaluate("window.loser.restoreContext()")
         wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl", 5,
                  "the context to come back")
         v.page.mouse("mouseMoved", 620, 20)
-        check_picture(v, "the menu with the context back")
+        check_picture(v, "the menu with the context back", still=True)
         check(menu_wrong(v.page.screen()) == [], "the menu's pixels with the context back")
 
 
