@@ -113,6 +113,8 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('mouseup', WebHost.onButton);
       window.addEventListener('blur', () => WebHost.push([WebHost.c.releaseAll]));
       window.addEventListener('resize', WebHost.layout);
+      // The page's bars above the stage come and go: its box changes with them.
+      new ResizeObserver(() => WebHost.layout()).observe(Module.stage);
       document.addEventListener('fullscreenchange', WebHost.layout);
       WebHost.layout();
     },

@@ -574,6 +574,45 @@ FILE_SUMS = """Promise.all(%s.map(async (name) => {
 })).then(Object.fromEntries)"""
 
 
+def upload_new_build(v, names):
+    """The site's files replaced on the server by those of a new build (its page.css with
+    NEW_RULE added), as an upload does; the new files' sums by name."""
+    new_site = tempfile.mkdtemp(prefix="web-site-new-")
+    try:
+        for name in names:
+            shutil.copy(os.path.join(v.folder, name), new_site)
+        with open(os.path.join(new_site, "page.css"), "a") as f:
+            f.write(NEW_RULE)
+        subprocess.run(["cmake", f"-DSITE_DIR={new_site}", f"-DSOURCE_DIR={WEB_SOURCES}",
+                        "-P", os.path.join(WEB_SOURCES, "stamp.cmake")],
+                       check=True, capture_output=True, timeout=60)
+        new_sums = {n: sha256(os.path.join(new_site, n)) for n in names}
+        for name in names:
+            shutil.copy(os.path.join(new_site, name), v.folder)
+    finally:
+        shutil.rmtree(new_site, ignore_errors=True)
+    return new_sums
+
+
+def case_update_while_playing(args):
+    """A new build found while the menu is shown: its bar takes a line from the stage, and
+    the picture's box follows it, the largest 4:3 box of what is left, on whole pixels."""
+    with Visit(args) as v:
+        run_setup(v)
+        to_menu(v)
+        wait_kept(v)
+        (width, height), _ = SIZES["fractional"]  # where a box between pixels would blend
+        v.page.send("Emulation.setDeviceMetricsOverride",
+                    {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        check_fits(v, "before the new build")
+        upload_new_build(v, sorted(os.listdir(v.folder)))
+        v.page.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update())"
+                        ".then(() => true)")
+        wait_for(lambda: v.page.evaluate("!document.getElementById('update').hidden"), 30,
+                 "the page to tell of the new build")
+        check_fits(v, "with the bar of the new build shown")
+
+
 def case_update(args):
     """A new build on the server is kept whole while the page goes on with its own;
     Update loads all of the new one, and param.dat stays."""
@@ -583,21 +622,7 @@ def case_update(args):
         old = wait_kept(v)
         names = sorted(os.listdir(v.folder))
         old_sums = {n: sha256(os.path.join(v.folder, n)) for n in names}
-
-        new_site = tempfile.mkdtemp(prefix="web-site-new-")
-        try:
-            for name in names:
-                shutil.copy(os.path.join(v.folder, name), new_site)
-            with open(os.path.join(new_site, "page.css"), "a") as f:
-                f.write(NEW_RULE)
-            subprocess.run(["cmake", f"-DSITE_DIR={new_site}", f"-DSOURCE_DIR={WEB_SOURCES}",
-                            "-P", os.path.join(WEB_SOURCES, "stamp.cmake")],
-                           check=True, capture_output=True, timeout=60)
-            new_sums = {n: sha256(os.path.join(new_site, n)) for n in names}
-            for name in names:  # the server's files replaced, as an upload does
-                shutil.copy(os.path.join(new_site, name), v.folder)
-        finally:
-            shutil.rmtree(new_site, ignore_errors=True)
+        new_sums = upload_new_build(v, names)
 
         v.page.reload()  # the browser looks for a new worker at each visit
         wait_for(lambda: v.page.evaluate("!document.getElementById('update').hidden"), 30,
@@ -1005,6 +1030,23 @@ def shown_wrong(v):
             if whole or not others or far(got, own) >= min(far(got, c) for c in others):
                 wrong.append(((px, py), got, own))
     return wrong
+
+
+def check_fits(v, when):
+    """The canvas is the largest 4:3 box of the stage as it is now, and the still picture
+    on it shows on screen pixel for pixel."""
+    got = v.page.evaluate("(() => { const s = Module.stage, r = Module.canvas"
+                          ".getBoundingClientRect(); return [r.width, r.height, "
+                          "Module._web_picture_width(s.clientWidth, s.clientHeight), "
+                          "Module._web_picture_height(s.clientWidth, s.clientHeight)]; })()")
+    check(got[:2] == got[2:], f"{when}: the picture's box is {got[:2]}, not the stage's {got[2:]}")
+    wrong = []
+    try:
+        wait_for(lambda: not wrong.__setitem__(slice(None), shown_wrong(v)) and not wrong, 10,
+                 f"the picture on screen {when}")
+    except Failure:
+        raise Failure(f"{when}: on screen, {len(wrong)} picture pixels do not show their "
+                      f"colour; for example (pixel, screen, picture) {wrong[:5]}")
 
 
 # The page's viewport for each size of the picture's box: 1x and 2x of the
