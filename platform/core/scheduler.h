@@ -8,9 +8,10 @@
 // never drift, and when the host runs far behind the deadline moves up to it,
 // with no catch-up burst. The host's input is taken in every few milliseconds
 // while the program runs, at the end of a pause, and at once when a sleep ends
-// for it; a changed picture is presented at most once per refresh. A program whose input calls keep giving
-// the same answers, with nothing else between them, is waiting for the player:
-// the host then sleeps until input arrives, or a bound.
+// for it; a changed picture is presented at most once per refresh. A program
+// whose input calls keep giving the same answers, with nothing else between
+// them, is waiting for the player: the host then sleeps until input arrives,
+// or a bound.
 #pragma once
 
 #include <cstdint>
