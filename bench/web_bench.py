@@ -84,7 +84,10 @@ def cpu_ticks(pids):
 
 def cpu_by_type(browser):
     """Nanoseconds on CPU so far of the browser's processes, by process type: its own
-    ("browser") and its descendants' (--type=renderer, gpu-process, utility, ...)."""
+    ("browser") and its descendants' (--type=renderer, gpu-process, utility, ...). The
+    renderer of the browser's own user interface (--top-chrome-webui: headless
+    Chromium loads its omnibox popup there in the first seconds after its start, while
+    the intro plays) is no renderer of the page: it counts as "browser-ui"."""
     parents = {}
     for pid in os.listdir("/proc"):
         if pid.isdigit():
@@ -105,6 +108,8 @@ def cpu_by_type(browser):
                 cmd = f.read().replace(b"\0", b" ").decode(errors="replace")
             kind = next((a[len("--type="):] for a in cmd.split() if a.startswith("--type=")),
                         "browser")
+            if "--top-chrome-webui" in cmd.split():
+                kind = "browser-ui"
             ns = 0
             for task in os.listdir(f"/proc/{pid}/task"):
                 with open(f"/proc/{pid}/task/{task}/schedstat") as f:
@@ -356,9 +361,10 @@ def main():
                     if drawn != path:
                         print(f"web_bench: the {moment} was drawn on {drawn}, not {path}",
                               file=sys.stderr)
-                    for kind in ("renderer", "gpu-process", "browser"):
-                        print(f"web_{moment}_{path}_{kind.replace('-process', '')}_cpu_percent "
-                              f"{cpu.get(kind, 0):.2f}", flush=True)
+                    for kind in ("renderer", "gpu-process", "browser", "browser-ui"):
+                        name = kind.replace("-process", "").replace("-", "_")
+                        print(f"web_{moment}_{path}_{name}_cpu_percent {cpu.get(kind, 0):.2f}",
+                              flush=True)
             for kind, (median, most) in latency(site.url).items():
                 print(f"web_{kind}_latency_median_ms {median:.3f}")
                 print(f"web_{kind}_latency_max_ms {most:.3f}", flush=True)

@@ -19,7 +19,11 @@
   const TITLES = {Escape: 'Esc', Space: 'Space: the key the game waits for',
                   ArrowUp: 'Up', ArrowLeft: 'Left', ArrowDown: 'Down', ArrowRight: 'Right'};
 
-  const canvas = document.getElementById('screen');
+  // The picture's canvas is whichever element has its id now: the host stands a 2D
+  // canvas in for a WebGL one while its context is lost. Touches are taken on the
+  // stage, which stays, from the canvas in it.
+  const canvas = () => document.getElementById('screen');
+  const stage = document.getElementById('stage');
   let pad = null;
   let held = null;  // the pad key that repeats: {button, key, code, timer}
   let finger = null;  // the touch that is the mouse
@@ -81,12 +85,24 @@
 
   // The finger's moves as the mouse's, into the host by the mouse's own events.
   function mouseEvent(type, touch) {
-    canvas.dispatchEvent(new MouseEvent(type, {
+    canvas().dispatchEvent(new MouseEvent(type, {
       clientX: touch.clientX, clientY: touch.clientY, button: 0,
       buttons: type === 'mouseup' ? 0 : 1, bubbles: true, cancelable: true}));
   }
 
+  const has = (touches) => Array.from(touches).some((t) => t.identifier === finger);
+
   function touched(e) {
+    if (e.type === 'touchstart') {
+      if (e.target !== canvas()) return;
+      // A finger that went up on a canvas since replaced was not seen going up.
+      if (finger !== null && !has(e.touches)) {
+        mouseEvent('mouseup', e.changedTouches[0]);
+        finger = null;
+      }
+    } else if (!has(e.changedTouches)) {
+      return;
+    }
     e.preventDefault();
     for (const touch of e.changedTouches) {
       if (e.type === 'touchstart' && finger === null) {
@@ -112,7 +128,7 @@
   }
 
   for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
-    canvas.addEventListener(type, touched, {passive: false});
+    stage.addEventListener(type, touched, {passive: false});
   }
   const coarse = matchMedia('(pointer: coarse)');
   const styles = document.createElement('link');

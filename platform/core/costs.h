@@ -42,7 +42,9 @@ inline constexpr std::int64_t kInputWaitBound = 1000 * kMilli;
 // How often the host's input is looked at while the clock runs ahead and no
 // input wakes the host sooner. Waking more often would show nothing new, and
 // each wake-up costs a host on a real display (1 ms cost 2% of a core, 8 ms
-// well under 1%); input latency and the grain of a single pause are this.
+// well under 1%); the grain of a single pause is this. A pause longer than it
+// skips the looks within it (input ends every host's sleep by itself) and
+// wakes the host once, at the first look at or after its end.
 inline constexpr std::int64_t kLookPeriod = 8 * kMilli;
 // A program running late still lets the host sleep (yield) this often: the
 // page paints and takes its events only then.

@@ -49,6 +49,7 @@ class Machine {
 
   // Something visible changed; a new frame is presented when it is due.
   void touch() { dirty_ = true; }
+  bool dirty() const { return dirty_; }
   bool take_dirty() {
     const bool was = dirty_;
     dirty_ = false;

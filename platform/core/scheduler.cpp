@@ -67,12 +67,19 @@ void Scheduler::sleep(std::int64_t earliest, std::int64_t latest) {
 void Scheduler::wait_until(std::int64_t deadline) {
   // A host that pays for each wake-up sleeps to its next look: the wait then
   // ends at the first look at or after its deadline, and the lateness, under
-  // one look period, is absorbed by the next deadline.
+  // one look period, is absorbed by the next deadline. Every host's sleep ends
+  // at once for input, so a wait that passes looks needs none of them but for
+  // a frame: a changed picture is looked at as the wait begins, and with no
+  // frame pending the host sleeps through to that last look. A pause then
+  // costs one wake-up, however long it is.
   for (;;) {
     const std::int64_t now = host_.now_ns();
-    if (now >= next_look_ || woken_) look(now);
+    if (now >= next_look_ || woken_ || (m_.dirty() && deadline > next_look_)) look(now);
     if (now >= deadline) return;
-    sleep(std::min(deadline, next_look_), next_look_);
+    std::int64_t until = next_look_;
+    if (!frame_pending() && until < deadline)
+      until += (deadline - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
+    sleep(std::min(deadline, until), until);
   }
 }
 

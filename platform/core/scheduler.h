@@ -6,11 +6,12 @@
 // than a millisecond ahead of the host's clock the host sleeps until it; small
 // lateness (a sleep's overshoot) is absorbed by the next deadline, so pauses
 // never drift, and when the host runs far behind the deadline moves up to it,
-// with no catch-up burst. The host's input is taken in at least every few
-// milliseconds, and at once when a sleep ends for it; a changed picture is
-// presented at most once per refresh. A program whose input calls keep giving
-// the same answers, with nothing else between them, is waiting for the player:
-// the host then sleeps until input arrives, or a bound.
+// with no catch-up burst. The host's input is taken in every few milliseconds
+// while the program runs, at the end of a pause, and at once when a sleep ends
+// for it; a changed picture is presented at most once per refresh. A program
+// whose input calls keep giving the same answers, with nothing else between
+// them, is waiting for the player: the host then sleeps until input arrives,
+// or a bound.
 #pragma once
 
 #include <cstdint>

@@ -113,6 +113,8 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('mouseup', WebHost.onButton);
       window.addEventListener('blur', () => WebHost.push([WebHost.c.releaseAll]));
       window.addEventListener('resize', WebHost.layout);
+      // The page's bars above the stage come and go: its box changes with them.
+      new ResizeObserver(() => WebHost.layout()).observe(Module.stage);
       document.addEventListener('fullscreenchange', WebHost.layout);
       WebHost.layout();
     },
@@ -124,6 +126,15 @@ mergeInto(LibraryManager.library, {
       const w = stage.clientWidth, h = stage.clientHeight;
       canvas.style.width = _web_picture_width(w, h) + 'px';
       canvas.style.height = _web_picture_height(w, h) + 'px';
+      // On whole device pixels: a box that starts between two (the stage
+      // centres it) is resampled on its way to the screen, which blends every
+      // pixel with its neighbours.
+      canvas.style.position = 'relative';
+      canvas.style.left = canvas.style.top = '';
+      const r = canvas.getBoundingClientRect(), dpr = window.devicePixelRatio || 1;
+      const shift = (v) => Math.round(v * dpr) / dpr - v + 'px';
+      canvas.style.left = shift(r.left);
+      canvas.style.top = shift(r.top);
       WebHost.draw(null);
     },
 

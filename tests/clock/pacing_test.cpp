@@ -2,12 +2,15 @@
 // deadline runs ahead, small lateness is absorbed, large lateness is forgiven.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/costs.h"
 #include "core/machine.h"
+#include "game_dir.h"
 #include "headless/headless_host.h"
 #include "platform/clock.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ using platform::cost::kMilli;
 // earliest moment asked for plus a chosen overshoot.
 class ManualHost : public platform::HeadlessHost {
  public:
+  using HeadlessHost::HeadlessHost;
   std::int64_t real = 5 * 1000 * kMilli;
   std::int64_t overshoot = 0;
   std::vector<std::int64_t> sleeps;  // deadlines slept to
@@ -66,6 +70,51 @@ TEST(Pacing, FarBehindRealTimeTheClockMovesUpWithoutCatchUp) {
     ASSERT_EQ(host.sleeps.size(), 1u);
     EXPECT_EQ(host.sleeps[0] - (host.real - 3 * kMilli), 3 * kMilli);
   });
+}
+
+// A host that sleeps as long as it may, as the window and the page do: to the
+// latest moment asked for, input waking it sooner.
+class LongSleeper : public ManualHost {
+ public:
+  using ManualHost::ManualHost;
+  platform::Wake sleep_until(std::int64_t, std::int64_t latest) override {
+    sleeps.push_back(latest);
+    real = std::max(real, latest);
+    return platform::Wake::deadline;
+  }
+};
+
+TEST(Pacing, APauseCostsOneWakeUpAndShowsItsPictureFirst) {
+  testing_support::GameDir dir;  // the graphics driver
+  platform::HeadlessHost::Options opts;
+  opts.dir = dir.path();
+  LongSleeper host(opts);
+  std::vector<std::int64_t> frames;
+  host.on_frame = [&](std::int64_t at, const platform::Frame&) { frames.push_back(at); };
+  int paused = 0;
+  platform::run(host, [&] {
+    auto& m = platform::machine();
+    std::int16_t driver = platform::DETECT, mode = 0;
+    ASSERT_EQ(platform::INITGRAPH(driver, mode, ""), platform::GROK);
+    platform::DELAY(50);
+    for (const int ms : {100, 30}) {
+      SCOPED_TRACE(ms);
+      frames.clear();
+      host.sleeps.clear();
+      platform::PUTPIXEL(ms, 10, 15);
+      const std::int64_t drawn = host.real;
+      platform::DELAY(ms);
+      // What was drawn goes as the pause begins, not at a look within it.
+      ASSERT_EQ(frames.size(), 1u);
+      EXPECT_EQ(frames[0], drawn);
+      // One sleep, to the first look at or after the pause's end.
+      ASSERT_EQ(host.sleeps.size(), 1u);
+      EXPECT_GE(host.sleeps[0], m.now());
+      EXPECT_LT(host.sleeps[0], m.now() + platform::cost::kLookPeriod);
+      ++paused;
+    }
+  });
+  EXPECT_EQ(paused, 2);
 }
 
 TEST(Pacing, TimeOfDayStartsAtTheHostsTimeAndIsPrivate) {

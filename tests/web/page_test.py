@@ -14,6 +14,7 @@ exit code 77 and the engine's reason.
 """
 
 import argparse
+import base64
 import glob
 import hashlib
 import json
@@ -28,6 +29,7 @@ import types
 # The programs' screens and the game's tables, as the window tests know them.
 from harness import engines, game_tables as tables, screens
 from harness.browser import Chromium, Site
+from harness.colours import BLUE, RED, YELLOW
 from harness.core import Failure, Skipped, cases_of, check, run_case, wait_for
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -590,6 +592,45 @@ FILE_SUMS = """Promise.all(%s.map(async (name) => {
 })).then(Object.fromEntries)"""
 
 
+def upload_new_build(v, names):
+    """The site's files replaced on the server by those of a new build (its page.css with
+    NEW_RULE added), as an upload does; the new files' sums by name."""
+    new_site = tempfile.mkdtemp(prefix="web-site-new-")
+    try:
+        for name in names:
+            shutil.copy(os.path.join(v.folder, name), new_site)
+        with open(os.path.join(new_site, "page.css"), "a") as f:
+            f.write(NEW_RULE)
+        subprocess.run(["cmake", f"-DSITE_DIR={new_site}", f"-DSOURCE_DIR={WEB_SOURCES}",
+                        "-P", os.path.join(WEB_SOURCES, "stamp.cmake")],
+                       check=True, capture_output=True, timeout=60)
+        new_sums = {n: sha256(os.path.join(new_site, n)) for n in names}
+        for name in names:
+            shutil.copy(os.path.join(new_site, name), v.folder)
+    finally:
+        shutil.rmtree(new_site, ignore_errors=True)
+    return new_sums
+
+
+def case_update_while_playing(args):
+    """A new build found while the menu is shown: its bar takes a line from the stage, and
+    the picture's box follows it, the largest 4:3 box of what is left, on whole pixels."""
+    with Visit(args) as v:
+        run_setup(v)
+        to_menu(v)
+        wait_kept(v)
+        (width, height), _ = SIZES["fractional"]  # where a box between pixels would blend
+        v.page.send("Emulation.setDeviceMetricsOverride",
+                    {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        check_fits(v, "before the new build")
+        upload_new_build(v, sorted(os.listdir(v.folder)))
+        v.page.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update())"
+                        ".then(() => true)")
+        wait_for(lambda: v.page.evaluate("!document.getElementById('update').hidden"), 30,
+                 "the page to tell of the new build")
+        check_fits(v, "with the bar of the new build shown")
+
+
 def case_update(args):
     """A new build on the server is kept whole while the page goes on with its own;
     Update loads all of the new one, and param.dat stays."""
@@ -599,21 +640,7 @@ def case_update(args):
         old = wait_kept(v)
         names = sorted(os.listdir(v.folder))
         old_sums = {n: sha256(os.path.join(v.folder, n)) for n in names}
-
-        new_site = tempfile.mkdtemp(prefix="web-site-new-")
-        try:
-            for name in names:
-                shutil.copy(os.path.join(v.folder, name), new_site)
-            with open(os.path.join(new_site, "page.css"), "a") as f:
-                f.write(NEW_RULE)
-            subprocess.run(["cmake", f"-DSITE_DIR={new_site}", f"-DSOURCE_DIR={WEB_SOURCES}",
-                            "-P", os.path.join(WEB_SOURCES, "stamp.cmake")],
-                           check=True, capture_output=True, timeout=60)
-            new_sums = {n: sha256(os.path.join(new_site, n)) for n in names}
-            for name in names:  # the server's files replaced, as an upload does
-                shutil.copy(os.path.join(new_site, name), v.folder)
-        finally:
-            shutil.rmtree(new_site, ignore_errors=True)
+        new_sums = upload_new_build(v, names)
 
         v.page.reload()  # the browser looks for a new worker at each visit
         wait_for(lambda: v.page.evaluate("!document.getElementById('update').hidden"), 30,
@@ -826,6 +853,45 @@ def case_touch(args):
         check(v.exit_code() is None, "the program ended")
 
 
+def case_touch_context_lost(args):
+    """On a touch screen, with the WebGL context lost at the menu and the 2D canvas
+    standing in for it: a finger on the picture is still the mouse, and so it is again
+    once the context is back."""
+    with Visit(args, phone=TABLET, query="?present=webgl") as v:
+        v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
+        v.page.tap_screen(screens.inside(tables.CONFIG))
+        v.wait_screen(screens.second_screen, "setup's second screen")
+        v.page.tap_screen(screens.inside(tables.CPU_486))
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
+        time.sleep(0.5)
+        pad_key(v, "Space")
+        v.wait_screen(screens.menu_shown, "the menu after the pad's key in the intro", timeout=20)
+        time.sleep(0.5)
+        check(v.page.evaluate("Module.presentPath()") == "webgl", "the page is not on WebGL")
+        v.page.evaluate("window.loser = Module.canvas.getContext('webgl2')"
+                        ".getExtension('WEBGL_lose_context'); window.loser.loseContext()")
+        wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl-lost", 5,
+                 "the page to see its context lost")
+        # A finger put on Players + presses the button then and there, as the mouse's
+        # button would: the players step while it is still down.
+        for button, when in ((tables.PLAYERS_UP, "lost"), (tables.PLAYERS_DOWN, "back")):
+            if when == "back":
+                v.page.evaluate("window.loser.restoreContext()")
+                wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl", 5,
+                         "the context to come back")
+                time.sleep(0.3)
+            before = screens.players_digits(v.page.screen())
+            v.page.touch("touchStart", *v.page.at(*screens.inside(button)))
+            try:
+                wait_for(lambda: screens.players_digits(v.page.screen()) != before, 3,
+                         f"a finger on the picture with the context {when} to step the "
+                         f"players while it is down")
+            finally:
+                v.page.touch("touchEnd")
+            time.sleep(0.5)
+
+
 def case_layout(args):
     """On a phone, upright and on its side: the picture (4:3) and the whole key pad on
     screen, apart, and nothing to scroll; with a mouse, no pad."""
@@ -943,18 +1009,78 @@ COMPARE = """(() => {
           canvas: [cw, ch], box: [r.width, r.height], whole: whole};
 })()"""
 
+# The running program's picture composed whole, as its width, height and RGBA bytes.
+COMPOSED = """(() => {
+  const at = Module._web_composed();
+  if (!at) return null;
+  const heap = Module.HEAPU8, size = new Int32Array(heap.buffer, at, 2);
+  const data = heap.subarray(at + 8, at + 8 + size[0] * size[1] * 4);
+  let text = '';
+  for (let i = 0; i < data.length; i += 0x8000)
+    text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+  return [size[0], size[1], btoa(text)];
+})()"""
+
+
+def shown_wrong(v):
+    """The picture pixels whose centre on screen (a screenshot of the page) does not show
+    their colour: exactly where the box is a whole multiple of the picture, elsewhere
+    nearer their own colour than any neighbour's, and exactly where the neighbours
+    share it. A screenshot, then the picture composed whole: for a picture that holds."""
+    pixel, (left, top, width, height) = v.page.screenshot()
+    pw, ph, data = v.page.evaluate(COMPOSED)
+    data = base64.b64decode(data)
+    whole = width % pw == 0 and height % ph == 0
+
+    def colour(px, py):
+        i = (min(max(py, 0), ph - 1) * pw + min(max(px, 0), pw - 1)) * 4
+        return tuple(data[i:i + 3])
+
+    def far(a, b):
+        return max(abs(a[0] - b[0]), abs(a[1] - b[1]), abs(a[2] - b[2]))
+    wrong = []
+    for py in range(ph):
+        for px in range(pw):
+            own = colour(px, py)
+            got = pixel(left + (px + 0.5) * width / pw, top + (py + 0.5) * height / ph)
+            if got == own:
+                continue
+            others = {colour(px + dx, py + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)} - {own}
+            if whole or not others or far(got, own) >= min(far(got, c) for c in others):
+                wrong.append(((px, py), got, own))
+    return wrong
+
+
+def check_fits(v, when):
+    """The canvas is the largest 4:3 box of the stage as it is now, and the still picture
+    on it shows on screen pixel for pixel."""
+    got = v.page.evaluate("(() => { const s = Module.stage, r = Module.canvas"
+                          ".getBoundingClientRect(); return [r.width, r.height, "
+                          "Module._web_picture_width(s.clientWidth, s.clientHeight), "
+                          "Module._web_picture_height(s.clientWidth, s.clientHeight)]; })()")
+    check(got[:2] == got[2:], f"{when}: the picture's box is {got[:2]}, not the stage's {got[2:]}")
+    wrong = []
+    try:
+        wait_for(lambda: not wrong.__setitem__(slice(None), shown_wrong(v)) and not wrong, 10,
+                 f"the picture on screen {when}")
+    except Failure:
+        raise Failure(f"{when}: on screen, {len(wrong)} picture pixels do not show their "
+                      f"colour; for example (pixel, screen, picture) {wrong[:5]}")
+
+
 # The page's viewport for each size of the picture's box: 1x and 2x of the
 # graphics screen, and a box of 1000x750, a fractional size of every picture.
 SIZES = {"1x": ((640, 560), (640, 480)), "2x": ((1280, 1100), (1280, 960)),
          "fractional": ((1000, 850), (1000, 750))}
 
 
-def check_picture(v, moment, sizes=("1x", "2x", "fractional")):
+def check_picture(v, moment, sizes=("1x", "2x", "fractional"), still=False):
     """At each size, the canvas shows the picture composed whole: where the box is a
     whole multiple of the picture, pixel for pixel on a canvas the box's own size;
     elsewhere WebGL's canvas is the box's and shows each pixel's colour at its
     centre, and the 2D canvas holds the next whole multiple pixel for pixel (the
-    browser scales it to the box)."""
+    browser scales it to the box). A picture that holds still is held against the
+    screen as well, where the browser's own scaling and placing of the canvas show."""
     for size in sizes:
         (width, height), box = SIZES[size]
         v.page.send("Emulation.setDeviceMetricsOverride",
@@ -977,42 +1103,118 @@ def check_picture(v, moment, sizes=("1x", "2x", "fractional")):
         if last["path"] == "webgl" or fits:
             check(last["canvas"] == list(box), f"{moment} at {size}: the canvas is "
                   f"{last['canvas']}, not the box's {box} pixel for pixel")
+        if still:
+            shown = []
+            try:
+                wait_for(lambda: not shown.__setitem__(slice(None), shown_wrong(v)) and
+                         not shown, 10, f"{moment} on screen at {size}")
+            except Failure:
+                raise Failure(f"{moment} at {size}: on screen, {len(shown)} picture pixels "
+                              f"do not show their colour at their centre; for example "
+                              f"(pixel, screen, picture) {shown[:5]}")
     v.page.send("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 1100,
                                                        "deviceScaleFactor": 1, "mobile": False})
     wait_for(lambda: round(v.page.canvas_box()[2]) == 1280, 5, "the box at 2x again")
 
 
+# The lap that the picture tests drive on track 1, as legs of the turtle's screen
+# pixel on the field: drive on until the test holds, then turn by 90 degrees
+# (three turns of 30), left or right. Each leg keeps clear of the walls; the last
+# one reaches the finish line from its right, which counts the lap.
+LAP = [(lambda x, y: x <= 75, "Right"), (lambda x, y: y <= 25, "Left"),
+       (lambda x, y: x <= 25, "Left"), (lambda x, y: y >= 175, "Left"),
+       (lambda x, y: x >= 75, "Left"), (lambda x, y: y <= 125, "Right"),
+       (lambda x, y: x >= 150, "Right"), (lambda x, y: y >= 175, "Left"),
+       (lambda x, y: x >= 230, "Left"), (lambda x, y: y <= 25, "Left")]
+
+
+def turtle_at(v, track=1):
+    """Where the turtle is on the field: the middle of the pixels of the composed
+    picture that the track's drawing does not account for; None off the field."""
+    pw, ph, data = v.page.evaluate(COMPOSED)
+    if (pw, ph) != (320, 200):
+        return None
+    data, drawn = base64.b64decode(data), screens.track_picture(track)
+    off = [(i // 4 % 320, i // 4 // 320) for i in range(0, len(data), 4)
+           if tuple(data[i:i + 3]) != screens.FIELD_COLOURS[drawn.get((i // 4 % 320, i // 4 // 320),
+                                                                     0)]]
+    if not off:
+        return None
+    return sum(x for x, _ in off) / len(off), sum(y for _, y in off) / len(off)
+
+
+def drive_lap(v):
+    """Drives the standing or moving turtle around track 1 to the finish line, with
+    real key presses at the legs' ends; a turtle stopped by a wall is started again."""
+    last, still_since = None, time.monotonic()
+    for leg, (arrived, turn) in enumerate(LAP):
+        end = time.monotonic() + 30
+        while True:
+            at = turtle_at(v)
+            if at is None:
+                return  # the race is over: the lap counted
+            if arrived(*at):
+                break
+            check(time.monotonic() < end, f"the turtle stuck at {at} on leg {leg + 1} of the lap")
+            if at != last:
+                last, still_since = at, time.monotonic()
+            elif time.monotonic() - still_since > 0.5:
+                v.page.key("Up")  # stopped: gear 1 again
+                still_since = time.monotonic()
+            time.sleep(0.03)
+        for _ in range(3):
+            v.page.key(turn)
+        v.page.key("Up")  # on again if the turtle stood
+
+
 def pictures(args, path):
     """The canvas against the picture composed whole on the given path: the intro, the
-    menu, a preview, the race, and the text screen a program ends with."""
+    menu, a preview, the race, the table of times after a lap, and the text screen a
+    program ends with."""
     with Visit(args, query=f"?present={path}") as v:
-        run_setup(v)
+        run_setup(v, tables.CPU_386)  # profile "3": a lap in half a minute
         wait_for(lambda: v.status() == "turtles", 15, "turtles to start")
         time.sleep(1)
         check_picture(v, "the intro", sizes=("2x", "fractional"))
         check(v.page.evaluate("Module.presentPath()") == path,
               f"the page draws on {v.page.evaluate('Module.presentPath()')!r}, not {path!r}")
         to_menu(v)
-        check_picture(v, "the menu")
+        check_picture(v, "the menu", still=True)
         v.page.click(screens.inside(tables.INFO))
         v.wait_screen(lambda f: not screens.field_mismatches(f, 1), "the preview of track 1",
                       timeout=10, view=v.page.field)
-        check_picture(v, "the preview of track 1")
+        check_picture(v, "the preview of track 1", still=True)
         v.page.key("space")
         v.wait_screen(screens.menu_shown, "the menu after the preview")
+        for laps in (2, 1):  # from 3
+            time.sleep(0.5)
+            before = screens.laps_digits(v.page.screen())
+            v.page.click(screens.inside(tables.LAPS_DOWN))
+            v.wait_screen(lambda s: screens.menu_shown(s) and screens.laps_digits(s) != before,
+                          f"the menu with {laps} laps")
         time.sleep(0.5)
         v.page.click(screens.inside(tables.PLAY))
         v.wait_screen(screens.get_ready, "the get-ready screen")
-        check_picture(v, "the get-ready screen", sizes=("2x",))
+        check_picture(v, "the get-ready screen", sizes=("2x",), still=True)
         v.page.key("Up")
         v.wait_screen(screens.racing_on_track_1, "the race on track 1", view=v.page.field)
         check_picture(v, "the race")
-        v.page.key("Escape")
-        v.wait_screen(screens.menu_shown, "the menu after Esc in the race")
+        drive_lap(v)
+        v.wait_screen(times_shown, "the table of times", timeout=10)
+        check_picture(v, "the table of times", still=True)
+        v.page.key("space")
+        v.wait_screen(screens.menu_shown, "the menu after the table of times")
         time.sleep(0.5)
         v.page.click(screens.inside(tables.EXIT))
         v.wait_end()
-        check_picture(v, "the text screen after Exit")
+        check_picture(v, "the text screen after Exit", still=True)
+
+
+def times_shown(s):
+    """The table of times with its one row: the red bar of the heading and of the row
+    on the title picture, yellow numbers in the row."""
+    return (s(195, 45) == RED and s(145, 145) == RED and s(20, 20) == BLUE and
+            any(s(x, y) == YELLOW for x in range(150, 540, 2) for y in range(100, 150, 2)))
 
 
 def case_pictures_webgl(args):
@@ -1051,13 +1253,14 @@ def case_context_lost(args):
                         ".getExtension('WEBGL_lose_context'); window.loser.loseContext()")
         wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl-lost", 5,
                  "the page to see its context lost")
-        check_picture(v, "the menu with the context lost", sizes=("2x", "fractional"))
+        check_picture(v, "the menu with the context lost", sizes=("2x", "fractional"),
+                      still=True)
         v.page.mouse("mouseMoved", 300, 300)
         v.page.evaluate("window.loser.restoreContext()")
         wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl", 5,
                  "the context to come back")
         v.page.mouse("mouseMoved", 620, 20)
-        check_picture(v, "the menu with the context back")
+        check_picture(v, "the menu with the context back", still=True)
         check(menu_wrong(v.page.screen()) == [], "the menu's pixels with the context back")
 
 
