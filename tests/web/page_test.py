@@ -1167,6 +1167,35 @@ def drive_lap(v):
         v.page.key("Up")  # on again if the turtle stood
 
 
+def one_lap(v):
+    """Laps down from 3 to 1, each step seen drawn on the menu."""
+    for laps in (2, 1):
+        time.sleep(0.5)
+        before = screens.laps_digits(v.page.screen())
+        v.page.click(screens.inside(tables.LAPS_DOWN))
+        v.wait_screen(lambda s: screens.menu_shown(s) and screens.laps_digits(s) != before,
+                      f"the menu with {laps} laps")
+    time.sleep(0.5)
+
+
+def case_lap(args):
+    """A race of one lap on track 1, driven by key presses to the finish line, ends
+    with the table of times; a key there returns to the menu."""
+    with Visit(args) as v:
+        run_setup(v, tables.CPU_386)  # profile "3": a lap in half a minute
+        to_menu(v)
+        one_lap(v)
+        v.page.click(screens.inside(tables.PLAY))
+        v.wait_screen(screens.get_ready, "the get-ready screen")
+        v.page.key("Up")
+        v.wait_screen(screens.racing_on_track_1, "the race on track 1", view=v.page.field)
+        drive_lap(v)
+        v.wait_screen(times_shown, "the table of times", timeout=10)
+        v.page.key("space")
+        v.wait_screen(screens.menu_shown, "the menu after the table of times")
+        check(v.exit_code() is None, "the program ended after the table of times")
+
+
 def pictures(args, path):
     """The canvas against the picture composed whole on the given path: the intro, the
     menu, a preview, the race, the table of times after a lap, and the text screen a
@@ -1186,13 +1215,7 @@ def pictures(args, path):
         check_picture(v, "the preview of track 1", still=True)
         v.page.key("space")
         v.wait_screen(screens.menu_shown, "the menu after the preview")
-        for laps in (2, 1):  # from 3
-            time.sleep(0.5)
-            before = screens.laps_digits(v.page.screen())
-            v.page.click(screens.inside(tables.LAPS_DOWN))
-            v.wait_screen(lambda s: screens.menu_shown(s) and screens.laps_digits(s) != before,
-                          f"the menu with {laps} laps")
-        time.sleep(0.5)
+        one_lap(v)
         v.page.click(screens.inside(tables.PLAY))
         v.wait_screen(screens.get_ready, "the get-ready screen")
         check_picture(v, "the get-ready screen", sizes=("2x",), still=True)
@@ -1299,7 +1322,7 @@ def case_engine_missing(args):
 
 CASES = cases_of(globals())
 # The cases every engine runs; the others drive Chromium's DevTools protocol.
-EVERY_ENGINE = ("first_visit", "menu", "setup_again", "no_driver", "storage_refused",
+EVERY_ENGINE = ("first_visit", "menu", "lap", "setup_again", "no_driver", "storage_refused",
                 "storage_damaged", "offline", "update", "update_repaired", "two_copies", "touch",
                 "layout")
 
