@@ -82,7 +82,9 @@ void Scheduler::wait_for_input(std::int64_t bound) {
     const std::int64_t now = host_.now_ns();
     look(now);
     if (input_arrived_ || now >= bound) return;
-    const std::int64_t until = frame_pending() ? std::min(bound, next_frame_) : bound;
+    std::int64_t until = frame_pending() ? std::min(bound, next_frame_) : bound;
+    // A stick out of its dead zone or a held direction needs its looks.
+    until = std::min(until, m_.pads.next_due());
     sleep(until, until);
   }
 }
@@ -100,6 +102,7 @@ void Scheduler::look(std::int64_t now) {
   woken_ = false;
   if (m_.mouse.settle()) input_arrived_ = true;  // a release held back comes now
   host_.take_input(m_);
+  m_.pads.tick(m_, now);
   if (m_.take_dirty()) frame_due_ = true;
   if ((!frame_due_ && !whole_) || refused_ || !host_.takes_frames) return;
   if (now >= next_frame_) {
