@@ -1,0 +1,203 @@
+#!/usr/bin/env python3
+"""Window tests of game controllers: turtles and setup played by pad alone, with SDL's
+virtual controllers attached inside the program on a private Xvfb.
+
+Usage: gamepad_test.py CASE --game-dir DIR --xsend PATH --pads LIB [--preload LIBS]
+       gamepad_test.py --list    (its cases, one a line)
+
+LIB is the preload library that attaches the virtual controllers and works them as
+the case says (virtual_pad.c). The programs run from the game folder in scratch
+directories, as programs_test.py runs them; the X pointer stays outside the window,
+so that only the pads move the game's pointer.
+"""
+
+import errno
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+from harness.core import Failure, check, wait_for
+from harness.game_tables import CONFIG, CPU_PENTIUM, EXIT, LAPS_UP, PLAY
+from harness.programs import Program, Window, program_main
+from harness.screens import (CREDIT, field_mismatches, first_screen, get_ready, inside,
+                             laps_digits, menu_shown, racing_on_track_1, second_screen)
+from harness.x11 import Xvfb
+
+# SDL's GameController buttons and axes, as the virtual controllers take them.
+A, B, X, Y, BACK, GUIDE, START = 0, 1, 2, 3, 4, 5, 6
+UP, DOWN, LEFT, RIGHT = 11, 12, 13, 14
+LEFT_X, LEFT_Y, RIGHT_X, RIGHT_Y = 0, 1, 2, 3
+
+# The pointer's rule: a dead zone of 15% of the deflection, then a speed that grows
+# with its square, 640 pixels a second at full deflection.
+DEAD_ZONE, FULL_SPEED = 0.15, 640
+
+
+def deflection_for(speed):
+    """The axis value (of -32768..32767) that moves the pointer at speed pixels a
+    second."""
+    return round(32767 * (DEAD_ZONE + (1 - DEAD_ZONE) * (speed / FULL_SPEED) ** 0.5))
+
+
+class Pads:
+    """The virtual controllers inside one program: commands written to the FIFO the
+    preload library reads, each waited for until the library says it applied it."""
+
+    def __init__(self, args):
+        self.dir = tempfile.mkdtemp(prefix="window-pads-")
+        self.commands = os.path.join(self.dir, "commands")
+        self.done = os.path.join(self.dir, "done")
+        os.mkfifo(self.commands)
+        os.mkfifo(self.done)
+        self.preload = ":".join(p for p in (args.preload, args.pads) if p)
+        self.out = self.back = None
+        self.echoed = b""
+
+    def env(self, env):
+        return dict(env, VIRTUAL_PADS=self.commands, VIRTUAL_PADS_DONE=self.done,
+                    LD_PRELOAD=self.preload)
+
+    def connect(self, program):
+        self.back = os.open(self.done, os.O_RDONLY | os.O_NONBLOCK)
+
+        def writer():
+            if not program.running():
+                raise Failure(f"{program.name} ended: {program.finish()}")
+            try:
+                return os.open(self.commands, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as e:
+                if e.errno == errno.ENXIO:  # the library has not opened it yet
+                    return None
+                raise
+
+        self.out = wait_for(writer, 10, "the virtual pads' library in the program")
+        os.set_blocking(self.out, True)
+
+    def send(self, line):
+        os.write(self.out, (line + "\n").encode())
+        want = (line + "\n").encode()
+        end = time.monotonic() + 10
+        while want not in self.echoed:
+            check(time.monotonic() < end, f"the virtual pads did not apply {line!r}")
+            try:
+                self.echoed += os.read(self.back, 4096)
+            except BlockingIOError:
+                pass
+            time.sleep(0.005)
+        self.echoed = self.echoed.split(want, 1)[1]
+
+    def attach(self, n=0):
+        self.send(f"attach {n}")
+        time.sleep(0.5)  # the program opens it at its next look
+
+    def detach(self, n=0):
+        self.send(f"detach {n}")
+
+    def button(self, b, down, n=0):
+        self.send(f"button {n} {b} {1 if down else 0}")
+
+    def press(self, b, n=0, hold=0.1):
+        self.button(b, True, n)
+        time.sleep(hold)
+        self.button(b, False, n)
+        time.sleep(0.3)  # the program's look, and its answer
+
+    def axis(self, a, value, n=0):
+        self.send(f"axis {n} {a} {value}")
+
+    def glide(self, axis, pixels, n=0):
+        """Moves the pointer by pixels along one axis: first a deflection just past
+        the dead zone, too small to move it in a second, so that the program looks
+        at the pad every few milliseconds from then on; then 160 pixels a second
+        for as long as the distance takes."""
+        sign = 1 if pixels > 0 else -1
+        self.axis(axis, sign * round(32767 * (DEAD_ZONE + 0.01)), n)
+        time.sleep(0.3)
+        self.axis(axis, sign * deflection_for(160), n)
+        time.sleep(abs(pixels) / 160)
+        self.axis(axis, 0, n)
+        time.sleep(0.1)
+
+    def point_at(self, point, n=0):
+        """Takes the pointer to the top left corner (the stick fully up and left for
+        longer than the way takes), then to point."""
+        self.axis(LEFT_X, -32768, n)
+        self.axis(LEFT_Y, -32768, n)
+        time.sleep(1.5)
+        self.axis(LEFT_X, 0, n)
+        self.axis(LEFT_Y, 0, n)
+        self.glide(LEFT_X, point[0], n)
+        self.glide(LEFT_Y, point[1], n)
+
+    def click_at(self, point, n=0):
+        self.point_at(point, n)
+        self.press(A, n)
+
+    def close(self):
+        for fd in (self.out, self.back):
+            if fd is not None:
+                os.close(fd)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def start(args, x, pads, name, param):
+    """The program with the virtual pads' library in it, its window focused (SDL
+    gives controllers' input to the focused window) and the X pointer outside it."""
+    p = Program(args, name, pads.env(x.env), param=param, preload=False)
+    try:
+        pads.connect(p)
+        w = Window(x, p)
+        x.xdotool("mousemove", "1270", "1015")
+        x.xdotool("windowfocus", w.id)
+    except BaseException:
+        p.close()
+        raise
+    return p, w
+
+
+def turtle_pixels(f):
+    """Where the field differs from track 1's drawing: the turtle."""
+    return frozenset(point for point, _, _ in field_mismatches(f, 1))
+
+
+def case_turtles_by_pad(args):
+    """By pad alone: Start ends the intro; the stick and A click Play game; the D-pad
+    starts the race on track 1; B abandons it for the menu; Back abandons the next
+    one; the stick and A click Exit: the credit line and exit code 0."""
+    with Xvfb() as x, Pads(args) as pads:
+        p, w = start(args, x, pads, "turtles", b"4")
+        with p:
+            pads.attach()
+            time.sleep(0.5)
+            pads.press(START)
+            w.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
+            time.sleep(0.5)
+            for abandon in (B, BACK):
+                pads.click_at(inside(PLAY))
+                w.wait_screen(get_ready, "the get-ready screen after A on Play game")
+                pads.press(UP)
+                w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
+                pads.press(abandon)
+                w.wait_screen(menu_shown, f"the menu after {'B' if abandon == B else 'Back'}")
+                time.sleep(0.5)
+            pads.point_at(inside(EXIT))
+            pads.button(A, True)  # the program ends at the press
+            got = p.finish()
+            check(got == (0, CREDIT, ""), f"after Exit: (exit code, stdout, stderr) {got}")
+
+
+def main():
+    return program_main(globals(), lambda parser: parser.add_argument(
+        "--pads", required=True, help="the virtual pads' preload library"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
