@@ -21,8 +21,10 @@ import time
 from harness.core import Failure, check, wait_for
 from harness.game_tables import CONFIG, CPU_PENTIUM, EXIT, LAPS_UP, PLAY
 from harness.programs import Program, Window, program_main
-from harness.screens import (CREDIT, field_mismatches, first_screen, get_ready, inside,
-                             laps_digits, menu_shown, racing_on_track_1, second_screen)
+from harness.colours import BLUE, RED
+from harness.game_tables import LAPS_DOWN
+from harness.screens import (CREDIT, FIELD_COLOURS, first_screen, get_ready, inside, laps_digits,
+                             menu_shown, racing_on_track_1, second_screen, track_picture)
 from harness.x11 import Xvfb
 
 # SDL's GameController buttons and axes, as the virtual controllers take them.
@@ -54,6 +56,7 @@ class Pads:
         self.preload = ":".join(p for p in (args.preload, args.pads) if p)
         self.out = self.back = None
         self.echoed = b""
+        self.at = None  # where the glides took the pointer
 
     def env(self, env):
         return dict(env, VIRTUAL_PADS=self.commands, VIRTUAL_PADS_DONE=self.done,
@@ -98,7 +101,10 @@ class Pads:
     def button(self, b, down, n=0):
         self.send(f"button {n} {b} {1 if down else 0}")
 
-    def press(self, b, n=0, hold=0.1):
+    def press(self, b, n=0, hold=0.2):
+        """A press and its release. SDL reads a virtual controller's state when the
+        program looks, which a waiting program does only every 125 ms: a press
+        held for less may fall between two looks."""
         self.button(b, True, n)
         time.sleep(hold)
         self.button(b, False, n)
@@ -121,15 +127,21 @@ class Pads:
         time.sleep(0.1)
 
     def point_at(self, point, n=0):
-        """Takes the pointer to the top left corner (the stick fully up and left for
-        longer than the way takes), then to point."""
-        self.axis(LEFT_X, -32768, n)
-        self.axis(LEFT_Y, -32768, n)
-        time.sleep(1.5)
-        self.axis(LEFT_X, 0, n)
-        self.axis(LEFT_Y, 0, n)
-        self.glide(LEFT_X, point[0], n)
-        self.glide(LEFT_Y, point[1], n)
+        """Takes the pointer to point: the first time from the top left corner (the
+        stick fully up and left for longer than the way there takes), then from
+        where the last glides took it."""
+        if self.at is None:
+            self.axis(LEFT_X, -32768, n)
+            self.axis(LEFT_Y, -32768, n)
+            time.sleep(1.5)
+            self.axis(LEFT_X, 0, n)
+            self.axis(LEFT_Y, 0, n)
+            self.at = (0, 0)
+        if point[0] != self.at[0]:
+            self.glide(LEFT_X, point[0] - self.at[0], n)
+        if point[1] != self.at[1]:
+            self.glide(LEFT_Y, point[1] - self.at[1], n)
+        self.at = point
 
     def click_at(self, point, n=0):
         self.point_at(point, n)
@@ -163,9 +175,55 @@ def start(args, x, pads, name, param):
     return p, w
 
 
-def turtle_pixels(f):
-    """Where the field differs from track 1's drawing: the turtle."""
-    return frozenset(point for point, _, _ in field_mismatches(f, 1))
+TRACK_1 = track_picture(1)
+
+
+def turtle_pixels(f, near=None, reach=25):
+    """Where the field differs from track 1's drawing: the turtle; only within reach
+    of near (a field pixel) when it is given."""
+    xs, ys = (range(320), range(200)) if near is None else (
+        range(max(0, near[0] - reach), min(320, near[0] + reach)),
+        range(max(0, near[1] - reach), min(200, near[1] + reach)))
+    return frozenset((x, y) for y in ys for x in xs
+                     if f(x, y) != FIELD_COLOURS[TRACK_1.get((x, y), 0)])
+
+
+def table_of_times(s):
+    """The table of times, its title bar and its first row drawn over the title
+    picture, with no menu."""
+    return s(192, 12) == RED and s(142, 102) == RED and s(91, 106) != RED and s(20, 20) == BLUE
+
+
+# A lap of track 1: (heading, the column (west, east) or row (north, south) of the
+# field where the turtle turns, the turn), from the start, heading west, round to
+# the finish line from its right side.
+LAP_OF_TRACK_1 = [("west", 75, RIGHT), ("north", 25, LEFT), ("west", 25, LEFT),
+                  ("south", 175, LEFT), ("east", 75, LEFT), ("north", 125, RIGHT),
+                  ("east", 150, RIGHT), ("south", 175, LEFT), ("east", 230, LEFT),
+                  ("north", 25, LEFT)]
+
+
+def drive_lap(w, pads):
+    """Drives the turtle round track 1 by the D-pad, from where the race starts: at
+    each corner of the route, three taps of a direction turn it a right angle."""
+    spot = (155, 70)
+    for heading, corner, turn in LAP_OF_TRACK_1:
+        def reached():
+            nonlocal spot
+            pixels = turtle_pixels(w.field(), spot)
+            if pixels:
+                spot = (sum(x for x, _ in pixels) // len(pixels),
+                        sum(y for _, y in pixels) // len(pixels))
+            col, row = spot
+            return {"west": col <= corner, "east": col >= corner, "north": row <= corner,
+                    "south": row >= corner}[heading]
+
+        wait_for(reached, 30, f"the turtle to reach {corner} heading {heading} (at {spot})")
+        for _ in range(3):
+            pads.button(turn, True)
+            time.sleep(0.04)
+            pads.button(turn, False)
+            time.sleep(0.04)
 
 
 def case_turtles_by_pad(args):
@@ -192,6 +250,31 @@ def case_turtles_by_pad(args):
             pads.button(A, True)  # the program ends at the press
             got = p.finish()
             check(got == (0, CREDIT, ""), f"after Exit: (exit code, stdout, stderr) {got}")
+
+
+def case_lap_by_pad(args):
+    """By pad alone, at the 386's pace: Laps - twice for one lap, Play game, the D-pad
+    drives the turtle round track 1 and over the finish line; the table of times
+    shows, and Start takes it back to the menu."""
+    with Xvfb() as x, Pads(args) as pads:
+        p, w = start(args, x, pads, "turtles", b"3")
+        with p:
+            pads.attach()
+            pads.press(START)
+            w.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
+            time.sleep(0.5)
+            for _ in range(2):
+                pads.click_at(inside(LAPS_DOWN))
+            pads.click_at(inside(PLAY))
+            w.wait_screen(get_ready, "the get-ready screen")
+            pads.press(UP)
+            w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
+            drive_lap(w, pads)
+            w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+            pads.press(START)
+            w.wait_screen(menu_shown, "the menu after Start on the table of times")
+            time.sleep(0.5)
+            check(p.running(), "the program ended after the table of times")
 
 
 def main():
