@@ -92,8 +92,7 @@ class Pads:
         self.echoed = self.echoed.split(want, 1)[1]
 
     def attach(self, n=0):
-        self.send(f"attach {n}")
-        time.sleep(0.5)  # the program opens it at its next look
+        self.send(f"attach {n}")  # done once the program has opened it
 
     def detach(self, n=0):
         self.send(f"detach {n}")
@@ -275,6 +274,97 @@ def case_lap_by_pad(args):
             w.wait_screen(menu_shown, "the menu after Start on the table of times")
             time.sleep(0.5)
             check(p.running(), "the program ended after the table of times")
+
+
+def case_setup_by_pad(args):
+    """Setup by pad alone: the stick and A on Config, then on Pentium: param.dat holds
+    5; B on the first screen, and Back on the second, end it with param.dat as it was."""
+    with Xvfb() as x:
+        with Pads(args) as pads:
+            p, w = start(args, x, pads, "setup", None)
+            with p:
+                w.wait_screen(first_screen, "setup's first screen")
+                pads.attach()
+                pads.click_at(inside(CONFIG))
+                w.wait_screen(second_screen, "setup's second screen after A on Config")
+                pads.point_at(inside(CPU_PENTIUM))
+                pads.button(A, True)  # setup ends at the press
+                got = p.finish()
+                check(got == (0, "", ""), f"after A on Pentium: (exit code, stdout, stderr) {got}")
+                check(p.param() == b"5", f"A on Pentium wrote {p.param()}")
+        for button, name, screens in ((B, "B", 1), (BACK, "Back", 2)):
+            with Pads(args) as pads:
+                p, w = start(args, x, pads, "setup", b"3")
+                with p:
+                    w.wait_screen(first_screen, "setup's first screen")
+                    pads.attach()
+                    if screens == 2:
+                        pads.click_at(inside(CONFIG))
+                        w.wait_screen(second_screen, "setup's second screen")
+                    pads.button(button, True)
+                    got = p.finish()
+                    check(got == (0, "", ""), f"after {name} on screen {screens}: (exit code, "
+                          f"stdout, stderr) {got}")
+                    check(p.param() == b"3", f"{name} left param.dat {p.param()}")
+
+
+def snapshots(view, seconds, every=0.1):
+    shots = []
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        shots.append(view())
+        time.sleep(every)
+    return shots
+
+
+def case_hot_plug(args):
+    """Pads come and go while the game runs, and each one plays: two pads, the second
+    holding A on Laps + while the first points; unplugged, the second lets go (the
+    laps stop stepping). A third pad, plugged in then, starts a race; the first
+    holds Left (the standing turtle turns and turns), is unplugged, and the turtle
+    turns no more; the third abandons the race and clicks Exit."""
+    with Xvfb() as x, Pads(args) as pads:
+        p, w = start(args, x, pads, "turtles", b"3")
+        with p:
+            pads.attach(0)
+            pads.attach(1)
+            pads.press(START, 1)
+            w.wait_screen(menu_shown, "the menu after Start on the second pad", timeout=20)
+            time.sleep(0.5)
+            before = laps_digits(w.screen())
+            pads.point_at(inside(LAPS_UP), 0)
+            pads.button(A, True, 1)
+            time.sleep(0.7)
+            pads.detach(1)
+            time.sleep(0.5)
+            stepped = laps_digits(w.screen())
+            check(stepped != before, "A held on Laps + stepped nothing")
+            time.sleep(1.2)
+            check(laps_digits(w.screen()) == stepped,
+                  "the laps went on stepping after the pad holding A was unplugged")
+            pads.attach(2)
+            pads.click_at(inside(PLAY), 2)
+            w.wait_screen(get_ready, "the get-ready screen after A on the third pad")
+            pads.press(START, 2)  # Space: the race starts with the turtle standing
+            w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
+            near = (155, 70)
+            pads.button(LEFT, True, 0)
+            time.sleep(0.7)  # past the repeat's delay
+            turning = {turtle_pixels(f, near) for f in snapshots(w.field, 0.6)}
+            check(len(turning) >= 3, f"a held Left turned the turtle {len(turning) - 1} times "
+                  "in 0.6 s")
+            pads.detach(0)
+            time.sleep(0.3)
+            after = {turtle_pixels(f, near) for f in snapshots(w.field, 1.0)}
+            check(len(after) == 1, "the turtle went on turning after the pad holding Left was "
+                  "unplugged")
+            pads.press(B, 2)
+            w.wait_screen(menu_shown, "the menu after B on the third pad")
+            time.sleep(0.5)
+            pads.point_at(inside(EXIT), 2)
+            pads.button(A, True, 2)
+            got = p.finish()
+            check(got == (0, CREDIT, ""), f"after Exit: (exit code, stdout, stderr) {got}")
 
 
 def main():

@@ -8,7 +8,8 @@
  *   button N B 0|1    SDL_GameControllerButton B released or pressed
  *   axis N A V        SDL_GameControllerAxis A at V (-32768..32767)
  * Each command applied is answered by its line on the FIFO named by
- * VIRTUAL_PADS_DONE, when that is set. */
+ * VIRTUAL_PADS_DONE, when that is set; an attach once the program has opened
+ * the controller. */
 #include <SDL.h>
 #include <pthread.h>
 #include <stdio.h>
@@ -36,7 +37,15 @@ static void attach(int n) {
   desc.name = "Virtual pad of the tests";
   const int device = SDL_JoystickAttachVirtualEx(&desc);
   if (device >= 0) pads[n] = SDL_JoystickOpen(device);
-  if (pads[n] == NULL) fprintf(stderr, "virtual pad %d: %s\n", n, SDL_GetError());
+  if (pads[n] == NULL) {
+    fprintf(stderr, "virtual pad %d: %s\n", n, SDL_GetError());
+    return;
+  }
+  /* Done once the program has opened it as a controller (at its next look):
+   * what the pad does before that is the state it is opened with, which SDL
+   * reports as no event. */
+  const SDL_JoystickID id = SDL_JoystickInstanceID(pads[n]);
+  for (int i = 0; i < 1000 && SDL_GameControllerFromInstanceID(id) == NULL; ++i) usleep(10000);
 }
 
 static void detach(int n) {
