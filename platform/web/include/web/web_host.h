@@ -6,7 +6,8 @@
 // with a button, Alt+Enter and F11), the keyboard (printable characters from
 // KeyboardEvent.key, so the player's layout holds; other keys by
 // KeyboardEvent.code), the left button and the pointer mapped into the 640x480
-// space, the page's clock (performance.now), sleeps that an event of the page
+// space, gamepads through the Gamepad API (polled once an animation frame while
+// one is connected, any number; a notice beside the canvas says how they play), the page's clock (performance.now), sleeps that an event of the page
 // ends at once, the text screen a program ends with left on the canvas (its
 // console output also collected for the page), the files the programs write
 // (param.dat) kept in the browser's storage (IndexedDB), each written through

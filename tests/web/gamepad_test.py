@@ -1,0 +1,273 @@
+#!/usr/bin/env python3
+"""Browser tests of gamepads: the page of build/web/site in headless Chromium, played
+by a scripted gamepad alone.
+
+Usage: gamepad_test.py CASE --site DIR
+       gamepad_test.py --list    (its cases, one a line)
+
+A script that runs before the page's own replaces navigator.getGamepads with pads
+of its own in the Gamepad API's standard layout (or none), and dispatches
+gamepadconnected and gamepaddisconnected as a browser does; the case presses their
+buttons and tilts their sticks, and judges the page by screenshots of the canvas,
+the notice beside it, param.dat and how often the page reads the pads.
+"""
+
+import argparse
+import os
+import sys
+import time
+
+from harness import laps
+from harness.core import cases_of, check, run_case, wait_for
+from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, LAPS_UP, PLAY
+from harness.laps import drive_lap, turtle_pixels
+from harness.screens import (first_screen, get_ready, inside, laps_digits, menu_shown,
+                             racing_on_track_1, second_screen, table_of_times)
+from page_test import Visit, run_setup
+
+# The standard layout's buttons.
+A, B, X, Y, BACK, START, UP, DOWN, LEFT, RIGHT = 0, 1, 2, 3, 8, 9, 12, 13, 14, 15
+LEFT_X, LEFT_Y = 0, 1
+DEAD_ZONE, FULL_SPEED = 0.15, 640  # the pointer's rule
+NOTICE = ("Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, "
+          "the D-pad steers")
+UNMAPPED = " (this pad has no standard layout: its buttons are used by their numbers)"
+
+SCRIPTED_PADS = """
+(() => {
+  const pads = [];
+  let reads = 0;
+  const loose = () => ({pressed: false, touched: false, value: 0});
+  Object.defineProperty(navigator, 'getGamepads', {configurable: true, value: function () {
+    ++reads;
+    return pads.slice();
+  }});
+  const tell = (type, pad) => {
+    const e = new Event(type);
+    Object.defineProperty(e, 'gamepad', {value: pad});
+    window.dispatchEvent(e);
+  };
+  window.scriptedPads = {
+    plug(index, mapping) {
+      const pad = {id: 'Scripted pad ' + index, index, connected: true, mapping,
+                   timestamp: performance.now(), buttons: Array.from({length: 17}, loose),
+                   axes: [0, 0, 0, 0]};
+      pads[index] = pad;
+      tell('gamepadconnected', pad);
+    },
+    unplug(index) {
+      const pad = pads[index];
+      pads[index] = null;
+      pad.connected = false;
+      tell('gamepaddisconnected', pad);
+    },
+    button(index, b, down) {
+      pads[index].buttons[b] = {pressed: down, touched: down, value: down ? 1 : 0};
+      pads[index].timestamp = performance.now();
+    },
+    axis(index, a, value) {
+      pads[index].axes[a] = value;
+      pads[index].timestamp = performance.now();
+    },
+    reads() { return reads; },
+  };
+})();
+"""
+
+
+class ScriptedPads:
+    """The page's scripted pads; the pointer followed as the glides take it."""
+
+    def __init__(self, page):
+        self.page = page
+        self.at = None
+
+    def call(self, what):
+        return self.page.evaluate(f"window.scriptedPads.{what}")
+
+    def plug(self, n=0, mapping="standard"):
+        self.call(f"plug({n}, '{mapping}')")
+
+    def unplug(self, n=0):
+        self.call(f"unplug({n})")
+
+    def button(self, b, down, n=0):
+        self.call(f"button({n}, {b}, {'true' if down else 'false'})")
+
+    def press(self, b, n=0, hold=0.1):
+        self.button(b, True, n)
+        time.sleep(hold)
+        self.button(b, False, n)
+        time.sleep(0.3)
+
+    def tap(self, b, n=0):
+        self.button(b, True, n)
+        time.sleep(0.04)
+        self.button(b, False, n)
+        time.sleep(0.04)
+
+    def axis(self, a, value, n=0):
+        self.call(f"axis({n}, {a}, {value})")
+
+    def reads(self):
+        return self.call("reads()")
+
+    def glide(self, axis, pixels, n=0):
+        """As the window's test glides: just past the dead zone, then 160 pixels a
+        second for as long as the distance takes."""
+        sign = 1 if pixels > 0 else -1
+        self.axis(axis, sign * (DEAD_ZONE + 0.01), n)
+        time.sleep(0.3)
+        self.axis(axis, sign * (DEAD_ZONE + (1 - DEAD_ZONE) * (160 / FULL_SPEED) ** 0.5), n)
+        time.sleep(abs(pixels) / 160)
+        self.axis(axis, 0, n)
+        time.sleep(0.1)
+
+    def point_at(self, point, n=0):
+        if self.at is None:
+            self.axis(LEFT_X, -1, n)
+            self.axis(LEFT_Y, -1, n)
+            time.sleep(1.5)
+            self.axis(LEFT_X, 0, n)
+            self.axis(LEFT_Y, 0, n)
+            self.at = (0, 0)
+        if point[0] != self.at[0]:
+            self.glide(LEFT_X, point[0] - self.at[0], n)
+        if point[1] != self.at[1]:
+            self.glide(LEFT_Y, point[1] - self.at[1], n)
+        self.at = point
+
+    def click_at(self, point, n=0):
+        self.point_at(point, n)
+        self.press(A, n)
+
+
+def notice(v):
+    """The line beside the canvas, or None while it is hidden or absent."""
+    return v.page.evaluate("(() => { const e = document.getElementById('gamepad');"
+                           " return e && !e.hidden ? e.textContent : null; })()")
+
+
+def reads_in(pads, seconds):
+    before = pads.reads()
+    time.sleep(seconds)
+    return pads.reads() - before
+
+
+def case_play_by_pad(args):
+    """By pad alone: setup chooses the 386; Start ends the intro; Laps - twice, Play
+    game, the D-pad drives a lap of track 1 to the table of times; Start, the menu;
+    another race abandoned by B. No pad, no reads of the pads; a pad connected, the
+    notice and a read each animation frame; unplugged, neither."""
+    with Visit(args, before=SCRIPTED_PADS) as v:
+        pads = ScriptedPads(v.page)
+        v.wait_screen(first_screen, "setup's first screen", timeout=20)
+        check(reads_in(pads, 1) == 0 and notice(v) is None,
+              "the page read the pads, or showed its notice, with no pad connected")
+        pads.plug()
+        check(notice(v) == NOTICE, f"with a pad connected the notice is {notice(v)!r}")
+        frames = reads_in(pads, 1)
+        check(30 <= frames <= 70, f"{frames} reads of the pads in a second, not one a frame")
+        pads.click_at(inside(CONFIG))
+        v.wait_screen(second_screen, "setup's second screen after A on Config")
+        pads.click_at(inside(CPU_386))
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        check(v.param() == b"3", f"setup stored {v.param()}, not 3")
+        pads.at = None  # the game starts with the pointer of its own
+        time.sleep(0.5)
+        pads.press(START)
+        v.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
+        time.sleep(0.5)
+        for _ in range(2):
+            pads.click_at(inside(LAPS_DOWN))
+        pads.click_at(inside(PLAY))
+        v.wait_screen(get_ready, "the get-ready screen")
+        pads.press(UP)
+        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+        drive_lap(v.page.field, lambda turn: pads.tap(LEFT if turn == laps.LEFT else RIGHT))
+        v.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+        pads.press(START)
+        v.wait_screen(menu_shown, "the menu after Start on the table of times")
+        time.sleep(0.5)
+        pads.click_at(inside(PLAY))
+        v.wait_screen(get_ready, "the second get-ready screen")
+        pads.press(UP)
+        v.wait_screen(racing_on_track_1, "the second race", view=v.page.field)
+        pads.press(B)
+        v.wait_screen(menu_shown, "the menu after B in the race")
+        pads.unplug()
+        time.sleep(0.2)
+        check(notice(v) is None, f"the notice {notice(v)!r} stayed after the pad went")
+        check(reads_in(pads, 1) == 0, "the page went on reading the pads after the last went")
+        check(v.status() == "turtles", f"the page runs {v.status()!r}")
+
+
+def case_pads_come_and_go(args):
+    """A pad with no standard layout plays by its button numbers, and the notice says
+    so; with a second pad, either plays. Unplugged while holding A on Laps +, a pad
+    lets go (the laps stop stepping); unplugged while holding Left in a race with the
+    turtle standing, it turns no more. The keyboard plays beside the pads."""
+    with Visit(args, before=SCRIPTED_PADS) as v:
+        pads = ScriptedPads(v.page)
+        run_setup(v, CPU_386)
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        time.sleep(0.5)
+        pads.plug(0, "")
+        check(notice(v) == NOTICE + UNMAPPED, f"for a pad of no standard layout the notice is "
+              f"{notice(v)!r}")
+        pads.plug(1)
+        check(notice(v) == NOTICE + UNMAPPED, "a second pad changed the notice")
+        pads.press(START, 0)
+        v.wait_screen(menu_shown, "the menu after button 9 of the unmapped pad", timeout=20)
+        time.sleep(0.5)
+        before = laps_digits(v.page.screen())
+        pads.point_at(inside(LAPS_UP), 1)
+        pads.button(A, True, 0)
+        time.sleep(0.7)
+        pads.unplug(0)
+        time.sleep(0.5)
+        stepped = laps_digits(v.page.screen())
+        check(stepped != before, "A held on Laps + stepped nothing")
+        time.sleep(1.2)
+        check(laps_digits(v.page.screen()) == stepped,
+              "the laps went on stepping after the pad holding A was unplugged")
+        check(notice(v) == NOTICE, f"with the standard pad alone the notice is {notice(v)!r}")
+        pads.click_at(inside(PLAY), 1)
+        v.wait_screen(get_ready, "the get-ready screen")
+        pads.press(X, 1)  # Space: the race starts with the turtle standing
+        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+        near = (155, 70)
+        pads.button(LEFT, True, 1)
+        time.sleep(0.7)
+        turning = set()
+        for _ in range(6):
+            turning.add(turtle_pixels(v.page.field(), near))
+            time.sleep(0.1)
+        check(len(turning) >= 3, f"a held Left turned the turtle {len(turning) - 1} times")
+        pads.unplug(1)
+        time.sleep(0.3)
+        after = set()
+        for _ in range(6):
+            after.add(turtle_pixels(v.page.field(), near))
+            time.sleep(0.15)
+        check(len(after) == 1, "the turtle went on turning after the pad was unplugged")
+        v.page.key("Escape")
+        v.wait_screen(menu_shown, "the menu after Esc on the keyboard")
+        time.sleep(0.5)
+        v.page.click(inside(EXIT))
+        code, _ = v.wait_end()
+        check(code == 0, f"Exit ended turtles with exit code {code}")
+
+
+CASES = cases_of(globals())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    return run_case(CASES, parser, lambda args: setattr(args, "site", os.path.abspath(args.site)),
+                    trace=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
