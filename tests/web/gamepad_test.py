@@ -220,17 +220,21 @@ def case_pads_come_and_go(args):
         pads.press(START, 0)
         v.wait_screen(menu_shown, "the menu after button 9 of the unmapped pad", timeout=20)
         time.sleep(0.5)
-        before = laps_digits(v.page.screen())
+        before = frozenset(laps_digits(v.page.screen()))
         pads.point_at(inside(LAPS_UP), 1)
         pads.button(A, True, 0)
         time.sleep(0.7)
         pads.unplug(0)
         time.sleep(0.5)
-        stepped = laps_digits(v.page.screen())
-        check(stepped != before, "A held on Laps + stepped nothing")
-        time.sleep(1.2)
-        check(laps_digits(v.page.screen()) == stepped,
-              "the laps went on stepping after the pad holding A was unplugged")
+        # Still: the same digit drawn whole in each look over more than a second
+        # (a menu that steps is mostly being drawn again).
+        shown = set()
+        for _ in range(8):
+            shown.add(frozenset(laps_digits(v.page.screen())))
+            time.sleep(0.2)
+        check(len(shown) == 1 and frozenset() not in shown and before not in shown,
+              "the laps went on stepping after the pad holding A was unplugged, or never "
+              f"stepped: {len(shown)} different digits seen")
         check(notice(v) == NOTICE, f"with the standard pad alone the notice is {notice(v)!r}")
         pads.click_at(inside(PLAY), 1)
         v.wait_screen(get_ready, "the get-ready screen")

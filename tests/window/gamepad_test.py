@@ -138,17 +138,21 @@ def case_hot_plug(args):
             pads.press(START, 1)
             w.wait_screen(menu_shown, "the menu after Start on the second pad", timeout=20)
             time.sleep(0.5)
-            before = laps_digits(w.screen())
+            before = frozenset(laps_digits(w.screen()))
             pads.point_at(inside(LAPS_UP), 0)
             pads.button(A, True, 1)
             time.sleep(0.7)
             pads.detach(1)
             time.sleep(0.5)
-            stepped = laps_digits(w.screen())
-            check(stepped != before, "A held on Laps + stepped nothing")
-            time.sleep(1.2)
-            check(laps_digits(w.screen()) == stepped,
-                  "the laps went on stepping after the pad holding A was unplugged")
+            # Still: the same digit drawn whole in each look over more than a second
+        # (a menu that steps is mostly being drawn again).
+        shown = set()
+        for _ in range(8):
+            shown.add(frozenset(laps_digits(w.screen())))
+            time.sleep(0.2)
+        check(len(shown) == 1 and frozenset() not in shown and before not in shown,
+              "the laps went on stepping after the pad holding A was unplugged, or never "
+              f"stepped: {len(shown)} different digits seen")
             pads.attach(2)
             pads.click_at(inside(PLAY), 2)
             w.wait_screen(get_ready, "the get-ready screen after A on the third pad")
