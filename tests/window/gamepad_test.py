@@ -145,14 +145,14 @@ def case_hot_plug(args):
             pads.detach(1)
             time.sleep(0.5)
             # Still: the same digit drawn whole in each look over more than a second
-        # (a menu that steps is mostly being drawn again).
-        shown = set()
-        for _ in range(8):
-            shown.add(frozenset(laps_digits(w.screen())))
-            time.sleep(0.2)
-        check(len(shown) == 1 and frozenset() not in shown and before not in shown,
-              "the laps went on stepping after the pad holding A was unplugged, or never "
-              f"stepped: {len(shown)} different digits seen")
+            # (a menu that steps is mostly being drawn again).
+            shown = set()
+            for _ in range(8):
+                shown.add(frozenset(laps_digits(w.screen())))
+                time.sleep(0.2)
+            check(len(shown) == 1 and frozenset() not in shown and before not in shown,
+                  "the laps went on stepping after the pad holding A was unplugged, or never "
+                  f"stepped: {len(shown)} different digits seen")
             pads.attach(2)
             pads.click_at(inside(PLAY), 2)
             w.wait_screen(get_ready, "the get-ready screen after A on the third pad")
