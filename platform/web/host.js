@@ -619,7 +619,7 @@ mergeInto(LibraryManager.library, {
   // pad is connected the pads are read once an animation frame; with none,
   // nothing runs. A line beside the canvas says how a pad plays.
   $WebGamepad__deps: ['$WebHost'],
-  $WebGamepad__postset: 'WebGamepad.listen();',
+  $WebGamepad__postset: 'WebGamepad.listen(); Module.holdArrow = WebGamepad.holdArrow;',
   $WebGamepad: {
     c: null,       // the host's numbers: event kinds, how many buttons and axes it takes
     pads: {},      // by the pad's index: {standard, buttons: [], axes: []} as last handed in
@@ -628,6 +628,17 @@ mergeInto(LibraryManager.library, {
     words: 'Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, ' +
            'the D-pad steers',
     unmapped: ' (this pad has no standard layout: its buttons are used by their numbers)',
+
+    // The touch screen's key pad (web/pad.js): its arrows are a D-pad of their
+    // own, so that a held arrow repeats by the core's one rule. code: the
+    // arrow's KeyboardEvent.code.
+    arrows: {ArrowUp: 12, ArrowDown: 13, ArrowLeft: 14, ArrowRight: 15},
+    keyPad: -1,  // its number among the pads: no pad of the Gamepad API has it
+    holdArrow: function (code, down) {
+      const c = WebGamepad.c;
+      if (c && code in WebGamepad.arrows)
+        WebHost.push([c.button, WebGamepad.keyPad, WebGamepad.arrows[code], down ? 1 : 0]);
+    },
 
     listen: function () {
       window.addEventListener('gamepadconnected', (e) => WebGamepad.connected(e.gamepad));

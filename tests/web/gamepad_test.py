@@ -23,7 +23,7 @@ from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, LAPS_UP, PLAY
 from harness.laps import drive_lap, turtle_pixels
 from harness.screens import (first_screen, get_ready, inside, laps_digits, menu_shown,
                              racing_on_track_1, second_screen, table_of_times)
-from page_test import Visit, run_setup
+from page_test import TABLET, Visit, pad_key, run_setup
 
 # The standard layout's buttons.
 A, B, X, Y, BACK, START, UP, DOWN, LEFT, RIGHT = 0, 1, 2, 3, 8, 9, 12, 13, 14, 15
@@ -261,6 +261,57 @@ def case_pads_come_and_go(args):
         v.page.click(inside(EXIT))
         code, _ = v.wait_end()
         check(code == 0, f"Exit ended turtles with exit code {code}")
+
+
+def turtle_shapes(v, seconds, every=0.1):
+    """The turtle's pixels at the start of track 1, looked at for seconds."""
+    shapes = set()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        shapes.add(turtle_pixels(v.page.field(), (155, 70)))
+        time.sleep(every)
+    return shapes
+
+
+def case_touch_arrows(args):
+    """The touch screen's key pad holds its arrows by the D-pad's rule: in a race with
+    the turtle standing, a tap of Left turns it once; Left held turns it at once, and
+    again and again once held half a second, until the finger lets go."""
+    with Visit(args, phone=TABLET) as v:
+        v.wait_screen(first_screen, "setup's first screen", timeout=20)
+        v.page.tap_screen(inside(CONFIG))
+        v.wait_screen(second_screen, "setup's second screen")
+        v.page.tap_screen(inside(CPU_386))
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
+        time.sleep(0.5)
+        pad_key(v, "Space")
+        v.wait_screen(menu_shown, "the menu after the pad's key", timeout=20)
+        time.sleep(0.5)
+        v.page.tap_screen(inside(PLAY))
+        v.wait_screen(get_ready, "the get-ready screen")
+        pad_key(v, "Space")
+        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+        time.sleep(0.3)
+        standing = turtle_shapes(v, 0.3)
+        pad_key(v, "ArrowLeft")
+        time.sleep(0.3)
+        once = turtle_shapes(v, 0.6)
+        check(len(standing) == 1 and len(once) == 1 and once != standing,
+              "a tap of Left did not turn the standing turtle once")
+        left, top, right, bottom = v.page.rect("#pad button[data-code='ArrowLeft']")
+        v.page.touch("touchStart", (left + right) / 2, (top + bottom) / 2)
+        time.sleep(0.25)
+        check(turtle_pixels(v.page.field(), (155, 70)) not in once,
+              "Left held did not turn the turtle at once")
+        time.sleep(0.4)
+        turning = turtle_shapes(v, 0.6)
+        v.page.touch("touchEnd")
+        check(len(turning) >= 3, f"Left held turned the turtle {len(turning) - 1} times in "
+              "0.6 s after its first half second")
+        time.sleep(0.3)
+        check(len(turtle_shapes(v, 1.0)) == 1, "the turtle went on turning after the finger "
+              "let go")
 
 
 CASES = cases_of(globals())
