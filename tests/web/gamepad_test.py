@@ -23,123 +23,13 @@ from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, LAPS_UP, PLAY
 from harness.laps import drive_lap, turtle_pixels
 from harness.screens import (first_screen, get_ready, inside, laps_digits, menu_shown,
                              racing_on_track_1, second_screen, table_of_times)
+from harness.web_pads import (A, B, LEFT, RIGHT, SCRIPTED_PADS, START, UP, X,
+                               ScriptedPads)
 from page_test import TABLET, Visit, pad_key, run_setup
 
-# The standard layout's buttons.
-A, B, X, Y, BACK, START, UP, DOWN, LEFT, RIGHT = 0, 1, 2, 3, 8, 9, 12, 13, 14, 15
-LEFT_X, LEFT_Y = 0, 1
-DEAD_ZONE, FULL_SPEED = 0.15, 640  # the pointer's rule
 NOTICE = ("Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, "
           "the D-pad steers")
 UNMAPPED = " (this pad has no standard layout: its buttons are used by their numbers)"
-
-SCRIPTED_PADS = """
-(() => {
-  const pads = [];
-  let reads = 0;
-  const loose = () => ({pressed: false, touched: false, value: 0});
-  Object.defineProperty(navigator, 'getGamepads', {configurable: true, value: function () {
-    ++reads;
-    return pads.slice();
-  }});
-  const tell = (type, pad) => {
-    const e = new Event(type);
-    Object.defineProperty(e, 'gamepad', {value: pad});
-    window.dispatchEvent(e);
-  };
-  window.scriptedPads = {
-    plug(index, mapping) {
-      const pad = {id: 'Scripted pad ' + index, index, connected: true, mapping,
-                   timestamp: performance.now(), buttons: Array.from({length: 17}, loose),
-                   axes: [0, 0, 0, 0]};
-      pads[index] = pad;
-      tell('gamepadconnected', pad);
-    },
-    unplug(index) {
-      const pad = pads[index];
-      pads[index] = null;
-      pad.connected = false;
-      tell('gamepaddisconnected', pad);
-    },
-    button(index, b, down) {
-      pads[index].buttons[b] = {pressed: down, touched: down, value: down ? 1 : 0};
-      pads[index].timestamp = performance.now();
-    },
-    axis(index, a, value) {
-      pads[index].axes[a] = value;
-      pads[index].timestamp = performance.now();
-    },
-    reads() { return reads; },
-  };
-})();
-"""
-
-
-class ScriptedPads:
-    """The page's scripted pads; the pointer followed as the glides take it."""
-
-    def __init__(self, page):
-        self.page = page
-        self.at = None
-
-    def call(self, what):
-        return self.page.evaluate(f"window.scriptedPads.{what}")
-
-    def plug(self, n=0, mapping="standard"):
-        self.call(f"plug({n}, '{mapping}')")
-
-    def unplug(self, n=0):
-        self.call(f"unplug({n})")
-
-    def button(self, b, down, n=0):
-        self.call(f"button({n}, {b}, {'true' if down else 'false'})")
-
-    def press(self, b, n=0, hold=0.1):
-        self.button(b, True, n)
-        time.sleep(hold)
-        self.button(b, False, n)
-        time.sleep(0.3)
-
-    def tap(self, b, n=0):
-        self.button(b, True, n)
-        time.sleep(0.04)
-        self.button(b, False, n)
-        time.sleep(0.04)
-
-    def axis(self, a, value, n=0):
-        self.call(f"axis({n}, {a}, {value})")
-
-    def reads(self):
-        return self.call("reads()")
-
-    def glide(self, axis, pixels, n=0):
-        """As the window's test glides: just past the dead zone, then 160 pixels a
-        second for as long as the distance takes."""
-        sign = 1 if pixels > 0 else -1
-        self.axis(axis, sign * (DEAD_ZONE + 0.01), n)
-        time.sleep(0.3)
-        self.axis(axis, sign * (DEAD_ZONE + (1 - DEAD_ZONE) * (160 / FULL_SPEED) ** 0.5), n)
-        time.sleep(abs(pixels) / 160)
-        self.axis(axis, 0, n)
-        time.sleep(0.1)
-
-    def point_at(self, point, n=0):
-        if self.at is None:
-            self.axis(LEFT_X, -1, n)
-            self.axis(LEFT_Y, -1, n)
-            time.sleep(1.5)
-            self.axis(LEFT_X, 0, n)
-            self.axis(LEFT_Y, 0, n)
-            self.at = (0, 0)
-        if point[0] != self.at[0]:
-            self.glide(LEFT_X, point[0] - self.at[0], n)
-        if point[1] != self.at[1]:
-            self.glide(LEFT_Y, point[1] - self.at[1], n)
-        self.at = point
-
-    def click_at(self, point, n=0):
-        self.point_at(point, n)
-        self.press(A, n)
 
 
 def notice(v):
@@ -158,7 +48,7 @@ def case_play_by_pad(args):
     """By pad alone: setup chooses the 386; Start ends the intro; Laps - twice, Play
     game, the D-pad drives a lap of track 1 to the table of times; Start, the menu;
     another race abandoned by B. No pad, no reads of the pads; a pad connected, the
-    notice and a read each animation frame; unplugged, neither."""
+    notice and 60 reads a second; unplugged, neither."""
     with Visit(args, before=SCRIPTED_PADS) as v:
         pads = ScriptedPads(v.page)
         v.wait_screen(first_screen, "setup's first screen", timeout=20)
