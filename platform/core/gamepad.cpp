@@ -50,7 +50,7 @@ struct Velocity {
 };
 
 Velocity stick_velocity(double x, double y) {
-  const double r = std::hypot(x, y);
+  const double r = std::sqrt(x * x + y * y);
   if (r <= pad_rule::kDeadZone) return {};
   const double out = (std::min(r, 1.0) - pad_rule::kDeadZone) / (1 - pad_rule::kDeadZone);
   const double speed = pad_rule::kFullSpeed * out * out;
@@ -131,7 +131,9 @@ void Gamepads::tick(Machine& m, std::int64_t now) {
 bool Gamepads::gliding() const {
   for (const Pad& p : pads_)
     for (std::size_t s = 0; s < 4; s += 2)
-      if (std::hypot(p.axes[s], p.axes[s + 1]) > pad_rule::kDeadZone) return true;
+      if (p.axes[s] * p.axes[s] + p.axes[s + 1] * p.axes[s + 1] >
+          pad_rule::kDeadZone * pad_rule::kDeadZone)
+        return true;
   return false;
 }
 
@@ -156,7 +158,7 @@ void Gamepads::glide(Machine& m, std::int64_t now) {
       static_cast<double>(std::clamp<std::int64_t>(now - from, 0, pad_rule::kLongestGlide)) / 1e9;
   fx_ = std::clamp(fx_ + v.x * dt, 0.0, 639.0);
   fy_ = std::clamp(fy_ + v.y * dt, 0.0, 479.0);
-  const int x = static_cast<int>(std::lround(fx_)), y = static_cast<int>(std::lround(fy_));
+  const int x = static_cast<int>(fx_ + 0.5), y = static_cast<int>(fy_ + 0.5);  // both >= 0
   if (x != m.mouse.x() || y != m.mouse.y()) input::pointer_at(m, x, y);
   put_x_ = m.mouse.x();
   put_y_ = m.mouse.y();
