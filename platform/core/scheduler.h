@@ -10,7 +10,8 @@
 // milliseconds, and at once when a sleep ends for it; a changed picture is
 // presented at most once per refresh. A program whose input calls keep giving
 // the same answers, with nothing else between them, is waiting for the player:
-// the host then sleeps until input arrives, or a bound.
+// the host then sleeps until input arrives, or a bound, or the next look a game
+// controller needs (a stick out of its dead zone, a held direction's repeat).
 #pragma once
 
 #include <cstdint>

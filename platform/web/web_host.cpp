@@ -17,7 +17,9 @@ namespace platform {
 namespace {
 
 // What the page queues (host.js), with up to six numbers each.
-enum Event : int { kNone, kKey, kMove, kButton, kReleaseAll, kStop, kPadButton, kPadAxis, kPadGone };
+enum Event : int {
+  kNone, kKey, kMove, kButton, kReleaseAll, kStop, kPadButton, kPadAxis, kPadGone
+};
 constexpr int kEventFields = 7;
 
 }  // namespace
@@ -101,7 +103,8 @@ WebHost::WebHost()
                            kLastFunctionKey};
   web_host_start(constants, static_cast<int>(std::size(constants)));
   // The Gamepad API's pads, in its standard layout (host.js, its gamepad section).
-  const int pad_constants[] = {kPadButton, kPadAxis, kPadGone, input::kPadButtons, input::kPadAxes};
+  const int pad_constants[] = {kPadButton, kPadAxis, kPadGone, input::kPadButtons,
+                               input::kPadAxes};
   web_gamepad_start(pad_constants, static_cast<int>(std::size(pad_constants)));
   running_ = this;
 }

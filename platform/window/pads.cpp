@@ -99,7 +99,8 @@ void Pads::added(int device_index) {
 }
 
 void Pads::removed(Machine& m, SDL_JoystickID id) {
-  const auto it = std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
+  const auto it =
+      std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
   if (it == pads_.end()) return;
   input::pad_removed(m, id);
   if (it->node >= 0) close(it->node);
