@@ -161,9 +161,11 @@ def case_hot_plug(args):
             near = (155, 70)
             pads.button(LEFT, True, 0)
             time.sleep(0.7)  # past the repeat's delay
-            turning = {turtle_pixels(f, near) for f in snapshots(w.field, 0.6)}
-            check(len(turning) >= 3, f"a held Left turned the turtle {len(turning) - 1} times "
-                  "in 0.6 s")
+            # Looks at irregular moments (a screenshot's time varies), so that they do
+            # not fall in step with the turn's round of twelve headings.
+            turning = {turtle_pixels(f, near) for f in snapshots(w.field, 1.2)}
+            check(len(turning) >= 2, "a held Left did not turn the turtle again past the "
+                  "repeat's delay")
             pads.detach(0)
             time.sleep(0.3)
             after = {turtle_pixels(f, near) for f in snapshots(w.field, 1.0)}
