@@ -262,3 +262,39 @@ TEST(Gamepad, Mapping) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stick held out moves the pointer at every look the program's wait allows
+// for it, in steps of the distance one look period covers: smoothly, not in
+// jumps at the pace of the wait's bound.
+TEST(Gamepad, AHeldStickGlidesThePointerSmoothly) {
+  for (const double deflection : {1.0, 0.4}) {
+    SCOPED_TRACE("deflection " + std::to_string(deflection));
+    HeadlessHost host;
+    host.move(50, 0, 240);
+    host.at(100, [deflection](Machine& m) { pad_axis(m, 0, kPadLeftX, deflection); });
+    std::vector<std::pair<double, int>> moves;  // (ms, x) at each change the program sees
+    ASSERT_EQ(run(host,
+                  [&] {
+                    (void)mouse2::MOUSEISPRESENT();
+                    while (host.elapsed_ms() < 700) {
+                      const int x = mouse2::MOUX();
+                      if (moves.empty() || x != moves.back().second)
+                        moves.push_back({host.elapsed_ms(), x});
+                    }
+                  }),
+              0);
+    ASSERT_GT(moves.size(), 10u);
+    const double out = (deflection - 0.15) / 0.85, per_ms = 0.64 * out * out;
+    // moves[0] and [1]: the start and the mouse's move; [2] the glide's first step.
+    for (std::size_t i = 3; i < moves.size(); ++i) {
+      const double gap = moves[i].first - moves[i - 1].first;
+      const int step = moves[i].second - moves[i - 1].second;
+      EXPECT_LE(gap, std::max(9.0, 1.5 / per_ms)) << "move " << i;
+      EXPECT_LE(step, static_cast<int>(per_ms * 9) + 1) << "move " << i;
+    }
+  }
+}
+
+}  // namespace
