@@ -130,7 +130,7 @@ void Gamepads::tick(Machine& m, std::int64_t now) {
 
 bool Gamepads::gliding() const {
   for (const Pad& p : pads_)
-    for (std::size_t s = 0; s < 4; s += 2)
+    for (std::size_t s = 0; s < input::kPadAxes; s += 2)
       if (p.axes[s] * p.axes[s] + p.axes[s + 1] * p.axes[s + 1] >
           pad_rule::kDeadZone * pad_rule::kDeadZone)
         return true;
@@ -143,7 +143,7 @@ void Gamepads::glide(Machine& m, std::int64_t now) {
   if (!gliding()) return;
   Velocity v;
   for (const Pad& p : pads_)
-    for (std::size_t s = 0; s < 4; s += 2) {
+    for (std::size_t s = 0; s < input::kPadAxes; s += 2) {
       const Velocity stick = stick_velocity(p.axes[s], p.axes[s + 1]);
       v.x += stick.x;
       v.y += stick.y;

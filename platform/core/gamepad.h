@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/host.h"
+
 namespace platform {
 
 class Machine;
@@ -73,8 +75,8 @@ class Gamepads {
  private:
   struct Pad {
     int id = 0;
-    std::array<bool, 17> held{};
-    std::array<double, 4> axes{};
+    std::array<bool, input::kPadButtons> held{};
+    std::array<double, input::kPadAxes> axes{};
     int repeating = -1;  // the D-pad button that repeats
     KeyRepeat repeat;
   };
