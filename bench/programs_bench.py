@@ -2,7 +2,8 @@
 """Figures of the delivered programs in the window host, each on a private Xvfb.
 
 Usage: programs_bench.py --game-dir DIR --present-hook LIB --bench-window PATH
-                         --bench-pacing PATH [--seconds S] [--launches N] [--clicks N]
+                         --bench-pacing PATH --pads LIB [--seconds S] [--launches N]
+                         [--clicks N]
 
 Prints "name value" lines:
   turtles_menu_cpu_percent, setup_wait_cpu_percent, get_ready_cpu_percent,
@@ -10,6 +11,8 @@ Prints "name value" lines:
       seconds while turtles' menu, setup's first screen, the get-ready screen and the
       table of times wait for the player, in percent of one core (the last two are the
       game's own series in bench_pacing, whose race ends at once as if run)
+  turtles_menu_pad_cpu_percent   the same of turtles' menu with a game controller
+      connected and left alone (SDL's virtual one, through the tests' preload library)
   <same>_wakeups_per_s   the voluntary context switches of the process's threads over
       the same seconds, a second
   input_latency_median_ms, input_latency_max_ms   from an XTest button press or release
@@ -36,9 +39,10 @@ from harness import programs
 from harness.colours import BLUE, RED
 from harness.core import require_tools, wait_for
 from harness.game_tables import CONFIG, CPU_386, EXIT, INFO, PLAY
+from harness.pads import START, Pads, start_with_pads
 from harness.probe import Probe
 from harness.programs import Program, Window, start_setup, start_turtles, wait_menu
-from harness.screens import get_ready, inside, racing_on_track_1
+from harness.screens import get_ready, inside, menu_shown, racing_on_track_1
 from harness.x11 import WINDOW_TOOLS, Xvfb
 
 
@@ -162,6 +166,7 @@ def main():
     parser.add_argument("--present-hook", required=True)
     parser.add_argument("--bench-window", required=True)
     parser.add_argument("--bench-pacing", required=True)
+    parser.add_argument("--pads", required=True, help="the tests' virtual pads' preload library")
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--clicks", type=int, default=20)
     parser.add_argument("--launches", type=int, default=5)
@@ -174,6 +179,14 @@ def main():
         p, w = start_turtles(args, x)
         with p:
             waiting("turtles_menu", p.proc.pid, args.seconds)
+        with Pads(args) as pads:
+            p, w = start_with_pads(args, x, pads, "turtles", b"4")
+            with p:
+                pads.attach()
+                pads.press(START)
+                w.wait_screen(menu_shown, "the menu after Start on the pad", timeout=20)
+                time.sleep(1)
+                waiting("turtles_menu_pad", p.proc.pid, args.seconds)
         p, w = start_setup(args, x, None)
         with p:
             waiting("setup_wait", p.proc.pid, args.seconds)

@@ -6,7 +6,7 @@ Usage: web_bench.py --site DIR
 Prints "name value" lines: what a first visit transfers until the first frame (and
 the same files gzipped), page load to the first presented frame (median of 5 fresh
 visits), the CPU of the renderer processes (and of all the browser's processes)
-while the game's menu waits; for the
+while the game's menu waits, and again with a scripted gamepad connected; for the
 installed page: what the offline worker and the touch screen's key pad add to a first
 visit, and an offline reload to the first frame (median of 5); and, with --bench-site
 (the web preset's build/web/bench-site), the intro's underlines and the race's steps
@@ -30,6 +30,7 @@ import time
 from harness import game_tables as tables, screens
 from harness.browser import Chromium, Site
 from harness.core import wait_for
+from harness.web_pads import SCRIPTED_PADS
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
 
@@ -188,9 +189,14 @@ def latency(url, presses=30):
     return {kind: (statistics.median(v), max(v)) for kind, v in got.items() if v}
 
 
-def menu_cpu(url, seconds=10):
+def menu_cpu(url, seconds=10, pad=False):
+    """The CPU of the renderers, and of all the browser's processes, while the menu
+    waits; with pad, a scripted gamepad connected and left alone, which the page
+    reads 60 times a second."""
     with Chromium() as browser:
         page = browser.page()
+        if pad:
+            page.before_scripts(SCRIPTED_PADS)
         page.open(url)
         wait_for(lambda: screens.first_screen(page.screen()), 20, "setup")
         page.click(screens.inside(tables.CONFIG))
@@ -199,6 +205,8 @@ def menu_cpu(url, seconds=10):
         time.sleep(1.5)
         page.key("space")
         wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
+        if pad:
+            page.evaluate("window.scriptedPads.plug(0, 'standard')")
         time.sleep(2)
         pids = browser.renderer_pids()
         before, start, by_type = cpu_ticks(pids), time.monotonic(), cpu_by_type(browser)
@@ -345,6 +353,9 @@ def main():
         renderers, everything = menu_cpu(site.url)
         print(f"web_menu_cpu_percent {renderers:.2f}")
         print(f"web_menu_all_cpu_percent {everything:.2f}")
+        renderers, everything = menu_cpu(site.url, pad=True)
+        print(f"web_menu_pad_cpu_percent {renderers:.2f}")
+        print(f"web_menu_pad_all_cpu_percent {everything:.2f}")
     print(f"web_offline_added_kb {offline_additions(args.site) / 1000:.1f}")
     site = Site(args.site)
     try:

@@ -3,13 +3,12 @@
 // goes where it touches, and the left button is held while it stays. The pad
 // beside or below the picture has the keys the programs read: the arrows, Esc,
 // and a key for every "press a key". Each pad key is a key event as the
-// keyboard gives it, so the host reads it through the same table; a held arrow
-// repeats as a held key does on a desktop.
+// keyboard gives it, so the host reads it through the same table, but for the
+// arrows, which are the host's D-pad: a held arrow repeats by the rule of a
+// game controller's D-pad, as a held key does on a desktop.
 'use strict';
 
 (function () {
-  const REPEAT_DELAY_MS = 500;
-  const REPEAT_INTERVAL_MS = 33;  // about 30 a second
   // [label, KeyboardEvent.key, KeyboardEvent.code, whether it repeats when held]
   const KEYS = [
     ['Esc', 'Escape', 'Escape', false], ['\u25b2', 'ArrowUp', 'ArrowUp', true],
@@ -25,7 +24,7 @@
   const canvas = () => document.getElementById('screen');
   const stage = document.getElementById('stage');
   let pad = null;
-  let held = null;  // the pad key that repeats: {button, key, code, timer}
+  let held = null;  // the pad key held: {button, key, code, arrow}
   let finger = null;  // the touch that is the mouse
 
   function keyEvent(type, key, code, repeat) {
@@ -36,24 +35,25 @@
   // As on a keyboard, only the last key pressed repeats.
   function release() {
     if (!held) return;
-    clearTimeout(held.timer);
     held.button.classList.remove('held');
-    keyEvent('keyup', held.key, held.code, false);
+    if (held.arrow) {
+      Module.holdArrow(held.code, false);
+    } else {
+      keyEvent('keyup', held.key, held.code, false);
+    }
     held = null;
   }
 
   function press(button, key, code, repeats) {
     release();
     button.classList.add('held');
-    keyEvent('keydown', key, code, false);
-    held = {button, key, code, timer: 0};
-    const again = (delay) => {
-      held.timer = setTimeout(() => {
-        keyEvent('keydown', key, code, true);
-        again(REPEAT_INTERVAL_MS);
-      }, delay);
-    };
-    if (repeats) again(REPEAT_DELAY_MS);
+    const arrow = repeats && typeof Module.holdArrow === 'function';
+    if (arrow) {
+      Module.holdArrow(code, true);
+    } else {
+      keyEvent('keydown', key, code, false);
+    }
+    held = {button, key, code, arrow};
   }
 
   function makePad() {

@@ -29,6 +29,16 @@ void button_up(Machine& m, unsigned buttons) {
 
 void release_all(Machine& m) { button_up(m, kLeftButton | kRightButton | kMiddleButton); }
 
+void pad_button(Machine& m, int pad, int button, bool down) {
+  m.pads.button(m, pad, button, down, m.host.now_ns());
+}
+
+void pad_axis(Machine& m, int pad, int axis, double value) {
+  m.pads.axis(m, pad, axis, value, m.host.now_ns());
+}
+
+void pad_removed(Machine& m, int pad) { m.pads.removed(m, pad, m.host.now_ns()); }
+
 void picture_lost(Machine& m) { m.clock.picture_lost(); }
 
 void end_program(Machine& m, int code) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "core/gamepad.h"
 #include "core/graphics.h"
 #include "core/keybuffer.h"
 #include "core/mouse_driver.h"
@@ -28,6 +29,7 @@ class Machine {
   TurtleField field;
   KeyBuffer keys;
   MouseDriver mouse;
+  Gamepads pads;
   TextScreen text;
   Scheduler clock;
   int dos_error = 0;

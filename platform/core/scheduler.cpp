@@ -70,15 +70,17 @@ void Scheduler::wait_until(std::int64_t deadline) {
   // one look period, is absorbed by the next deadline. Every host's sleep ends
   // at once for input, so a wait that passes looks needs none of them but for
   // a frame: a changed picture is looked at as the wait begins, and with no
-  // frame pending the host sleeps through to that last look. A pause then
-  // costs one wake-up, however long it is.
+  // frame pending the host sleeps through to that last look, or to the first
+  // look a game controller needs. A pause then costs one wake-up, however long
+  // it is.
   for (;;) {
     const std::int64_t now = host_.now_ns();
     if (now >= next_look_ || woken_ || (m_.dirty() && deadline > next_look_)) look(now);
     if (now >= deadline) return;
     std::int64_t until = next_look_;
-    if (!frame_pending() && until < deadline)
-      until += (deadline - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
+    const std::int64_t due = std::min(deadline, m_.pads.next_due());
+    if (!frame_pending() && until < due)
+      until += (due - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
     sleep(std::min(deadline, until), until);
   }
 }
@@ -89,7 +91,9 @@ void Scheduler::wait_for_input(std::int64_t bound) {
     const std::int64_t now = host_.now_ns();
     look(now);
     if (input_arrived_ || now >= bound) return;
-    const std::int64_t until = frame_pending() ? std::min(bound, next_frame_) : bound;
+    std::int64_t until = frame_pending() ? std::min(bound, next_frame_) : bound;
+    // A stick out of its dead zone or a held direction needs its looks.
+    until = std::min(until, m_.pads.next_due());
     sleep(until, until);
   }
 }
@@ -107,6 +111,7 @@ void Scheduler::look(std::int64_t now) {
   woken_ = false;
   if (m_.mouse.settle()) input_arrived_ = true;  // a release held back comes now
   host_.take_input(m_);
+  m_.pads.tick(m_, now);
   if (m_.take_dirty()) frame_due_ = true;
   if ((!frame_due_ && !whole_) || refused_ || !host_.takes_frames) return;
   if (now >= next_frame_) {

@@ -7,11 +7,12 @@
 // lateness (a sleep's overshoot) is absorbed by the next deadline, so pauses
 // never drift, and when the host runs far behind the deadline moves up to it,
 // with no catch-up burst. The host's input is taken in every few milliseconds
-// while the program runs, at the end of a pause, and at once when a sleep ends
-// for it; a changed picture is presented at most once per refresh. A program
-// whose input calls keep giving the same answers, with nothing else between
-// them, is waiting for the player: the host then sleeps until input arrives,
-// or a bound.
+// while the program runs, at the end of a pause, at the looks a game
+// controller needs (a stick out of its dead zone, a held direction's repeat),
+// and at once when a sleep ends for it; a changed picture is presented at most
+// once per refresh. A program whose input calls keep giving the same answers,
+// with nothing else between them, is waiting for the player: the host then
+// sleeps until input arrives, or a bound, or the next look a controller needs.
 #pragma once
 
 #include <cstdint>

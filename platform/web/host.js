@@ -624,4 +624,116 @@ mergeInto(LibraryManager.library, {
     WebHost.running = false;
     Module.textScreenShown = textShown !== 0;
   },
+
+  // --- Gamepads: the Gamepad API's pads in its standard layout, handed to the
+  // core as they change (the core maps them: platform/core/gamepad.h). While a
+  // pad is connected the pads are read at the rate of animation frames, by a
+  // timer: a loop of animation frames with nothing to draw kept Chromium's
+  // renderer at 4% of a core, the timer at 1.4%. With no pad, nothing runs. A
+  // line beside the canvas says how a pad plays.
+  $WebGamepad__deps: ['$WebHost'],
+  $WebGamepad__postset: 'WebGamepad.listen(); Module.holdArrow = WebGamepad.holdArrow;',
+  $WebGamepad: {
+    c: null,       // the host's numbers: event kinds, how many buttons and axes it takes
+    pads: {},      // by the pad's index: {standard, buttons: [], axes: []} as last handed in
+    polling: false,
+    period: 1000 / 60,  // ms between two reads
+    notice: null,  // the line beside the canvas
+    words: 'Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, ' +
+           'the D-pad steers',
+    unmapped: ' (this pad has no standard layout: its buttons are used by their numbers)',
+
+    // The touch screen's key pad (web/pad.js): its arrows are a D-pad of their
+    // own, so that a held arrow repeats by the core's one rule. code: the
+    // arrow's KeyboardEvent.code.
+    arrows: {ArrowUp: 12, ArrowDown: 13, ArrowLeft: 14, ArrowRight: 15},
+    keyPad: -1,  // its number among the pads: no pad of the Gamepad API has it
+    holdArrow: function (code, down) {
+      const c = WebGamepad.c;
+      if (c && code in WebGamepad.arrows)
+        WebHost.push([c.button, WebGamepad.keyPad, WebGamepad.arrows[code], down ? 1 : 0]);
+    },
+
+    listen: function () {
+      window.addEventListener('gamepadconnected', (e) => WebGamepad.connected(e.gamepad));
+      window.addEventListener('gamepaddisconnected', (e) => WebGamepad.disconnected(e.gamepad));
+    },
+
+    connected: function (pad) {
+      if (!pad) return;
+      WebGamepad.pads[pad.index] = {standard: pad.mapping === 'standard', buttons: [], axes: []};
+      WebGamepad.tell();
+      if (!WebGamepad.polling) {
+        WebGamepad.polling = true;
+        setTimeout(WebGamepad.poll, WebGamepad.period);
+      }
+    },
+
+    disconnected: function (pad) {
+      if (!pad || !(pad.index in WebGamepad.pads)) return;
+      delete WebGamepad.pads[pad.index];
+      if (WebGamepad.c) WebHost.push([WebGamepad.c.gone, pad.index]);
+      WebGamepad.tell();
+    },
+
+    tell: function () {
+      const pads = Object.values(WebGamepad.pads);
+      if (!WebGamepad.notice) {
+        const line = document.createElement('p');
+        line.id = 'gamepad';
+        line.setAttribute('role', 'status');
+        const play = document.getElementById('play');
+        play.parentNode.insertBefore(line, play);
+        WebGamepad.notice = line;
+      }
+      const was = WebGamepad.notice.hidden;
+      WebGamepad.notice.hidden = pads.length === 0;
+      WebGamepad.notice.textContent = WebGamepad.words +
+          (pads.some((p) => !p.standard) ? WebGamepad.unmapped : '');
+      if (was !== WebGamepad.notice.hidden) window.dispatchEvent(new Event('resize'));
+    },
+
+    // Each change since the last read goes to the program; a program that
+    // starts gets every pad's state afresh.
+    poll: function () {
+      const c = WebGamepad.c;
+      if (Object.keys(WebGamepad.pads).length === 0) {
+        WebGamepad.polling = false;
+        return;
+      }
+      setTimeout(WebGamepad.poll, WebGamepad.period);
+      if (!c || !WebHost.running) return;
+      const now = navigator.getGamepads ? navigator.getGamepads() : [];
+      for (const pad of now) {
+        const was = pad && pad.connected && WebGamepad.pads[pad.index];
+        if (!was) continue;
+        const buttons = Math.min(pad.buttons.length, c.buttons);
+        for (let b = 0; b < buttons; ++b) {
+          const down = pad.buttons[b].pressed;
+          if (down !== (was.buttons[b] || false)) {
+            was.buttons[b] = down;
+            WebHost.push([c.button, pad.index, b, down ? 1 : 0]);
+          }
+        }
+        const axes = Math.min(pad.axes.length, c.axes);
+        for (let a = 0; a < axes; ++a) {
+          const value = pad.axes[a];
+          if (value !== (was.axes[a] || 0)) {
+            was.axes[a] = value;
+            WebHost.push([c.axis, pad.index, a, value]);
+          }
+        }
+      }
+    },
+  },
+
+  web_gamepad_start__deps: ['$WebGamepad'],
+  web_gamepad_start: function (constants, count) {
+    const n = Array.from(HEAP32.subarray(constants >> 2, (constants >> 2) + count));
+    WebGamepad.c = {button: n[0], axis: n[1], gone: n[2], buttons: n[3], axes: n[4]};
+    for (const pad of Object.values(WebGamepad.pads)) {
+      pad.buttons = [];
+      pad.axes = [];
+    }
+  },
 });

@@ -17,7 +17,9 @@ namespace platform {
 namespace {
 
 // What the page queues (host.js), with up to six numbers each.
-enum Event : int { kNone, kKey, kMove, kButton, kReleaseAll, kStop };
+enum Event : int {
+  kNone, kKey, kMove, kButton, kReleaseAll, kStop, kPadButton, kPadAxis, kPadGone
+};
 constexpr int kEventFields = 7;
 
 }  // namespace
@@ -27,6 +29,7 @@ constexpr int kEventFields = 7;
 // The page's side of the host (host.js).
 extern "C" {
 void web_host_start(const int* constants, int count);
+void web_gamepad_start(const int* constants, int count);
 int web_next_event(double* fields);
 int web_wait(double ms);
 int web_frame_ready();
@@ -99,6 +102,10 @@ WebHost::WebHost()
                            kCtrlKey, kAltKey, kNumLock,          kMetaKey,         kFirstFunctionKey,
                            kLastFunctionKey};
   web_host_start(constants, static_cast<int>(std::size(constants)));
+  // The Gamepad API's pads, in its standard layout (host.js, its gamepad section).
+  const int pad_constants[] = {kPadButton, kPadAxis, kPadGone, input::kPadButtons,
+                               input::kPadAxes};
+  web_gamepad_start(pad_constants, static_cast<int>(std::size(pad_constants)));
   running_ = this;
 }
 
@@ -144,6 +151,15 @@ void WebHost::take_input(Machine& m) {
         break;
       case kReleaseAll:
         input::release_all(m);
+        break;
+      case kPadButton:
+        input::pad_button(m, static_cast<int>(e[1]), static_cast<int>(e[2]), e[3] != 0);
+        break;
+      case kPadAxis:
+        input::pad_axis(m, static_cast<int>(e[1]), static_cast<int>(e[2]), e[3]);
+        break;
+      case kPadGone:
+        input::pad_removed(m, static_cast<int>(e[1]));
         break;
       case kStop:
         // The page asks for another program: as a closed window, exit code 0.

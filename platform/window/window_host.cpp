@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "keys.h"
+#include "pads.h"
 #include "platform/picture.h"
 #include "platform/program.h"
 #include "process.h"
@@ -83,6 +85,11 @@ WindowHost::WindowHost(WindowLook look) : Host(settings_here()), look_(std::move
     settings.display = driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
                        std::strcmp(driver, "dummy") != 0;
     if (!settings.display) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Controllers play only where the window shows the game.
+    if (settings.display) {
+      pads_ = std::make_unique<window::Pads>();
+      if (!pads_->start()) pads_.reset();
+    }
   } else if (const char* name = std::getenv("DISPLAY"); name != nullptr && *name != '\0') {
     // A display was named but could not be used: say why, beside the
     // program's own message about the missing mouse or screen.
@@ -92,6 +99,7 @@ WindowHost::WindowHost(WindowLook look) : Host(settings_here()), look_(std::move
 }
 
 WindowHost::~WindowHost() {
+  pads_.reset();
   screen_.reset();
   SDL_Quit();
   process::end();
@@ -101,7 +109,7 @@ std::int64_t WindowHost::now_ns() { return process::now_ns(); }
 
 Wake WindowHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
   // Each wake-up costs: the sleep lasts as long as it may, and input on the X
-  // connection or a signal ends it at once.
+  // connection or a controller's device node, or a signal, ends it at once.
   auto* display = static_cast<Display*>(x_display_);
   // Events already read from the connection (while presenting, say) no
   // longer make it readable: they are taken in first.
@@ -110,14 +118,17 @@ Wake WindowHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
     return Wake::input;
   const std::int64_t now = now_ns();
   if (display == nullptr) latest_ns = std::min(latest_ns, now + kUnwatchedLook);
+  std::vector<pollfd> watched{{process::wake_fd(), POLLIN, 0},
+                              {display != nullptr ? ConnectionNumber(display) : -1, POLLIN, 0}};
+  if (pads_ && !pads_->watch(watched))
+    latest_ns = std::min(latest_ns, now + window::Pads::kUnwatchedLook);
   const std::int64_t left = latest_ns - now;
   if (left <= 0) return Wake::deadline;
-  pollfd watched[2] = {{process::wake_fd(), POLLIN, 0},
-                       {display != nullptr ? ConnectionNumber(display) : -1, POLLIN, 0}};
   const timespec t{static_cast<time_t>(left / 1'000'000'000),
                    static_cast<long>(left % 1'000'000'000)};
-  if (ppoll(watched, 2, &t, nullptr) <= 0) return Wake::deadline;
+  if (ppoll(watched.data(), watched.size(), &t, nullptr) <= 0) return Wake::deadline;
   if (watched[0].revents != 0) process::drain_wake();
+  if (pads_) pads_->drain(watched, 2);
   return Wake::input;
 }
 
@@ -128,6 +139,7 @@ void WindowHost::take_input(Machine& m) {
   if (screen_ && screen_->dump_asked()) input::picture_lost(m);
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
+    if (pads_ && pads_->event(m, e)) continue;
     switch (e.type) {
       case SDL_QUIT:
         input::end_program(m, 0);

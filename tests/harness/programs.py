@@ -216,13 +216,16 @@ def show_preview(w, track, where=""):
                       f"differ, for example (pixel, got, expected) {last[:5]}")
 
 
-def program_main(namespace):
+def program_main(namespace, add_arguments=None):
     """The command line of a script of program cases: CASE --game-dir --xsend
-    [--preload] (or --list); runs the case_<CASE> function of the script's globals."""
+    [--preload] (or --list), and what add_arguments(parser) adds; runs the
+    case_<CASE> function of the script's globals."""
     parser = argparse.ArgumentParser(description=namespace["__doc__"].splitlines()[0])
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--xsend", required=True)
     parser.add_argument("--preload", default="", help="LD_PRELOAD for the programs only")
+    if add_arguments:
+        add_arguments(parser)
     return run_case(cases_of(namespace), parser,
                     lambda args: setattr(args, "game_dir", os.path.abspath(args.game_dir)),
                     WINDOW_TOOLS)

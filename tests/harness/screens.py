@@ -105,3 +105,9 @@ def get_ready(s):
 def racing_on_track_1(f):
     return (f(0, 0) == YELLOW and f(319, 199) == YELLOW and f(100, 20) == YELLOW and
             f(160, 50) == LIGHT_RED and f(250, 20) == BLUE)
+
+
+def table_of_times(s):
+    """The table of times, its title bar and its first row drawn over the title
+    picture, with no menu."""
+    return s(192, 12) == RED and s(142, 102) == RED and s(91, 106) != RED and s(20, 20) == BLUE

@@ -94,6 +94,22 @@ void button_up(Machine& m, unsigned buttons);
 void release_all(Machine& m);
 // The host lost the picture it showed (a resize, an expose): the next frame is presented whole.
 void picture_lost(Machine& m);
+// Game controllers, in the standard layout: the buttons and axes as the
+// browser's Gamepad API numbers them in its "standard" mapping, which SDL's
+// GameController names one for one. The core maps them to keys, the pointer
+// and the left button (platform/core/gamepad.h). pad: any number the host
+// keeps for one connected pad.
+enum PadButton : int {
+  kPadA, kPadB, kPadX, kPadY, kPadLeftShoulder, kPadRightShoulder, kPadLeftTrigger,
+  kPadRightTrigger, kPadBack, kPadStart, kPadLeftStick, kPadRightStick, kPadUp, kPadDown,
+  kPadLeft, kPadRight, kPadGuide, kPadButtons
+};
+enum PadAxis : int { kPadLeftX, kPadLeftY, kPadRightX, kPadRightY, kPadAxes };
+void pad_button(Machine& m, int pad, int button, bool down);
+// A stick's axis from -1 to 1: right and down are positive.
+void pad_axis(Machine& m, int pad, int axis, double value);
+// The pad is gone: whatever it held is let go.
+void pad_removed(Machine& m, int pad);
 // The player or the system ends the program (the window closed, a signal):
 // nothing of it is kept shown after it.
 [[noreturn]] void end_program(Machine& m, int code);

@@ -6,11 +6,13 @@
 // with a button, Alt+Enter and F11), the keyboard (printable characters from
 // KeyboardEvent.key, so the player's layout holds; other keys by
 // KeyboardEvent.code), the left button and the pointer mapped into the 640x480
-// space, the page's clock (performance.now), sleeps that an event of the page
-// ends at once, the text screen a program ends with left on the canvas (its
-// console output also collected for the page), the files the programs write
-// (param.dat) kept in the browser's storage (IndexedDB), each written through
-// when the program closes it.
+// space, gamepads through the Gamepad API (read 60 times a second while one is
+// connected, any number; a notice beside the canvas says how they play), the
+// page's clock (performance.now), sleeps that an event of the page ends at once,
+// the text screen a program ends with left on the canvas (its console output
+// also collected for the page), the files the programs write (param.dat) kept
+// in the browser's storage (IndexedDB), each written through when the program
+// closes it.
 // Limitations: the program's loop runs under Asyncify: it yields to the browser
 // whenever it sleeps, so a frame is presented at most once per animation frame.
 // Printable keys outside ASCII are dropped. One program at a time.

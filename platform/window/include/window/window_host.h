@@ -4,7 +4,8 @@
 // field picture, kept until the end; both displays fill one 4:3 frame,
 // letterboxed and sharply scaled, HiDPI-aware; Alt+Enter and F11 toggle desktop
 // fullscreen), the keyboard through the window system's text input and key
-// presses, the pointer mapped into the 640x480 space, a steady clock with sleeps
+// presses, the pointer mapped into the 640x480 space, game controllers through
+// SDL's GameController API (any number, hot-plugged; window/pads.h), a steady clock with sleeps
 // that input on the X connection and signals cut short, console output on
 // standard output and error. Closing the window ends the program with exit
 // code 0, SIGINT with 130, SIGTERM with 143 (a second signal at once, wherever
@@ -26,6 +27,10 @@
 #include "platform/host.h"
 
 namespace platform {
+
+namespace window {
+class Pads;
+}
 
 // How the window shows itself on the desktop.
 struct WindowLook {
@@ -61,6 +66,7 @@ class WindowHost : public Host {
   int pressed_scancode_ = 0;               // the last key pressed, for the scan code of its text
   int pointer_wx_ = -1, pointer_wy_ = -1;  // the pointer in window coordinates
   void* x_display_ = nullptr;              // the window's X connection, when it has one
+  std::unique_ptr<window::Pads> pads_;     // the game controllers, with a display
 };
 
 // Runs a program in the window host; returns its exit code. What the

@@ -1,0 +1,164 @@
+#include "pads.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/host.h"
+
+namespace platform::window {
+
+namespace {
+
+// SDL's buttons in the standard layout; -1: none there.
+int standard_button(int sdl_button) {
+  switch (sdl_button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return input::kPadA;
+    case SDL_CONTROLLER_BUTTON_B:
+      return input::kPadB;
+    case SDL_CONTROLLER_BUTTON_X:
+      return input::kPadX;
+    case SDL_CONTROLLER_BUTTON_Y:
+      return input::kPadY;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return input::kPadBack;
+    case SDL_CONTROLLER_BUTTON_GUIDE:
+      return input::kPadGuide;
+    case SDL_CONTROLLER_BUTTON_START:
+      return input::kPadStart;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+      return input::kPadLeftStick;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+      return input::kPadRightStick;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return input::kPadLeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return input::kPadRightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return input::kPadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return input::kPadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return input::kPadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return input::kPadRight;
+    default:
+      return -1;
+  }
+}
+
+// SDL's stick axes in the standard layout; the triggers are buttons there.
+int standard_axis(int sdl_axis) {
+  switch (sdl_axis) {
+    case SDL_CONTROLLER_AXIS_LEFTX:
+      return input::kPadLeftX;
+    case SDL_CONTROLLER_AXIS_LEFTY:
+      return input::kPadLeftY;
+    case SDL_CONTROLLER_AXIS_RIGHTX:
+      return input::kPadRightX;
+    case SDL_CONTROLLER_AXIS_RIGHTY:
+      return input::kPadRightY;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+Pads::~Pads() {
+  for (const Pad& p : pads_) {
+    if (p.node >= 0) close(p.node);
+    SDL_GameControllerClose(p.controller);
+  }
+  if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+bool Pads::start() {
+  // A is the bottom face button on every controller, whatever its label
+  // says, as in the browser's standard layout.
+  SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+  // The controllers already connected come as events of their own.
+  started_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  return started_;
+}
+
+void Pads::added(int device_index) {
+  SDL_GameController* c = SDL_GameControllerOpen(device_index);
+  if (c == nullptr) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+  if (std::any_of(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; })) {
+    SDL_GameControllerClose(c);  // already open: the event came twice
+    return;
+  }
+  const char* path = SDL_GameControllerPath(c);
+  const int node = path != nullptr ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  pads_.push_back({id, c, node});
+}
+
+void Pads::removed(Machine& m, SDL_JoystickID id) {
+  const auto it =
+      std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
+  if (it == pads_.end()) return;
+  input::pad_removed(m, id);
+  if (it->node >= 0) close(it->node);
+  SDL_GameControllerClose(it->controller);
+  pads_.erase(it);
+}
+
+bool Pads::event(Machine& m, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      added(e.cdevice.which);
+      return true;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      removed(m, e.cdevice.which);
+      return true;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      if (const int b = standard_button(e.cbutton.button); b >= 0)
+        input::pad_button(m, e.cbutton.which, b, e.type == SDL_CONTROLLERBUTTONDOWN);
+      return true;
+    case SDL_CONTROLLERAXISMOTION:
+      if (const int a = standard_axis(e.caxis.axis); a >= 0)
+        input::pad_axis(m, e.caxis.which, a, std::max(-1.0, e.caxis.value / 32767.0));
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Pads::watch(std::vector<pollfd>& fds) const {
+  bool all = true;
+  for (const Pad& p : pads_) {
+    if (p.node >= 0) {
+      fds.push_back({p.node, POLLIN, 0});
+    } else {
+      all = false;
+    }
+  }
+  return all;
+}
+
+void Pads::drain(const std::vector<pollfd>& fds, std::size_t first) {
+  char buffer[1024];
+  for (std::size_t i = first; i < fds.size(); ++i) {
+    if (fds[i].revents == 0) continue;
+    ssize_t got = 0;
+    while ((got = read(fds[i].fd, buffer, sizeof buffer)) > 0) {
+    }
+    if (got == 0 || (errno != EAGAIN && errno != EINTR) ||
+        (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      // Gone or failing: until SDL says the controller is gone, it is looked at.
+      for (Pad& p : pads_)
+        if (p.node == fds[i].fd) {
+          close(p.node);
+          p.node = -1;
+        }
+    }
+  }
+}
+
+}  // namespace platform::window

@@ -1,0 +1,50 @@
+"""A lap of track 1 driven as a player would, by taps of a direction, the turtle
+found on the field's picture between them: the game controller tests drive it in
+the window and in the page."""
+
+from harness.core import wait_for
+from harness.screens import FIELD_COLOURS, track_picture
+
+TRACK_1 = track_picture(1)
+
+
+def turtle_pixels(f, near=None, reach=25):
+    """Where the field differs from track 1's drawing: the turtle; only within reach
+    of near (a field pixel) when it is given."""
+    xs, ys = (range(320), range(200)) if near is None else (
+        range(max(0, near[0] - reach), min(320, near[0] + reach)),
+        range(max(0, near[1] - reach), min(200, near[1] + reach)))
+    return frozenset((x, y) for y in ys for x in xs
+                     if f(x, y) != FIELD_COLOURS[TRACK_1.get((x, y), 0)])
+
+
+# A lap of track 1: (heading, the column (west, east) or row (north, south) of the
+# field where the turtle turns, the turn), from the start, heading west, round to
+# the finish line from its right side.
+LEFT, RIGHT = "left", "right"
+LAP_OF_TRACK_1 = [("west", 75, RIGHT), ("north", 25, LEFT), ("west", 25, LEFT),
+                  ("south", 175, LEFT), ("east", 75, LEFT), ("north", 125, RIGHT),
+                  ("east", 150, RIGHT), ("south", 175, LEFT), ("east", 230, LEFT),
+                  ("north", 25, LEFT)]
+
+
+def drive_lap(field, tap):
+    """Drives the turtle round track 1, from where the race starts, judging where it
+    is by field() (a view of the turtle field): at each corner of the route, three
+    taps of a direction (tap(LEFT) or tap(RIGHT), LEFT and RIGHT as the route names
+    them) turn it a right angle."""
+    spot = (155, 70)
+    for heading, corner, turn in LAP_OF_TRACK_1:
+        def reached():
+            nonlocal spot
+            pixels = turtle_pixels(field(), spot)
+            if pixels:
+                spot = (sum(x for x, _ in pixels) // len(pixels),
+                        sum(y for _, y in pixels) // len(pixels))
+            col, row = spot
+            return {"west": col <= corner, "east": col >= corner, "north": row <= corner,
+                    "south": row >= corner}[heading]
+
+        wait_for(reached, 30, f"the turtle to reach {corner} heading {heading} (at {spot})")
+        for _ in range(3):
+            tap(turn)

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Browser tests of gamepads: the page of build/web/site in headless Chromium, played
+by a scripted gamepad alone.
+
+Usage: gamepad_test.py CASE --site DIR
+       gamepad_test.py --list    (its cases, one a line)
+
+A script that runs before the page's own replaces navigator.getGamepads with pads
+of its own in the Gamepad API's standard layout (or none), and dispatches
+gamepadconnected and gamepaddisconnected as a browser does; the case presses their
+buttons and tilts their sticks, and judges the page by screenshots of the canvas,
+the notice beside it, param.dat and how often the page reads the pads.
+"""
+
+import argparse
+import os
+import sys
+import time
+
+from harness import laps
+from harness.core import cases_of, check, run_case, wait_for
+from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, LAPS_UP, PLAY
+from harness.laps import drive_lap, turtle_pixels
+from harness.screens import (first_screen, get_ready, inside, laps_digits, menu_shown,
+                             racing_on_track_1, second_screen, table_of_times)
+from harness.web_pads import (A, B, LEFT, RIGHT, SCRIPTED_PADS, START, UP, X,
+                               ScriptedPads)
+from page_test import TABLET, Visit, pad_key, run_setup
+
+NOTICE = ("Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, "
+          "the D-pad steers")
+UNMAPPED = " (this pad has no standard layout: its buttons are used by their numbers)"
+
+
+def notice(v):
+    """The line beside the canvas, or None while it is hidden or absent."""
+    return v.page.evaluate("(() => { const e = document.getElementById('gamepad');"
+                           " return e && !e.hidden ? e.textContent : null; })()")
+
+
+def reads_in(pads, seconds):
+    before = pads.reads()
+    time.sleep(seconds)
+    return pads.reads() - before
+
+
+def case_play_by_pad(args):
+    """By pad alone: setup chooses the 386; Start ends the intro; Laps - twice, Play
+    game, the D-pad drives a lap of track 1 to the table of times; Start, the menu;
+    another race abandoned by B. No pad, no reads of the pads; a pad connected, the
+    notice and 60 reads a second; unplugged, neither."""
+    with Visit(args, before=SCRIPTED_PADS) as v:
+        pads = ScriptedPads(v.page)
+        v.wait_screen(first_screen, "setup's first screen", timeout=20)
+        check(reads_in(pads, 1) == 0 and notice(v) is None,
+              "the page read the pads, or showed its notice, with no pad connected")
+        pads.plug()
+        check(notice(v) == NOTICE, f"with a pad connected the notice is {notice(v)!r}")
+        frames = reads_in(pads, 1)
+        check(30 <= frames <= 70, f"{frames} reads of the pads in a second, not one a frame")
+        pads.click_at(inside(CONFIG))
+        v.wait_screen(second_screen, "setup's second screen after A on Config")
+        pads.click_at(inside(CPU_386))
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        check(v.param() == b"3", f"setup stored {v.param()}, not 3")
+        pads.at = None  # the game starts with the pointer of its own
+        time.sleep(0.5)
+        pads.press(START)
+        v.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
+        time.sleep(0.5)
+        for _ in range(2):
+            pads.click_at(inside(LAPS_DOWN))
+        pads.click_at(inside(PLAY))
+        v.wait_screen(get_ready, "the get-ready screen")
+        pads.press(UP)
+        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+        drive_lap(v.page.field, lambda turn: pads.tap(LEFT if turn == laps.LEFT else RIGHT))
+        v.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+        pads.press(START)
+        v.wait_screen(menu_shown, "the menu after Start on the table of times")
+        time.sleep(0.5)
+        pads.click_at(inside(PLAY))
+        v.wait_screen(get_ready, "the second get-ready screen")
+        pads.press(UP)
+        v.wait_screen(racing_on_track_1, "the second race", view=v.page.field)
+        pads.press(B)
+        v.wait_screen(menu_shown, "the menu after B in the race")
+        pads.unplug()
+        time.sleep(0.2)
+        check(notice(v) is None, f"the notice {notice(v)!r} stayed after the pad went")
+        check(reads_in(pads, 1) == 0, "the page went on reading the pads after the last went")
+        check(v.status() == "turtles", f"the page runs {v.status()!r}")
+
+
+def case_pads_come_and_go(args):
+    """A pad with no standard layout plays by its button numbers, and the notice says
+    so; with a second pad, either plays. Unplugged while holding A on Laps +, a pad
+    lets go (the laps stop stepping); unplugged while holding Left in a race with the
+    turtle standing, it turns no more. The keyboard plays beside the pads."""
+    with Visit(args, before=SCRIPTED_PADS) as v:
+        pads = ScriptedPads(v.page)
+        run_setup(v, CPU_386)
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        time.sleep(0.5)
+        pads.plug(0, "")
+        check(notice(v) == NOTICE + UNMAPPED, f"for a pad of no standard layout the notice is "
+              f"{notice(v)!r}")
+        pads.plug(1)
+        check(notice(v) == NOTICE + UNMAPPED, "a second pad changed the notice")
+        pads.press(START, 0)
+        v.wait_screen(menu_shown, "the menu after button 9 of the unmapped pad", timeout=20)
+        time.sleep(0.5)
+        before = frozenset(laps_digits(v.page.screen()))
+        pads.point_at(inside(LAPS_UP), 1)
+        pads.button(A, True, 0)
+        time.sleep(0.7)
+        pads.unplug(0)
+        time.sleep(0.5)
+        # Still: the same digit drawn whole in each look over more than a second
+        # (a menu that steps is mostly being drawn again).
+        shown = set()
+        for _ in range(8):
+            shown.add(frozenset(laps_digits(v.page.screen())))
+            time.sleep(0.2)
+        check(len(shown) == 1 and frozenset() not in shown and before not in shown,
+              "the laps went on stepping after the pad holding A was unplugged, or never "
+              f"stepped: {len(shown)} different digits seen")
+        check(notice(v) == NOTICE, f"with the standard pad alone the notice is {notice(v)!r}")
+        pads.click_at(inside(PLAY), 1)
+        v.wait_screen(get_ready, "the get-ready screen")
+        pads.press(X, 1)  # Space: the race starts with the turtle standing
+        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+        near = (155, 70)
+        pads.button(LEFT, True, 1)
+        time.sleep(0.7)
+        turning = set()
+        for _ in range(8):
+            turning.add(turtle_pixels(v.page.field(), near))
+            time.sleep(0.1)
+        check(len(turning) >= 2, "a held Left did not turn the turtle again past the repeat's "
+              "delay")
+        pads.unplug(1)
+        time.sleep(0.3)
+        after = set()
+        for _ in range(6):
+            after.add(turtle_pixels(v.page.field(), near))
+            time.sleep(0.15)
+        check(len(after) == 1, "the turtle went on turning after the pad was unplugged")
+        v.page.key("Escape")
+        v.wait_screen(menu_shown, "the menu after Esc on the keyboard")
+        time.sleep(0.5)
+        v.page.click(inside(EXIT))
+        code, _ = v.wait_end()
+        check(code == 0, f"Exit ended turtles with exit code {code}")
+
+
+def turtle_shapes(v, seconds, every=0.1):
+    """The turtle's pixels at the start of track 1, looked at for seconds."""
+    shapes = set()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        shapes.add(turtle_pixels(v.page.field(), (155, 70)))
+        time.sleep(every)
+    return shapes
+
+
+def case_touch_arrows(args):
+    """The touch screen's key pad holds its arrows by the D-pad's rule: in a race with
+    the turtle standing, a tap of Left turns it once; Left held turns it at once, and
+    again and again once held half a second, until the finger lets go."""
+    with Visit(args, phone=TABLET) as v:
+        v.wait_screen(first_screen, "setup's first screen", timeout=20)
+        v.page.tap_screen(inside(CONFIG))
+        v.wait_screen(second_screen, "setup's second screen")
+        v.page.tap_screen(inside(CPU_386))
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
+        time.sleep(0.5)
+        pad_key(v, "Space")
+        v.wait_screen(menu_shown, "the menu after the pad's key", timeout=20)
+        time.sleep(0.5)
+        v.page.tap_screen(inside(PLAY))
+        v.wait_screen(get_ready, "the get-ready screen")
+        pad_key(v, "Space")
+        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+        time.sleep(0.3)
+        standing = turtle_shapes(v, 0.3)
+        pad_key(v, "ArrowLeft")
+        time.sleep(0.3)
+        once = turtle_shapes(v, 0.6)
+        check(len(standing) == 1 and len(once) == 1 and once != standing,
+              "a tap of Left did not turn the standing turtle once")
+        left, top, right, bottom = v.page.rect("#pad button[data-code='ArrowLeft']")
+        v.page.touch("touchStart", (left + right) / 2, (top + bottom) / 2)
+        time.sleep(0.25)
+        check(turtle_pixels(v.page.field(), (155, 70)) not in once,
+              "Left held did not turn the turtle at once")
+        time.sleep(0.4)
+        turning = turtle_shapes(v, 1.0)
+        v.page.touch("touchEnd")
+        check(len(turning) >= 2, "Left held did not turn the turtle again past the repeat's "
+              "delay")
+        time.sleep(0.3)
+        check(len(turtle_shapes(v, 1.0)) == 1, "the turtle went on turning after the finger "
+              "let go")
+
+
+CASES = cases_of(globals())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    return run_case(CASES, parser, lambda args: setattr(args, "site", os.path.abspath(args.site)),
+                    trace=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
