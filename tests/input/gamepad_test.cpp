@@ -11,6 +11,7 @@
 #include "core/machine.h"
 #include "headless/headless_host.h"
 #include "mouse2/mouse2.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -295,6 +296,27 @@ TEST(Gamepad, AHeldStickGlidesThePointerSmoothly) {
       EXPECT_LE(step, static_cast<int>(per_ms * 9) + 1) << "move " << i;
     }
   }
+}
+
+// The glide goes on through the program's pauses: a stick held while the
+// program waits out DELAY(100) five times moves the pointer as far as it does
+// while the program polls, not by one capped step a pause.
+TEST(Gamepad, AHeldStickGlidesThroughPauses) {
+  HeadlessHost host;
+  host.move(50, 0, 240);
+  host.at(100, [](Machine& m) { pad_axis(m, 0, kPadLeftX, 1.0); });
+  int before = 0, after = 0;
+  ASSERT_EQ(run(host,
+                [&] {
+                  (void)mouse2::MOUSEISPRESENT();
+                  while (host.elapsed_ms() < 150) (void)mouse2::MOUX();
+                  before = mouse2::MOUX();
+                  for (int i = 0; i < 5; ++i) DELAY(100);
+                  after = mouse2::MOUX();
+                }),
+            0);
+  // 640 pixels a second at full deflection: about 320 in the half second.
+  EXPECT_NEAR(after - before, 320, 20);
 }
 
 }  // namespace
