@@ -2,7 +2,7 @@
 """Browser tests of gamepads: the page of build/web/site in headless Chromium, played
 by a scripted gamepad alone.
 
-Usage: gamepad_test.py CASE --site DIR
+Usage: gamepad_test.py CASE --site DIR [--engine chromium|firefox|webkit]
        gamepad_test.py --list    (its cases, one a line)
 
 A script that runs before the page's own replaces navigator.getGamepads with pads
@@ -17,7 +17,7 @@ import os
 import sys
 import time
 
-from harness import laps
+from harness import engines, laps
 from harness.core import cases_of, check, run_case, wait_for
 from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, LAPS_UP, PLAY
 from harness.laps import drive_lap, turtle_pixels
@@ -211,8 +211,12 @@ CASES = cases_of(globals())
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
-    return run_case(CASES, parser, lambda args: setattr(args, "site", os.path.abspath(args.site)),
-                    trace=True)
+    parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
+
+    def prepare(args):
+        args.site = os.path.abspath(args.site)
+        engines.require_engine(args.engine)
+    return run_case(CASES, parser, prepare, trace=True)
 
 
 if __name__ == "__main__":

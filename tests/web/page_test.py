@@ -27,7 +27,7 @@ import time
 import types
 
 # The programs' screens and the game's tables, as the window tests know them.
-from harness import engines, game_tables as tables, screens
+from harness import engines, game_tables as tables, laps, screens
 from harness.browser import Chromium, Site
 from harness.colours import BLUE, RED, YELLOW
 from harness.core import Failure, Skipped, cases_of, check, run_case, wait_for
@@ -1117,54 +1117,9 @@ def check_picture(v, moment, sizes=("1x", "2x", "fractional"), still=False):
     wait_for(lambda: round(v.page.canvas_box()[2]) == 1280, 5, "the box at 2x again")
 
 
-# The lap that the picture tests drive on track 1, as legs of the turtle's screen
-# pixel on the field: drive on until the test holds, then turn by 90 degrees
-# (three turns of 30), left or right. Each leg keeps clear of the walls; the last
-# one reaches the finish line from its right, which counts the lap.
-LAP = [(lambda x, y: x <= 75, "Right"), (lambda x, y: y <= 25, "Left"),
-       (lambda x, y: x <= 25, "Left"), (lambda x, y: y >= 175, "Left"),
-       (lambda x, y: x >= 75, "Left"), (lambda x, y: y <= 125, "Right"),
-       (lambda x, y: x >= 150, "Right"), (lambda x, y: y >= 175, "Left"),
-       (lambda x, y: x >= 230, "Left"), (lambda x, y: y <= 25, "Left")]
-
-
-def turtle_at(v, track=1):
-    """Where the turtle is on the field: the middle of the pixels of the composed
-    picture that the track's drawing does not account for; None off the field."""
-    pw, ph, data = v.page.evaluate(COMPOSED)
-    if (pw, ph) != (320, 200):
-        return None
-    data, drawn = base64.b64decode(data), screens.track_picture(track)
-    off = [(i // 4 % 320, i // 4 // 320) for i in range(0, len(data), 4)
-           if tuple(data[i:i + 3]) != screens.FIELD_COLOURS[drawn.get((i // 4 % 320, i // 4 // 320),
-                                                                     0)]]
-    if not off:
-        return None
-    return sum(x for x, _ in off) / len(off), sum(y for _, y in off) / len(off)
-
-
 def drive_lap(v):
-    """Drives the standing or moving turtle around track 1 to the finish line, with
-    real key presses at the legs' ends; a turtle stopped by a wall is started again."""
-    last, still_since = None, time.monotonic()
-    for leg, (arrived, turn) in enumerate(LAP):
-        end = time.monotonic() + 30
-        while True:
-            at = turtle_at(v)
-            if at is None:
-                return  # the race is over: the lap counted
-            if arrived(*at):
-                break
-            check(time.monotonic() < end, f"the turtle stuck at {at} on leg {leg + 1} of the lap")
-            if at != last:
-                last, still_since = at, time.monotonic()
-            elif time.monotonic() - still_since > 0.5:
-                v.page.key("Up")  # stopped: gear 1 again
-                still_since = time.monotonic()
-            time.sleep(0.03)
-        for _ in range(3):
-            v.page.key(turn)
-        v.page.key("Up")  # on again if the turtle stood
+    """A lap of track 1 driven by taps of the arrow keys."""
+    laps.drive_lap(v.page.field, lambda turn: v.page.key("Left" if turn == laps.LEFT else "Right"))
 
 
 def one_lap(v):
