@@ -10,26 +10,19 @@ import time
 
 from harness.core import Failure, check, wait_for
 from harness.programs import Program, Window
+from harness.stick import StickHand
 
 # SDL's GameController buttons and axes, as the virtual controllers take them.
 A, B, X, Y, BACK, GUIDE, START = 0, 1, 2, 3, 4, 5, 6
 UP, DOWN, LEFT, RIGHT = 11, 12, 13, 14
 LEFT_X, LEFT_Y, RIGHT_X, RIGHT_Y = 0, 1, 2, 3
 
-# The pointer's rule: a dead zone of 15% of the deflection, then a speed that grows
-# with its square, 640 pixels a second at full deflection.
-DEAD_ZONE, FULL_SPEED = 0.15, 640
 
-
-def deflection_for(speed):
-    """The axis value (of -32768..32767) that moves the pointer at speed pixels a
-    second."""
-    return round(32767 * (DEAD_ZONE + (1 - DEAD_ZONE) * (speed / FULL_SPEED) ** 0.5))
-
-
-class Pads:
+class Pads(StickHand):
     """The virtual controllers inside one program: commands written to the FIFO the
     preload library reads, each waited for until the library says it applied it."""
+
+    A, LEFT_X, LEFT_Y = A, LEFT_X, LEFT_Y
 
     def __init__(self, args):
         self.dir = tempfile.mkdtemp(prefix="window-pads-")
@@ -40,7 +33,6 @@ class Pads:
         self.preload = ":".join(p for p in (args.preload, args.pads) if p)
         self.out = self.back = None
         self.echoed = b""
-        self.at = None  # where the glides took the pointer
 
     def env(self, env):
         return dict(env, VIRTUAL_PADS=self.commands, VIRTUAL_PADS_DONE=self.done,
@@ -96,39 +88,8 @@ class Pads:
     def axis(self, a, value, n=0):
         self.send(f"axis {n} {a} {value}")
 
-    def glide(self, axis, pixels, n=0):
-        """Moves the pointer by pixels along one axis: first a deflection just past
-        the dead zone, too small to move it in a second, so that the program looks
-        at the pad every few milliseconds from then on; then 160 pixels a second
-        for as long as the distance takes."""
-        sign = 1 if pixels > 0 else -1
-        self.axis(axis, sign * round(32767 * (DEAD_ZONE + 0.01)), n)
-        time.sleep(0.3)
-        self.axis(axis, sign * deflection_for(160), n)
-        time.sleep(abs(pixels) / 160)
-        self.axis(axis, 0, n)
-        time.sleep(0.1)
-
-    def point_at(self, point, n=0):
-        """Takes the pointer to point: the first time from the top left corner (the
-        stick fully up and left for longer than the way there takes), then from
-        where the last glides took it."""
-        if self.at is None:
-            self.axis(LEFT_X, -32768, n)
-            self.axis(LEFT_Y, -32768, n)
-            time.sleep(1.5)
-            self.axis(LEFT_X, 0, n)
-            self.axis(LEFT_Y, 0, n)
-            self.at = (0, 0)
-        if point[0] != self.at[0]:
-            self.glide(LEFT_X, point[0] - self.at[0], n)
-        if point[1] != self.at[1]:
-            self.glide(LEFT_Y, point[1] - self.at[1], n)
-        self.at = point
-
-    def click_at(self, point, n=0):
-        self.point_at(point, n)
-        self.press(A, n)
+    def tilt(self, a, deflection, n=0):
+        self.axis(a, round(32767 * deflection), n)
 
     def close(self):
         for fd in (self.out, self.back):

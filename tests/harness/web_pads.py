@@ -6,10 +6,11 @@ benchmarks press and tilt."""
 
 import time
 
+from harness.stick import StickHand
+
 # The standard layout's buttons.
 A, B, X, Y, BACK, START, UP, DOWN, LEFT, RIGHT = 0, 1, 2, 3, 8, 9, 12, 13, 14, 15
 LEFT_X, LEFT_Y = 0, 1
-DEAD_ZONE, FULL_SPEED = 0.15, 640  # the pointer's rule
 SCRIPTED_PADS = """
 (() => {
   const pads = [];
@@ -52,12 +53,13 @@ SCRIPTED_PADS = """
 """
 
 
-class ScriptedPads:
+class ScriptedPads(StickHand):
     """The page's scripted pads; the pointer followed as the glides take it."""
+
+    A, LEFT_X, LEFT_Y = A, LEFT_X, LEFT_Y
 
     def __init__(self, page):
         self.page = page
-        self.at = None
 
     def call(self, what):
         return self.page.evaluate(f"window.scriptedPads.{what}")
@@ -89,31 +91,5 @@ class ScriptedPads:
     def reads(self):
         return self.call("reads()")
 
-    def glide(self, axis, pixels, n=0):
-        """As the window's test glides: just past the dead zone, then 160 pixels a
-        second for as long as the distance takes."""
-        sign = 1 if pixels > 0 else -1
-        self.axis(axis, sign * (DEAD_ZONE + 0.01), n)
-        time.sleep(0.3)
-        self.axis(axis, sign * (DEAD_ZONE + (1 - DEAD_ZONE) * (160 / FULL_SPEED) ** 0.5), n)
-        time.sleep(abs(pixels) / 160)
-        self.axis(axis, 0, n)
-        time.sleep(0.1)
-
-    def point_at(self, point, n=0):
-        if self.at is None:
-            self.axis(LEFT_X, -1, n)
-            self.axis(LEFT_Y, -1, n)
-            time.sleep(1.5)
-            self.axis(LEFT_X, 0, n)
-            self.axis(LEFT_Y, 0, n)
-            self.at = (0, 0)
-        if point[0] != self.at[0]:
-            self.glide(LEFT_X, point[0] - self.at[0], n)
-        if point[1] != self.at[1]:
-            self.glide(LEFT_Y, point[1] - self.at[1], n)
-        self.at = point
-
-    def click_at(self, point, n=0):
-        self.point_at(point, n)
-        self.press(A, n)
+    def tilt(self, a, deflection, n=0):
+        self.axis(a, deflection, n)
