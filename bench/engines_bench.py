@@ -20,9 +20,10 @@ import statistics
 import sys
 import time
 
-from harness import engines, game_tables as tables, screens
+from harness import engines
 from harness.browser import Site
 from harness.core import Failure, wait_for
+from web_bench import to_waiting_menu
 
 
 def first_frame(page):
@@ -54,13 +55,7 @@ def menu_cpu(engine, url, seconds=10):
     with engines.start(engine) as browser:
         page = browser.page()
         page.open(url)
-        wait_for(lambda: screens.first_screen(page.screen()), 20, "setup")
-        page.click(screens.inside(tables.CONFIG))
-        wait_for(lambda: screens.second_screen(page.screen()), 15, "setup's second screen")
-        page.click(screens.inside(tables.CPU_486))
-        time.sleep(1.5)
-        page.key("space")
-        wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
+        to_waiting_menu(page)
         time.sleep(2)
         return cpu_share(browser, seconds)
 

@@ -27,7 +27,7 @@ import sys
 import threading
 import time
 
-from harness import game_tables as tables, screens
+from harness import engines, game_tables as tables, screens
 from harness.browser import Chromium, Site
 from harness.core import wait_for
 from harness.web_pads import SCRIPTED_PADS
@@ -83,25 +83,24 @@ def cpu_ticks(pids):
     return total
 
 
+def to_waiting_menu(page):
+    """From a first visit's setup (the 486 chosen) to the game's menu, waiting."""
+    wait_for(lambda: screens.first_screen(page.screen()), 20, "setup")
+    page.click(screens.inside(tables.CONFIG))
+    wait_for(lambda: screens.second_screen(page.screen()), 15, "setup's second screen")
+    page.click(screens.inside(tables.CPU_486))
+    time.sleep(1.5)
+    page.key("space")
+    wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
+
+
 def cpu_by_type(browser):
     """Nanoseconds on CPU so far of the browser's processes, by process type: its own
     ("browser") and its descendants' (--type=renderer, gpu-process, utility, ...). The
     renderer of the browser's own user interface (--top-chrome-webui: headless
     Chromium loads its omnibox popup there in the first seconds after its start, while
     the intro plays) is no renderer of the page: it counts as "browser-ui"."""
-    parents = {}
-    for pid in os.listdir("/proc"):
-        if pid.isdigit():
-            try:
-                with open(f"/proc/{pid}/stat") as f:
-                    parents[int(pid)] = int(f.read().rsplit(")", 1)[1].split()[1])
-            except OSError:
-                pass
-    family, grew = {browser.proc.pid}, True
-    while grew:
-        more = {pid for pid, parent in parents.items() if parent in family} - family
-        family |= more
-        grew = bool(more)
+    family = engines.family_pids(browser.proc.pid)
     used = {}
     for pid in family:
         try:
@@ -198,13 +197,7 @@ def menu_cpu(url, seconds=10, pad=False):
         if pad:
             page.before_scripts(SCRIPTED_PADS)
         page.open(url)
-        wait_for(lambda: screens.first_screen(page.screen()), 20, "setup")
-        page.click(screens.inside(tables.CONFIG))
-        wait_for(lambda: screens.second_screen(page.screen()), 15, "setup's second screen")
-        page.click(screens.inside(tables.CPU_486))
-        time.sleep(1.5)
-        page.key("space")
-        wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
+        to_waiting_menu(page)
         if pad:
             page.evaluate("window.scriptedPads.plug(0, 'standard')")
         time.sleep(2)
