@@ -1054,11 +1054,20 @@ def shown_wrong(v):
 def check_fits(v, when):
     """The canvas is the largest 4:3 box of the stage as it is now, and the still picture
     on it shows on screen pixel for pixel."""
-    got = v.page.evaluate("(() => { const s = Module.stage, r = Module.canvas"
-                          ".getBoundingClientRect(); return [r.width, r.height, "
-                          "Module._web_picture_width(s.clientWidth, s.clientHeight), "
-                          "Module._web_picture_height(s.clientWidth, s.clientHeight)]; })()")
-    check(got[:2] == got[2:], f"{when}: the picture's box is {got[:2]}, not the stage's {got[2:]}")
+    got = []
+
+    def boxes():
+        # The page follows a change of the stage at its next layout.
+        got[:] = v.page.evaluate("(() => { const s = Module.stage, r = Module.canvas"
+                                 ".getBoundingClientRect(); return [r.width, r.height, "
+                                 "Module._web_picture_width(s.clientWidth, s.clientHeight), "
+                                 "Module._web_picture_height(s.clientWidth, s.clientHeight)];"
+                                 " })()")
+        return got[:2] == got[2:]
+    try:
+        wait_for(boxes, 5, f"the picture's box {when}")
+    except Failure:
+        raise Failure(f"{when}: the picture's box is {got[:2]}, not the stage's {got[2:]}")
     wrong = []
     try:
         wait_for(lambda: not wrong.__setitem__(slice(None), shown_wrong(v)) and not wrong, 10,
