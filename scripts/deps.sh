@@ -59,9 +59,10 @@ need_build_dir() {
 
 # A build with nothing to do prints only make's "Built target" lines (and, with
 # some CMake versions, its "Consolidate ..." ones): they are left out, so an
-# up-to-date build says nothing. What is compiled, and every
-# error, is shown as it comes.
+# up-to-date build says nothing. They come without their percentage when another
+# build of the same tree ends meanwhile and takes its progress count with it.
+# What is compiled, and every error, is shown as it comes.
 build_quietly() {
   cmake --build "$@" 2>&1 |
-    { grep --line-buffered -Ev '^\[ *[0-9]+%\] Built target |^Consolidate compiler generated dependencies of target ' || true; }
+    { grep --line-buffered -Ev '^(\[ *[0-9]+%\] )?Built target |^Consolidate compiler generated dependencies of target ' || true; }
 }
