@@ -23,7 +23,7 @@ import time
 from harness import engines
 from harness.browser import Site
 from harness.core import Failure, wait_for
-from web_bench import to_waiting_menu
+from web_bench import pacing, to_waiting_menu
 
 
 def first_frame(page):
@@ -106,24 +106,6 @@ def stage_cpu(engine, url, stage, path, seconds=90):
     return drawn, 100 * content / 1e9 / real, 100 * every / 1e9 / real
 
 
-def pacing(engine, url):
-    """The lines "name measured ideal" of the intro's and the race's stages."""
-    lines = []
-    for stage, seconds in (("intro", 60), ("race", 120)):
-        with engines.start(engine) as browser:
-            page = browser.page()
-            page.open(f"{url}pacing.html?stage={stage}")
-            code = int(wait_for(lambda: page.evaluate(
-                "window.benchExitCode === undefined ? null : String(window.benchExitCode)"),
-                seconds, f"the {stage}'s pacing in {engine}"))
-            output = page.evaluate("window.benchOutput")
-        if code != 0:
-            print(f"engines_bench: {engine}: the {stage}'s pacing ended with exit code {code}",
-                  file=sys.stderr)
-        lines += output.splitlines()
-    return [line for line in lines if line.strip()]
-
-
 def bench(engine, args):
     prefix = f"engine_{engine}_"
     with engines.start(engine) as browser:
@@ -137,7 +119,7 @@ def bench(engine, args):
     print(f"{prefix}blank_all_cpu_percent {blank_cpu(engine)[1]:.2f}", flush=True)
     if args.bench_site:
         with Site(args.bench_site) as site:
-            for line in pacing(engine, site.url):
+            for line in pacing(site.url, engine):
                 print(prefix + line, flush=True)
             for path in ("webgl", "2d"):
                 for moment, stage in (("intro", "cpu-intro"), ("race", "cpu-race")):

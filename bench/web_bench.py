@@ -313,22 +313,23 @@ def offline_reload_to_frame(url, site, runs=5):
             times.append(first_frame(page))
         page.close()
         return statistics.median(times)
-def pacing(url):
-    """The lines "name measured ideal" of the intro's and the race's stages."""
+def pacing(url, engine="chromium"):
+    """The lines "name measured ideal" of the intro's and the race's stages, timed in
+    the engine's browser."""
     lines = []
     for stage, seconds in (("intro", 60), ("race", 120)):
-        with Chromium() as browser:
+        with engines.start(engine) as browser:
             page = browser.page()
             page.open(f"{url}pacing.html?stage={stage}")
             code = int(wait_for(lambda: page.evaluate(
                 "window.benchExitCode === undefined ? null : String(window.benchExitCode)"),
-                seconds, f"the {stage}'s pacing in the browser"))
+                seconds, f"the {stage}'s pacing in {engine}"))
             output = page.evaluate("window.benchOutput")
             page.close()
         if code != 0:
-            print(f"web_bench: the {stage}'s pacing ended with exit code {code}",
+            print(f"bench: {engine}: the {stage}'s pacing ended with exit code {code}",
                   file=sys.stderr)
-        lines += ["web_" + line for line in output.splitlines() if line.strip()]
+        lines += [line for line in output.splitlines() if line.strip()]
     return lines
 
 
@@ -358,7 +359,7 @@ def main():
     if args.bench_site:
         with Site(args.bench_site) as site:
             for line in pacing(site.url):
-                print(line)
+                print("web_" + line)
             for path in ("webgl", "2d"):
                 for moment, stage in (("intro", "cpu-intro"), ("race", "cpu-race")):
                     drawn, cpu = stage_cpu(site.url, stage, path)

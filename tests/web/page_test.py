@@ -592,26 +592,6 @@ FILE_SUMS = """Promise.all(%s.map(async (name) => {
 })).then(Object.fromEntries)"""
 
 
-def upload_new_build(v, names):
-    """The site's files replaced on the server by those of a new build (its page.css with
-    NEW_RULE added), as an upload does; the new files' sums by name."""
-    new_site = tempfile.mkdtemp(prefix="web-site-new-")
-    try:
-        for name in names:
-            shutil.copy(os.path.join(v.folder, name), new_site)
-        with open(os.path.join(new_site, "page.css"), "a") as f:
-            f.write(NEW_RULE)
-        subprocess.run(["cmake", f"-DSITE_DIR={new_site}", f"-DSOURCE_DIR={WEB_SOURCES}",
-                        "-P", os.path.join(WEB_SOURCES, "stamp.cmake")],
-                       check=True, capture_output=True, timeout=60)
-        new_sums = {n: sha256(os.path.join(new_site, n)) for n in names}
-        for name in names:
-            shutil.copy(os.path.join(new_site, name), v.folder)
-    finally:
-        shutil.rmtree(new_site, ignore_errors=True)
-    return new_sums
-
-
 def case_update_while_playing(args):
     """A new build found while the menu is shown: its bar takes a line from the stage, and
     the picture's box follows it, the largest 4:3 box of what is left, on whole pixels."""
@@ -623,7 +603,7 @@ def case_update_while_playing(args):
         v.page.send("Emulation.setDeviceMetricsOverride",
                     {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
         check_fits(v, "before the new build")
-        upload_new_build(v, sorted(os.listdir(v.folder)))
+        new_build(v.folder, sorted(os.listdir(v.folder)))
         v.page.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update())"
                         ".then(() => true)")
         wait_for(lambda: v.page.evaluate("!document.getElementById('update').hidden"), 30,
@@ -640,7 +620,7 @@ def case_update(args):
         old = wait_kept(v)
         names = sorted(os.listdir(v.folder))
         old_sums = {n: sha256(os.path.join(v.folder, n)) for n in names}
-        new_sums = upload_new_build(v, names)
+        new_sums = new_build(v.folder, names)
 
         v.page.reload()  # the browser looks for a new worker at each visit
         wait_for(lambda: v.page.evaluate("!document.getElementById('update').hidden"), 30,
