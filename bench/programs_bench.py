@@ -12,7 +12,10 @@ Prints "name value" lines:
       table of times wait for the player, in percent of one core (the last two are the
       game's own series in bench_pacing, whose race ends at once as if run)
   turtles_menu_pad_cpu_percent   the same of turtles' menu with a game controller
-      connected and left alone (SDL's virtual one, through the tests' preload library)
+      connected and left alone: SDL's virtual one, through the tests' preload library,
+      with a device node as a pad on Linux has (a pipe written to when it changes)
+  turtles_menu_nodeless_pad_cpu_percent   the same with a virtual controller without a
+      node, which the program looks at every 125 ms
   <same>_wakeups_per_s   the voluntary context switches of the process's threads over
       the same seconds, a second
   input_latency_median_ms, input_latency_max_ms   from an XTest button press or release
@@ -179,14 +182,15 @@ def main():
         p, w = start_turtles(args, x)
         with p:
             waiting("turtles_menu", p.proc.pid, args.seconds)
-        with Pads(args) as pads:
-            p, w = start_with_pads(args, x, pads, "turtles", b"4")
-            with p:
-                pads.attach()
-                pads.press(START)
-                w.wait_screen(menu_shown, "the menu after Start on the pad", timeout=20)
-                time.sleep(1)
-                waiting("turtles_menu_pad", p.proc.pid, args.seconds)
+        for name, node in (("turtles_menu_pad", True), ("turtles_menu_nodeless_pad", False)):
+            with Pads(args) as pads:
+                p, w = start_with_pads(args, x, pads, "turtles", b"4")
+                with p:
+                    pads.attach(node=node)
+                    pads.press(START)
+                    w.wait_screen(menu_shown, "the menu after Start on the pad", timeout=20)
+                    time.sleep(1)
+                    waiting(name, p.proc.pid, args.seconds)
         p, w = start_setup(args, x, None)
         with p:
             waiting("setup_wait", p.proc.pid, args.seconds)

@@ -67,8 +67,10 @@ class Pads(StickHand):
             time.sleep(0.005)
         self.echoed = self.echoed.split(want, 1)[1]
 
-    def attach(self, n=0):
-        self.send(f"attach {n}")  # done once the program has opened it
+    def attach(self, n=0, node=False):
+        """Plugs pad n in; with node, it has a device node as a pad on Linux has,
+        which the program watches, else the program looks at it now and then."""
+        self.send(f"attach {n} {1 if node else 0}")  # done once the program has opened it
 
     def detach(self, n=0):
         self.send(f"detach {n}")

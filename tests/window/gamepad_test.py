@@ -83,6 +83,29 @@ def case_lap_by_pad(args):
             check(p.running(), "the program ended after the table of times")
 
 
+def case_watched_pad(args):
+    """A pad with a device node wakes the waiting menu at once: five taps of A on
+    Laps +, each held 30 ms (shorter than the looks at a pad without a node, between
+    which such a tap falls), step the laps five times."""
+    with Xvfb() as x, Pads(args) as pads:
+        p, w = start_with_pads(args, x, pads, "turtles", b"4")
+        with p:
+            pads.attach(node=True)
+            pads.press(START)
+            w.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
+            time.sleep(0.5)
+            pads.point_at(inside(LAPS_UP))
+            shown = [frozenset(laps_digits(w.screen()))]
+            for n in range(1, 6):
+                pads.button(A, True)
+                time.sleep(0.03)
+                pads.button(A, False)
+                time.sleep(0.45)  # the menu's redraw
+                shown.append(frozenset(laps_digits(w.screen())))
+                check(shown[-1] and shown[-1] != shown[-2],
+                      f"tap {n} of 30 ms on Laps + did not step the laps")
+
+
 def case_setup_by_pad(args):
     """Setup by pad alone: the stick and A on Config, then on Pentium: param.dat holds
     5; B on the first screen, and Back on the second, end it with param.dat as it was."""
@@ -125,15 +148,16 @@ def snapshots(view, seconds, every=0.1):
 
 
 def case_hot_plug(args):
-    """Pads come and go while the game runs, and each one plays: two pads, the second
-    holding A on Laps + while the first points; unplugged, the second lets go (the
+    """Pads come and go while the game runs, and each one plays: two pads (the first
+    with a device node, the second without), the second holding A on Laps + while
+    the first points; unplugged, the second lets go (the
     laps stop stepping). A third pad, plugged in then, starts a race; the first
     holds Left (the standing turtle turns and turns), is unplugged, and the turtle
     turns no more; the third abandons the race and clicks Exit."""
     with Xvfb() as x, Pads(args) as pads:
         p, w = start_with_pads(args, x, pads, "turtles", b"3")
         with p:
-            pads.attach(0)
+            pads.attach(0, node=True)
             pads.attach(1)
             pads.press(START, 1)
             w.wait_screen(menu_shown, "the menu after Start on the second pad", timeout=20)
