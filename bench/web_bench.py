@@ -191,7 +191,7 @@ def latency(url, presses=30):
 def menu_cpu(url, seconds=10, pad=False):
     """The CPU of the renderers, and of all the browser's processes, while the menu
     waits; with pad, a scripted gamepad connected and left alone, which the page
-    reads 60 times a second."""
+    reads 30 times a second once it has been still for a second."""
     with Chromium() as browser:
         page = browser.page()
         if pad:

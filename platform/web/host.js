@@ -627,17 +627,21 @@ mergeInto(LibraryManager.library, {
 
   // --- Gamepads: the Gamepad API's pads in its standard layout, handed to the
   // core as they change (the core maps them: platform/core/gamepad.h). While a
-  // pad is connected the pads are read at the rate of animation frames, by a
-  // timer: a loop of animation frames with nothing to draw kept Chromium's
-  // renderer at 4% of a core, the timer at 1.4%. With no pad, nothing runs. A
-  // line beside the canvas says how a pad plays.
+  // pad is connected the pads are read by a timer: at the rate of animation
+  // frames while they change, and half as often once they have been still for
+  // a second (a loop of animation frames with nothing to draw kept Chromium's
+  // renderer at 4% of a core, the timer at 2.3%, the slower one at 1.3%). With
+  // no pad, nothing runs. A line beside the canvas says how a pad plays.
   $WebGamepad__deps: ['$WebHost'],
   $WebGamepad__postset: 'WebGamepad.listen(); Module.holdArrow = WebGamepad.holdArrow;',
   $WebGamepad: {
     c: null,       // the host's numbers: event kinds, how many buttons and axes it takes
     pads: {},      // by the pad's index: {standard, buttons: [], axes: []} as last handed in
     polling: false,
-    period: 1000 / 60,  // ms between two reads
+    period: 1000 / 60,       // ms between two reads while the pads change
+    stillPeriod: 1000 / 30,  // ... and once they have been still for stillAfter ms
+    stillAfter: 1000,
+    changed: 0,              // performance.now() of the last change, or connection
     notice: null,  // the line beside the canvas
     words: 'Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, ' +
            'the D-pad steers',
@@ -663,6 +667,7 @@ mergeInto(LibraryManager.library, {
       if (!pad) return;
       WebGamepad.pads[pad.index] = {standard: pad.mapping === 'standard', buttons: [], axes: []};
       WebGamepad.tell();
+      WebGamepad.changed = performance.now();
       if (!WebGamepad.polling) {
         WebGamepad.polling = true;
         setTimeout(WebGamepad.poll, WebGamepad.period);
@@ -693,16 +698,23 @@ mergeInto(LibraryManager.library, {
       if (was !== WebGamepad.notice.hidden) window.dispatchEvent(new Event('resize'));
     },
 
-    // Each change since the last read goes to the program; a program that
-    // starts gets every pad's state afresh.
     poll: function () {
-      const c = WebGamepad.c;
       if (Object.keys(WebGamepad.pads).length === 0) {
         WebGamepad.polling = false;
         return;
       }
-      setTimeout(WebGamepad.poll, WebGamepad.period);
-      if (!c || !WebHost.running) return;
+      const now = performance.now();
+      if (WebGamepad.read()) WebGamepad.changed = now;
+      const still = now - WebGamepad.changed >= WebGamepad.stillAfter;
+      setTimeout(WebGamepad.poll, still ? WebGamepad.stillPeriod : WebGamepad.period);
+    },
+
+    // Each change since the last read goes to the program; a program that
+    // starts gets every pad's state afresh. Says whether anything changed.
+    read: function () {
+      const c = WebGamepad.c;
+      if (!c || !WebHost.running) return false;
+      let changed = false;
       const now = navigator.getGamepads ? navigator.getGamepads() : [];
       for (const pad of now) {
         const was = pad && pad.connected && WebGamepad.pads[pad.index];
@@ -712,6 +724,7 @@ mergeInto(LibraryManager.library, {
           const down = pad.buttons[b].pressed;
           if (down !== (was.buttons[b] || false)) {
             was.buttons[b] = down;
+            changed = true;
             WebHost.push([c.button, pad.index, b, down ? 1 : 0]);
           }
         }
@@ -720,10 +733,12 @@ mergeInto(LibraryManager.library, {
           const value = pad.axes[a];
           if (value !== (was.axes[a] || 0)) {
             was.axes[a] = value;
+            changed = true;
             WebHost.push([c.axis, pad.index, a, value]);
           }
         }
       }
+      return changed;
     },
   },
 

@@ -23,7 +23,7 @@ from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, LAPS_UP, PLAY
 from harness.laps import drive_lap, turtle_pixels
 from harness.screens import (first_screen, get_ready, inside, laps_digits, menu_shown,
                              racing_on_track_1, second_screen, table_of_times)
-from harness.web_pads import (A, B, LEFT, RIGHT, SCRIPTED_PADS, START, UP, X,
+from harness.web_pads import (A, B, LEFT, LEFT_X, RIGHT, SCRIPTED_PADS, START, UP, X,
                                ScriptedPads)
 from page_test import TABLET, Visit, pad_key, run_setup
 
@@ -48,7 +48,8 @@ def case_play_by_pad(args):
     """By pad alone: setup chooses the 386; Start ends the intro; Laps - twice, Play
     game, the D-pad drives a lap of track 1 to the table of times; Start, the menu;
     another race abandoned by B. No pad, no reads of the pads; a pad connected, the
-    notice and 60 reads a second; unplugged, neither."""
+    notice and 60 reads a second, 30 once it is still for a second, and 60 again when
+    it moves; unplugged, neither."""
     with Visit(args, before=SCRIPTED_PADS) as v:
         pads = ScriptedPads(v.page)
         v.wait_screen(first_screen, "setup's first screen", timeout=20)
@@ -56,8 +57,17 @@ def case_play_by_pad(args):
               "the page read the pads, or showed its notice, with no pad connected")
         pads.plug()
         check(notice(v) == NOTICE, f"with a pad connected the notice is {notice(v)!r}")
-        frames = reads_in(pads, 1)
-        check(30 <= frames <= 70, f"{frames} reads of the pads in a second, not one a frame")
+        moving = reads_in(pads, 1)
+        time.sleep(0.3)
+        still = reads_in(pads, 1)
+        pads.tilt(LEFT_X, 0.05)  # inside the dead zone: a change that moves nothing
+        again = reads_in(pads, 0.9) / 0.9
+        pads.tilt(LEFT_X, 0)
+        check(moving <= 70 and again <= 70 and still <= 40 and
+              min(moving, again) >= 1.4 * still,
+              f"{moving}, {still} and {again:.0f} reads of the pads a second just after "
+              "the pad came, after it was still for a second, and just after it moved: "
+              "not one a frame, then half as many, then one a frame again")
         pads.click_at(inside(CONFIG))
         v.wait_screen(second_screen, "setup's second screen after A on Config")
         pads.click_at(inside(CPU_386))
