@@ -18,7 +18,7 @@ import tempfile
 import threading
 import time
 
-from harness.core import CONVERT, Failure, check, stop, wait_for
+from harness.core import CONVERT, Failure, check, close_browser, stop, wait_for
 
 # How long the browser may take to answer a command, the first one of its start too.
 ANSWER_SECONDS = 30
@@ -214,19 +214,9 @@ class Chromium:
         return found
 
     def close(self):
-        # Asked to close, the browser writes what it keeps in the profile before it
-        # ends; ended by a signal, its network service can still be writing there
-        # while the profile is removed, and the profile would stay behind.
-        if self.devtools is not None and self.proc.poll() is None:
-            try:
-                self.devtools.send("Browser.close", timeout=10)
-            except Failure:
-                pass  # it may close its pipe before it answers
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                pass  # a browser that does not close is ended below
-        stop(self.proc)
+        devtools = self.devtools
+        close_browser(self.proc, None if devtools is None else
+                      lambda: devtools.send("Browser.close", timeout=10))
         if self.devtools is not None:
             self.devtools.close()
             self.devtools = None

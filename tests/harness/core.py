@@ -56,6 +56,23 @@ def stop(proc):
         proc.wait()
 
 
+def close_browser(proc, ask):
+    """Ends a browser started for a test. Asked to close first (ask(): its protocol's
+    close command), a browser writes what it keeps in its profile before it ends;
+    ended by a signal, it can still be writing there while the profile is removed,
+    and the profile would stay behind. One that does not end within 10 s is stopped."""
+    if ask is not None and proc.poll() is None:
+        try:
+            ask()
+        except Failure:
+            pass  # it may close its channel before it answers
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            pass
+    stop(proc)
+
+
 def require_tools(tools):
     """Ends the script with exit code 1 and one line naming the Debian packages to
     install when any of the tools is not there, before a case trips over it."""

@@ -32,7 +32,7 @@ import threading
 import time
 
 from harness import browser as chromium_driver
-from harness.core import Failure, Skipped, check, stop, wait_for
+from harness.core import Failure, Skipped, check, close_browser, stop, wait_for
 
 ANSWER_SECONDS = chromium_driver.ANSWER_SECONDS
 FIREFOX = "firefox-esr"
@@ -365,16 +365,9 @@ class FirefoxEngine:
         return family_pids(self.proc.pid)
 
     def close(self):
-        if self.bidi is not None and self.proc.poll() is None:
-            try:
-                self.bidi.send("browser.close", timeout=10)
-            except Failure:
-                pass
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                pass
-        stop(self.proc)
+        bidi = self.bidi
+        close_browser(self.proc, None if bidi is None else
+                      lambda: bidi.send("browser.close", timeout=10))
         if self.bidi is not None:
             self.bidi.close()
             self.bidi = None

@@ -3,6 +3,8 @@ of a screen given as a function of a 640x480 point (or, for the field, of a
 320x200 point) giving its colour, whether it comes from a window or a browser;
 and what the programs write when they end."""
 
+import time
+
 from harness.colours import BLUE, DARK_GREY, LIGHT_BLUE, LIGHT_GREY, LIGHT_RED, RED, YELLOW
 from harness.game_tables import MENU_BUTTONS, TRACKS
 
@@ -51,6 +53,17 @@ def track_name(s):
 
 def laps_digits(s):
     return yellow_mask(s, 340, 150)
+
+
+def laps_seen(view, looks=8, every=0.2):
+    """The laps' digits in each of looks views over more than a second: the same
+    digit drawn whole in each while the menu stands still (a menu that steps is
+    mostly being drawn again)."""
+    shown = set()
+    for _ in range(looks):
+        shown.add(frozenset(laps_digits(view())))
+        time.sleep(every)
+    return shown
 
 
 def players_digits(s):

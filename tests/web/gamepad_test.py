@@ -21,8 +21,8 @@ from harness import engines, laps
 from harness.core import cases_of, check, run_case, wait_for
 from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, LAPS_UP, PLAY
 from harness.laps import drive_lap, turtle_pixels
-from harness.screens import (first_screen, get_ready, inside, laps_digits, menu_shown,
-                             racing_on_track_1, second_screen, table_of_times)
+from harness.screens import (first_screen, get_ready, inside, laps_digits, laps_seen,
+                             menu_shown, racing_on_track_1, second_screen, table_of_times)
 from harness.web_pads import (A, B, LEFT, LEFT_X, RIGHT, SCRIPTED_PADS, START, UP, X,
                                ScriptedPads)
 from page_test import TABLET, Visit, pad_key, run_setup
@@ -126,12 +126,7 @@ def case_pads_come_and_go(args):
         time.sleep(0.7)
         pads.unplug(0)
         time.sleep(0.5)
-        # Still: the same digit drawn whole in each look over more than a second
-        # (a menu that steps is mostly being drawn again).
-        shown = set()
-        for _ in range(8):
-            shown.add(frozenset(laps_digits(v.page.screen())))
-            time.sleep(0.2)
+        shown = laps_seen(v.page.screen)
         check(len(shown) == 1 and frozenset() not in shown and before not in shown,
               "the laps went on stepping after the pad holding A was unplugged, or never "
               f"stepped: {len(shown)} different digits seen")

@@ -20,8 +20,8 @@ from harness.game_tables import CONFIG, CPU_PENTIUM, EXIT, LAPS_DOWN, LAPS_UP, P
 from harness.laps import drive_lap, turtle_pixels
 from harness.pads import A, B, BACK, LEFT, RIGHT, START, UP, Pads, start_with_pads
 from harness.programs import program_main
-from harness.screens import (CREDIT, first_screen, get_ready, inside, laps_digits, menu_shown,
-                             racing_on_track_1, second_screen, table_of_times)
+from harness.screens import (CREDIT, first_screen, get_ready, inside, laps_digits, laps_seen,
+                             menu_shown, racing_on_track_1, second_screen, table_of_times)
 from harness.x11 import Xvfb
 
 def tap(pads, button, n=0):
@@ -168,12 +168,7 @@ def case_hot_plug(args):
             time.sleep(0.7)
             pads.detach(1)
             time.sleep(0.5)
-            # Still: the same digit drawn whole in each look over more than a second
-            # (a menu that steps is mostly being drawn again).
-            shown = set()
-            for _ in range(8):
-                shown.add(frozenset(laps_digits(w.screen())))
-                time.sleep(0.2)
+            shown = laps_seen(w.screen)
             check(len(shown) == 1 and frozenset() not in shown and before not in shown,
                   "the laps went on stepping after the pad holding A was unplugged, or never "
                   f"stepped: {len(shown)} different digits seen")
