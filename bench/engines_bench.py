@@ -31,7 +31,7 @@ def first_frame(page):
 
 
 def load_to_frame(engine, url):
-    with engines.start(engine) as browser:
+    with engines.start(engine, composited=True) as browser:
         page = browser.page()
         page.open(url)
         return first_frame(page)
@@ -52,7 +52,7 @@ def cpu_share(browser, seconds):
 
 def menu_cpu(engine, url, seconds=10):
     """cpu_share while the menu waits."""
-    with engines.start(engine) as browser:
+    with engines.start(engine, composited=True) as browser:
         page = browser.page()
         page.open(url)
         to_waiting_menu(page)
@@ -63,7 +63,7 @@ def menu_cpu(engine, url, seconds=10):
 def blank_cpu(engine, seconds=10):
     """cpu_share of the browser on a blank page after as long a start: what it takes
     of its own, which the menu's figure includes."""
-    with engines.start(engine) as browser:
+    with engines.start(engine, composited=True) as browser:
         browser.page().open("about:blank")
         time.sleep(5)
         return cpu_share(browser, seconds)
@@ -73,7 +73,7 @@ def stage_cpu(engine, url, stage, path, seconds=90):
     """Percent of one core while the stage marks it measured, with the way of drawing
     the page used: (the way drawn, content processes, all processes). The marks are
     read from the page's output every 0.1 s: each measured span is known to that."""
-    with engines.start(engine) as browser:
+    with engines.start(engine, composited=True) as browser:
         page = browser.page()
         page.open(f"{url}pacing.html?stage={stage}&present={path}")
         content = every = real = 0
@@ -108,7 +108,7 @@ def stage_cpu(engine, url, stage, path, seconds=90):
 
 def bench(engine, args):
     prefix = f"engine_{engine}_"
-    with engines.start(engine) as browser:
+    with engines.start(engine, composited=True) as browser:
         print(f"{prefix}version {browser.version().replace(' ', '_')}", flush=True)
     with Site(args.site) as site:
         times = [load_to_frame(engine, site.url) for _ in range(5)]

@@ -318,7 +318,7 @@ def pacing(url, engine="chromium"):
     the engine's browser."""
     lines = []
     for stage, seconds in (("intro", 60), ("race", 120)):
-        with engines.start(engine) as browser:
+        with engines.start(engine, composited=True) as browser:
             page = browser.page()
             page.open(f"{url}pacing.html?stage={stage}")
             code = int(wait_for(lambda: page.evaluate(

@@ -506,9 +506,14 @@ class Xvfb:
 
 
 class WebKitEngine:
+    """MiniBrowser; composited: as a player's WebKitGTK draws, compositing the page
+    with Mesa's llvmpipe here on every core the machine has (what the bench
+    measures). The tests judge behaviour, not cost, and take it without: a case then
+    needs a fraction of a core, and cases beside it on a small machine do not starve."""
+
     name = "webkit"
 
-    def __init__(self, width=1280, height=1100, touch=False):
+    def __init__(self, width=1280, height=1100, touch=False, composited=False):
         require(WEBKIT_DRIVER, "webkit2gtk-driver")
         if not os.access(MINIBROWSER, os.X_OK):
             raise Failure(f"missing tool {MINIBROWSER}: install the Debian package "
@@ -528,6 +533,8 @@ class WebKitEngine:
                    XDG_DATA_HOME=os.path.join(self.home, "data"),
                    XDG_CACHE_HOME=os.path.join(self.home, "cache"),
                    XDG_CONFIG_HOME=os.path.join(self.home, "config"))
+        if not composited:
+            env["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
         self.proc = None
         try:
             # A port found free can be taken by another test's driver before this one
@@ -606,15 +613,30 @@ class WebKitPage(CanvasReading):
         self.set_viewport(browser.width, browser.height)
 
     def set_viewport(self, width, height):
-        """The window resized until its page's viewport is width x height."""
-        for _ in range(3):
-            inner = self.driver.execute_script("return [innerWidth, innerHeight]")
+        """The window resized until its page's viewport is width x height. MiniBrowser
+        places and sizes its window a while after it starts, and a resize reaches the
+        page some time after it is asked: each step is judged on a window whose size
+        and viewport have stopped changing."""
+        end = time.monotonic() + 20
+        while True:
+            rect, inner = self._settled(end)
             if inner == [width, height]:
                 return
-            rect = self.driver.get_window_rect()
+            check(time.monotonic() < end, f"the viewport is {inner}, not {[width, height]}")
             self.driver.set_window_rect(width=rect["width"] + width - inner[0],
                                         height=rect["height"] + height - inner[1])
-        raise Failure(f"the viewport is {inner}, not {[width, height]}")
+
+    def _settled(self, end):
+        """The window's rectangle and the page's viewport, once two looks 0.2 s apart
+        find them the same."""
+        last = None
+        while True:
+            now = (self.driver.get_window_rect(),
+                   self.driver.execute_script("return [innerWidth, innerHeight]"))
+            if now == last or time.monotonic() >= end:
+                return now
+            last = now
+            time.sleep(0.2)
 
     def evaluate(self, expression):
         try:
@@ -725,9 +747,12 @@ def require_engine(name):
         sys.exit(1)
 
 
-def start(name, width=1280, height=1100, touch=False):
+def start(name, width=1280, height=1100, touch=False, composited=False):
     """A browser of the named engine with a fresh profile; touch: one that can be a
-    touch screen, where the engine needs that said at its start."""
+    touch screen, where the engine needs that said at its start; composited: WebKitGTK
+    compositing its pages as it does for a player (the other engines always do)."""
     if name == "chromium":
         return ChromiumEngine(width, height)
+    if name == "webkit":
+        return WebKitEngine(width, height, touch=touch, composited=composited)
     return ENGINES[name](width, height, touch=touch)

@@ -32,12 +32,14 @@ def drive_lap(field, tap):
     """Drives the turtle round track 1, from where the race starts, judging where it
     is by field() (a view of the turtle field): at each corner of the route, three
     taps of a direction (tap(LEFT) or tap(RIGHT), LEFT and RIGHT as the route names
-    them) turn it a right angle."""
+    them) turn it a right angle. The turtle is looked for on the whole field, the
+    only thing there that is not the track's drawing: however late a view comes, and
+    however far the turtle went meanwhile, it is found."""
     spot = (155, 70)
     for heading, corner, turn in LAP_OF_TRACK_1:
         def reached():
             nonlocal spot
-            pixels = turtle_pixels(field(), spot)
+            pixels = turtle_pixels(field())
             if pixels:
                 spot = (sum(x for x, _ in pixels) // len(pixels),
                         sum(y for _, y in pixels) // len(pixels))

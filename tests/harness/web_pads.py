@@ -6,6 +6,7 @@ benchmarks press and tilt."""
 
 import time
 
+from harness.core import wait_for
 from harness.stick import StickHand
 
 # The standard layout's buttons.
@@ -42,6 +43,7 @@ SCRIPTED_PADS = """
     button(index, b, down) {
       pads[index].buttons[b] = {pressed: down, touched: down, value: down ? 1 : 0};
       pads[index].timestamp = performance.now();
+      return reads;
     },
     axis(index, a, value) {
       pads[index].axes[a] = value;
@@ -71,18 +73,25 @@ class ScriptedPads(StickHand):
         self.call(f"unplug({n})")
 
     def button(self, b, down, n=0):
-        self.call(f"button({n}, {b}, {'true' if down else 'false'})")
+        """Presses or lets go of a button; the number of reads of the pads before."""
+        return self.call(f"button({n}, {b}, {'true' if down else 'false'})")
+
+    def read_since(self, before):
+        """Waits for the page to read the pads after a change made when it had read
+        them before times: a press or a release that no read saw would be lost, as
+        it is for a page whose timers come late on a busy machine."""
+        wait_for(lambda: self.reads() > before, 5, "the page to read the pads")
 
     def press(self, b, n=0, hold=0.1):
-        self.button(b, True, n)
+        self.read_since(self.button(b, True, n))
         time.sleep(hold)
-        self.button(b, False, n)
+        self.read_since(self.button(b, False, n))
         time.sleep(0.3)
 
     def tap(self, b, n=0):
-        self.button(b, True, n)
+        self.read_since(self.button(b, True, n))
         time.sleep(0.04)
-        self.button(b, False, n)
+        self.read_since(self.button(b, False, n))
         time.sleep(0.04)
 
     def axis(self, a, value, n=0):
