@@ -148,6 +148,21 @@ TEST(Series, WhoseEscDecidesTheTable) {
   }
 }
 
+TEST(Series, AWaitAtTheGetReadyScreenIsNotTimed) {
+  // The same series answered at once and by a slow player, five seconds after
+  // each get-ready screen appeared: the same times in the table.
+  std::vector<std::vector<std::vector<std::string>>> tables;
+  for (const double answer_after_ms : {10.0, 5000.0}) {
+    SCOPED_TRACE(answer_after_ms);
+    Series s(2, {kQuit, kDrive}, answer_after_ms);
+    s.run();
+    tables.push_back(s.table());
+    ASSERT_EQ(tables.back().size(), 2u);
+    EXPECT_LT(s.seconds(1), 2.0);
+  }
+  EXPECT_EQ(tables[1], tables[0]);
+}
+
 TEST(Series, TimeIsShownAsPlainNumbers) {
   Series s(1, {kDrive});
   // Keep the clock at 1:05.07 once the lap is done, so the race's end reads it.

@@ -1,8 +1,11 @@
 // The kept frame: after any run of drawing, pointer moves, palette changes and
 // mode switches, an update leaves it equal to a full compose, and it changes
 // nothing outside the parts it reports.
+#include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/field.h"
 #include "core/composer.h"
@@ -14,6 +17,10 @@ namespace graphics_test {
 namespace {
 
 using namespace platform;
+
+struct Spot {
+  int x, y;
+};
 
 bool inside(const std::vector<FrameRect>& rects, int x, int y) {
   for (const FrameRect& r : rects)
@@ -202,6 +209,54 @@ TEST_F(KeptFrameTest, ChangesOnlyWhatWasDrawnAndWhereThePointerWas) {
     EXPECT_LE(kept.changed()[0].w * kept.changed()[0].h, 18 * 18);
   });
   ASSERT_EQ(code, 0);
+}
+
+TEST_F(KeptFrameTest, OnePartTooManyJoinsThePairThatWastesLeast) {
+  // Nine dots, each a part of its own, one more than are kept: two of them a
+  // row apart, their join wasting one pixel; every other pair lies far apart.
+  struct Case {
+    const char* what;
+    std::vector<Spot> dots;  // top to bottom, as the parts are listed
+    std::size_t near;        // the first of the two near dots
+  };
+  const Case cases[] = {
+      {"the near pair in the middle of the list",
+       {{0, 0}, {600, 60}, {0, 120}, {300, 200}, {300, 202}, {600, 260}, {0, 320}, {600, 400},
+        {0, 470}},
+       3},
+      {"the near pair first",
+       {{300, 0}, {300, 2}, {0, 60}, {600, 120}, {0, 200}, {600, 260}, {0, 320}, {600, 400},
+        {0, 470}},
+       0},
+      {"the near pair last",
+       {{0, 0}, {600, 60}, {0, 120}, {600, 200}, {0, 260}, {600, 320}, {0, 400}, {300, 477},
+        {300, 479}},
+       7},
+  };
+  const auto sorted = [](std::vector<FrameRect> rects) {
+    std::sort(rects.begin(), rects.end(), [](const FrameRect& a, const FrameRect& b) {
+      return std::tie(a.y, a.x, a.w, a.h) < std::tie(b.y, b.x, b.w, b.h);
+    });
+    return rects;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FrameRect> expected;
+    for (std::size_t i = 0; i < c.dots.size(); ++i) {
+      if (i == c.near + 1) continue;
+      expected.push_back({c.dots[i].x, c.dots[i].y, 1, i == c.near ? 3 : 1});
+    }
+    const int code = run([&] {
+      Machine& m = machine();
+      KeptFrame kept;
+      open();
+      update(m, kept);
+      for (const Spot& d : c.dots) PUTPIXEL(d.x, d.y, WHITE);
+      expect_update_is_compose(m, kept, "the dots");
+      EXPECT_EQ(sorted(kept.changed()), sorted(expected));
+    });
+    ASSERT_EQ(code, 0);
+  }
 }
 
 TEST_F(KeptFrameTest, ManyScatteredWritesComeToFewParts) {

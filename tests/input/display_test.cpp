@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -43,11 +44,34 @@ TEST(Display, SharpScalingBlowsUpToTheNextWholeMultiple) {
 }
 
 TEST(Display, EachPicturePixelBlendsAtMostTwoNeighboursAndCoversTheFrame) {
-  for (const auto& [from, to] : {std::pair{640, 640}, {640, 1280}, {320, 933}, {400, 1080},
-                                 {200, 960}, {640, 300}}) {
+  struct Sample {
+    int a, b, w;
+  };
+  struct Case {
+    int from, to;
+    std::vector<Sample> first;  // of picture pixels 0, 1, ...
+  };
+  const Case cases[] = {
+      {640, 640, {}},
+      {640, 1280, {}},
+      {320, 933, {}},
+      {400, 1080, {}},
+      {200, 960, {}},
+      {640, 300, {}},
+      // 1.5x: blown up to 2x, then sampled at each picture pixel's centre. The
+      // centre of picture pixel 1 lies half way between the centres of 2x
+      // pixels 1 and 2, which are frame pixels 0 and 1: an even blend.
+      {640, 960, {{0, 0, 0}, {0, 1, 128}, {1, 1, 0}, {2, 2, 0}, {2, 3, 128}}},
+  };
+  for (const auto& [from, to, first] : cases) {
     SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
     ScaleAxis axis;
     axis.build(from, to);
+    for (std::size_t j = 0; j < first.size(); ++j) {
+      EXPECT_EQ(axis.a[j], first[j].a) << j;
+      EXPECT_EQ(axis.b[j], first[j].b) << j;
+      EXPECT_EQ(axis.w[j], first[j].w) << j;
+    }
     for (int j = 0; j < to; ++j) {
       const auto k = static_cast<std::size_t>(j);
       EXPECT_TRUE(axis.b[k] == axis.a[k] || axis.b[k] == axis.a[k] + 1) << j;

@@ -75,9 +75,13 @@ TEST(PcKeyboard, TextKeepsTheLayoutsCharacterAndTheKeysScanCode) {
     int usage;
     int scan;
   };
-  // The scan codes of the main block, by US position.
+  // The scan codes of the main block, by US position; each digit its own, the
+  // shifted character of a digit key the same as the digit's.
   const Text cases[] = {{'q', 0x14, 16}, {'a', 0x04, 30},  {'z', 0x1d, 44}, {'m', 0x10, 50},
-                        {'1', 0x1e, 2},  {'0', 0x27, 11},  {' ', 0x2c, 57}, {'-', 0x2d, 12},
+                        {'1', 0x1e, 2},  {'2', 0x1f, 3},   {'3', 0x20, 4},  {'4', 0x21, 5},
+                        {'5', 0x22, 6},  {'6', 0x23, 7},   {'7', 0x24, 8},  {'8', 0x25, 9},
+                        {'9', 0x26, 10}, {'0', 0x27, 11},  {'!', 0x1e, 2},  {'@', 0x1f, 3},
+                        {'(', 0x26, 10}, {')', 0x27, 11},  {' ', 0x2c, 57}, {'-', 0x2d, 12},
                         {'=', 0x2e, 13}, {'[', 0x2f, 26},  {']', 0x30, 27}, {'\\', 0x31, 43},
                         {';', 0x33, 39}, {'\'', 0x34, 40}, {'`', 0x35, 41}, {',', 0x36, 51},
                         {'.', 0x37, 52}, {'/', 0x38, 53},  {'y', 0x1d, 44}, {'7', 0x5f, 0}};
