@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "core/costs.h"
@@ -24,8 +25,10 @@ class ManualHost : public platform::HeadlessHost {
   std::int64_t real = 5 * 1000 * kMilli;
   std::int64_t overshoot = 0;
   std::vector<std::int64_t> sleeps;  // deadlines slept to
+  std::vector<std::int64_t> yields;  // when a sleep asked to end at once
   std::int64_t now_ns() override { return real; }
-  platform::Wake sleep_until(std::int64_t earliest, std::int64_t) override {
+  platform::Wake sleep_until(std::int64_t earliest, std::int64_t latest) override {
+    if (earliest == real && latest == real) yields.push_back(real);
     sleeps.push_back(earliest);
     real = earliest + overshoot;
     return platform::Wake::deadline;
@@ -70,6 +73,52 @@ TEST(Pacing, FarBehindRealTimeTheClockMovesUpWithoutCatchUp) {
     ASSERT_EQ(host.sleeps.size(), 1u);
     EXPECT_EQ(host.sleeps[0] - (host.real - 3 * kMilli), 3 * kMilli);
   });
+}
+
+// A program running late never sleeps ahead, but it still gives the host the
+// thread (a sleep that ends at once) at its first call once a yield period has
+// passed since the host last slept: the page paints and takes its events only
+// then. Each yield costs the page a turn of its event loop, so not more often.
+TEST(Pacing, ALateProgramYieldsToTheHostOnceAPeriod) {
+  using platform::cost::kMicro;
+  constexpr std::int64_t kYieldPeriod = 16 * kMilli;
+  struct Late {
+    const char* what;
+    std::int64_t behind;  // how late the program is at the start
+    std::int64_t step;    // real time that passes at each call
+    std::int64_t cost;    // what each call charges
+  };
+  const Late kLate[] = {
+      {"a little late, which the clock absorbs", 5 * kMilli, 1 * kMilli, 1 * kMilli},
+      {"ever later, the clock moving up to real time", 0, 1 * kMilli, 10 * kMicro},
+      {"far behind from the start", 300 * kMilli, 250 * kMicro, 50 * kMicro},
+      {"in steps of a look period", 0, 8 * kMilli, 2 * kMicro},
+  };
+  for (const Late& late : kLate) {
+    SCOPED_TRACE(late.what);
+    ManualHost host;
+    const std::int64_t start = host.real;
+    platform::run(host, [&] {
+      auto& m = platform::machine();
+      host.real += late.behind;
+      for (int i = 0; i < 400; ++i) {
+        host.real += late.step;
+        m.charge(late.cost);
+      }
+    });
+    const std::int64_t end = host.real;
+    // Never a sleep ahead: every sleep was a yield.
+    EXPECT_EQ(host.sleeps.size(), host.yields.size());
+    ASSERT_GE(static_cast<std::int64_t>(host.yields.size()),
+              (end - start - late.behind) / (kYieldPeriod + late.step));
+    // The first as soon as a period has passed since the run began.
+    EXPECT_LE(host.yields[0] - start, std::max(kYieldPeriod, late.behind + late.step));
+    std::vector<std::int64_t> gaps(host.yields.size());
+    std::adjacent_difference(host.yields.begin(), host.yields.end(), gaps.begin());
+    const auto [shortest, longest] = std::minmax_element(gaps.begin() + 1, gaps.end());
+    EXPECT_GE(*shortest, kYieldPeriod);
+    EXPECT_LT(*longest, kYieldPeriod + late.step);
+  }
 }
 
 // A host that sleeps as long as it may, as the window and the page do: to the

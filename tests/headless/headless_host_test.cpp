@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -87,6 +90,130 @@ TEST(Headless, FramesAreTakenAtSixtyHertzOnlyWhenSomethingChanged) {
   EXPECT_GE(at[1], drawn_at);
   EXPECT_LE(at[1] - drawn_at, 1'000'000'000 / 60);
   EXPECT_EQ(host.final_frame.pixel(1, 1), 0xAA0000u);
+}
+
+// A program that changes the picture before every look still gets at most one
+// frame a frame period, and one every period while it keeps changing it.
+TEST(Headless, APictureChangedAtEveryLookIsPresentedOnceAFramePeriod) {
+  struct Drawing {
+    const char* what;
+    std::function<void(int)> step;
+  };
+  const Drawing kDrawings[] = {
+      {"a pixel, then a pause of 1 ms",
+       [](int i) {
+         PUTPIXEL(i % 640, 1, i % 15 + 1);
+         DELAY(1);
+       }},
+      {"a pixel, then a pause of 10 ms",
+       [](int i) {
+         PUTPIXEL(i % 640, 2, i % 15 + 1);
+         DELAY(10);
+       }},
+      {"a line, then a pause of 40 ms",
+       [](int i) {
+         SETCOLOR(static_cast<std::int16_t>(i % 15 + 1));
+         LINE(0, 3, 639, 3);
+         DELAY(40);
+       }},
+      {"pixels with no pause", [](int i) { PUTPIXEL(i % 640, 4, i % 15 + 1); }},
+  };
+  const std::int64_t kPeriods[] = {1'000'000'000 / 60, 1'000'000'000 / 30, 1'000'000'000 / 75};
+  testing_support::GameDir dir;
+  for (const std::int64_t period : kPeriods) {
+    for (const Drawing& drawing : kDrawings) {
+      SCOPED_TRACE(std::string(drawing.what) + ", a frame every " + std::to_string(period) + " ns");
+      HeadlessHost host(in(dir));
+      host.frame_period_ns = period;
+      std::vector<std::int64_t> at;
+      bool running = true;  // the program's last picture goes out when it ends, due or not
+      host.on_frame = [&](std::int64_t t, const Frame&) {
+        if (running) at.push_back(t);
+      };
+      run(host, [&] {
+        std::int16_t gd = DETECT, gm = 0;
+        INITGRAPH(gd, gm, "");
+        for (int i = 0; host.elapsed_ms() < 1000; ++i) drawing.step(i);
+        running = false;
+      });
+      ASSERT_GE(at.size(), 2u);
+      std::vector<std::int64_t> gaps(at.size());
+      std::adjacent_difference(at.begin(), at.end(), gaps.begin());
+      const auto [shortest, longest] = std::minmax_element(gaps.begin() + 1, gaps.end());
+      EXPECT_GE(*shortest, period);
+      // The first look once a frame is due shows the change (a pause of
+      // 40 ms shows it as the pause begins).
+      EXPECT_LE(*longest, std::max<std::int64_t>(period, 40'000'000) + 8'000'000);
+    }
+  }
+}
+
+// A display that takes no frame until the test lets it, as a page that is not
+// ready to paint; every offer is logged.
+class RefusingHost : public HeadlessHost {
+ public:
+  using HeadlessHost::HeadlessHost;
+  bool ready = false;
+  struct Offer {
+    double at_ms;
+    bool taken;
+    bool whole;
+    std::uint32_t probe;  // the pixel at (5, 5)
+  };
+  std::vector<Offer> offers;
+  bool present(Machine&, const Picture& p) override {
+    const FrameRect all{0, 0, p.frame.width, p.frame.height};
+    const bool whole = p.changed.size() == 1 && p.changed[0] == all;
+    offers.push_back({elapsed_ms(), ready || p.last, whole, p.frame.pixel(5, 5)});
+    return ready || p.last;
+  }
+};
+
+// A refused frame is not offered again at every look: the host wakes (input
+// ends its sleep) when it may take one, and the frame then goes whole, with
+// what was drawn while it was refused. The next one goes as its damage alone.
+TEST(Headless, ARefusedFrameIsOfferedAgainWholeWhenTheHostWakes) {
+  struct Meanwhile {
+    const char* what;
+    std::function<void()> act;  // what the program does, over and over, from 100 ms
+  };
+  const Meanwhile kMeanwhile[] = {
+      {"pausing", [] { DELAY(10); }},
+      {"polling the mouse", [] { (void)mouse2::MOUX(); }},
+      {"drawing elsewhere", [] { PUTPIXEL(600, 400, 2); }},
+  };
+  testing_support::GameDir dir;
+  for (const Meanwhile& meanwhile : kMeanwhile) {
+    SCOPED_TRACE(meanwhile.what);
+    RefusingHost host(in(dir));
+    host.on_frame = [](std::int64_t, const Frame&) {};  // frames are wanted
+    host.at(150, [&](Machine&) { host.ready = true; });
+    std::size_t refused = 0;
+    run(host, [&] {
+      std::int16_t gd = DETECT, gm = 0;
+      INITGRAPH(gd, gm, "");
+      (void)mouse2::MOUSEISPRESENT();
+      DELAY(100);
+      refused = host.offers.size();
+      PUTPIXEL(5, 5, RED);
+      while (host.elapsed_ms() < 200) meanwhile.act();
+      PUTPIXEL(300, 300, RED);
+      DELAY(100);
+    });
+    ASSERT_EQ(refused, 1u);  // the opened screen, offered once
+    EXPECT_FALSE(host.offers[0].taken);
+    ASSERT_GE(host.offers.size(), 3u);
+    // Nothing more until the host woke at 150 ms; then at once, whole.
+    const RefusingHost::Offer& again = host.offers[1];
+    EXPECT_NEAR(again.at_ms, 150, 0.1);
+    EXPECT_TRUE(again.taken);
+    EXPECT_TRUE(again.whole);
+    EXPECT_EQ(again.probe, 0xAA0000u);
+    // The next goes as what changed alone.
+    const RefusingHost::Offer& next = host.offers[2];
+    EXPECT_TRUE(next.taken);
+    EXPECT_FALSE(next.whole);
+  }
 }
 
 TEST(Headless, AFrameWrittenAsPngReadsBackTheSame) {

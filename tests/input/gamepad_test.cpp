@@ -3,11 +3,13 @@
 // the left button A holds; all of it with several pads, and a pad removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/gamepad.h"
 #include "core/machine.h"
 #include "headless/headless_host.h"
 #include "mouse2/mouse2.h"
@@ -187,7 +189,9 @@ const std::vector<Case> kCases{
      {{250, 30, 40, 0, true}, {310, 30, 40, 0, false}}},
 };
 
-void check(const Case& c) {
+// pause_ms: the program's pause between its looks at the keys and the
+// pointer; 0 has it poll without one.
+void check(const Case& c, int pause_ms = 0) {
   HeadlessHost host;
   for (const Event& e : c.script) {
     host.at(e.at_ms, [e](Machine& m) {
@@ -233,6 +237,7 @@ void check(const Case& c) {
                     if (samples.empty() || s.x != samples.back().x || s.y != samples.back().y ||
                         s.left != samples.back().left)
                       samples.push_back(s);
+                    if (pause_ms > 0) DELAY(static_cast<std::uint16_t>(pause_ms));
                   }
                 }),
             0);
@@ -241,7 +246,10 @@ void check(const Case& c) {
   ASSERT_EQ(keys.size(), want.size()) << ::testing::PrintToString(keys);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].key, want[i].key) << "key " << i;
-    EXPECT_NEAR(keys[i].at_ms, want[i].at_ms, 1) << "key " << i;
+    // Within a pause, a repeat comes at the first look of the host at or after
+    // its time, and waits in the buffer for the program's next look.
+    EXPECT_GE(keys[i].at_ms, want[i].at_ms - 1) << "key " << i;
+    EXPECT_LE(keys[i].at_ms, want[i].at_ms + (pause_ms > 0 ? pause_ms + 8 : 0) + 1) << "key " << i;
   }
   for (const SeenAt& s : c.seen) {
     SCOPED_TRACE("at " + std::to_string(s.at_ms) + " ms");
@@ -262,9 +270,83 @@ TEST(Gamepad, Mapping) {
   }
 }
 
+// A program that pauses between its looks, as a game's DELAY between two
+// polls, sees the same keys: a held direction still repeats on the grid of
+// its press, 500 ms and then every 30th of a second, each repeat waiting in
+// the buffer for the next look, with no drift however late the looks fall.
+TEST(Gamepad, HeldDirectionsRepeatOnTimeThroughPausesBetweenLooks) {
+  // The host's looks keep their own grid, so a repeat due less than a look
+  // period before its direction is let go may find it let go already.
+  const auto due_just_before_a_release = [](const Case& c) {
+    for (const Event& e : c.script)
+      if (e.kind == Event::release || e.kind == Event::unplug)
+        for (const KeyAt& k : c.keys)
+          if (k.at_ms < e.at_ms && k.at_ms >= e.at_ms - 8) return true;
+    return false;
+  };
+  for (const int pause_ms : {70, 45, 20, 5}) {
+    for (const Case& c : kCases) {
+      // The pointer's cases sample it at every look.
+      if (!c.seen.empty() || due_just_before_a_release(c)) continue;
+      SCOPED_TRACE(std::string(c.what) + ", looks " + std::to_string(pause_ms) + " ms apart");
+      check(c, pause_ms);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
+
+// The repeat itself, look by look: a look that comes late by less than a
+// period still leaves the next repeat on the grid of the press; one that
+// comes later than that gives one repeat, not a burst, and the grid starts
+// again from it.
+TEST(Gamepad, ARepeatKeepsItsGridThroughLateLooks) {
+  constexpr std::int64_t D = pad_rule::kRepeatDelay, P = pad_rule::kRepeatPeriod, ms = 1'000'000;
+  struct Look {
+    std::int64_t at;  // from the press
+    bool due;
+    std::int64_t next;  // the repeat after it, from the press
+  };
+  struct Row {
+    const char* what;
+    std::vector<Look> looks;
+  };
+  const Row kRows[] = {
+      {"looks on time", {{D - 1, false, D}, {D, true, D + P}, {D + P, true, D + 2 * P}}},
+      {"looks 20 ms late",
+       {{D + 20 * ms, true, D + P},
+        {D + P + 20 * ms, true, D + 2 * P},
+        {D + P + 21 * ms, false, D + 2 * P},
+        {D + 2 * P + 20 * ms, true, D + 3 * P}}},
+      {"looks a few ms late, as the host's grid of looks falls",
+       {{D + 4 * ms, true, D + P},
+        {D + P + 7 * ms, true, D + 2 * P},
+        {D + 2 * P + 1 * ms, true, D + 3 * P}}},
+      {"a look later than a period: one repeat, then a grid from it",
+       {{D + 50 * ms, true, D + 50 * ms + P},
+        {D + 51 * ms, false, D + 50 * ms + P},
+        {D + 50 * ms + P, true, D + 50 * ms + 2 * P}}},
+      {"a look a whole period late: one repeat, not two at once",
+       {{D + P, true, D + 2 * P}, {D + P, false, D + 2 * P}}},
+      {"looks every 70 ms",
+       {{490 * ms, false, D}, {560 * ms, true, 560 * ms + P}, {630 * ms, true, 630 * ms + P}}},
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    const std::int64_t press = 1'000 * ms;
+    KeyRepeat repeat;
+    repeat.press(press);
+    for (const Look& look : row.looks) {
+      SCOPED_TRACE("a look at " + std::to_string(look.at / ms) + " ms");
+      EXPECT_EQ(repeat.due(press + look.at), look.due);
+      EXPECT_EQ(repeat.next() - press, look.next);
+    }
+    repeat.release();
+    EXPECT_FALSE(repeat.due(press + 10'000 * ms));
+  }
+}
 
 // A stick held out moves the pointer at every look the program's wait allows
 // for it, in steps of the distance one look period covers: smoothly, not in
@@ -317,6 +399,53 @@ TEST(Gamepad, AHeldStickGlidesThroughPauses) {
             0);
   // 640 pixels a second at full deflection: about 320 in the half second.
   EXPECT_NEAR(after - before, 320, 20);
+}
+
+// After a stall (the process was stopped, the machine suspended) the first
+// look covers a long stretch of time: a held stick then moves the pointer by
+// at most the longest step, not across the screen to its edge.
+TEST(Gamepad, AfterAStallAHeldStickMovesThePointerOneStep) {
+  // A host whose clock the program moves; its sleeps end when asked.
+  class StallHost : public HeadlessHost {
+   public:
+    std::int64_t real = 5'000'000'000;
+    std::int64_t now_ns() override { return real; }
+    Wake sleep_until(std::int64_t earliest, std::int64_t) override {
+      real = std::max(real, earliest);
+      return Wake::deadline;
+    }
+  };
+  struct Stall {
+    double ms;
+    double deflection;
+  };
+  const Stall kStalls[] = {{2000, 1.0}, {2000, 0.5}, {600, 1.0}, {30, 1.0}};
+  for (const Stall& stall : kStalls) {
+    SCOPED_TRACE(std::to_string(stall.ms) + " ms at deflection " +
+                 std::to_string(stall.deflection));
+    StallHost host;
+    int before = 0, after = 0;
+    ASSERT_EQ(run(host,
+                  [&] {
+                    Machine& m = machine();
+                    (void)mouse2::MOUSEISPRESENT();
+                    pointer_at(m, 0, 240);
+                    pad_axis(m, 0, kPadLeftX, stall.deflection);
+                    const std::int64_t start = host.real;
+                    while (host.real < start + 200'000'000) (void)mouse2::MOUX();
+                    before = mouse2::MOUX();
+                    host.real += static_cast<std::int64_t>(stall.ms * 1e6);
+                    after = mouse2::MOUX();
+                  }),
+              0);
+    const double out = (stall.deflection - 0.15) / 0.85;
+    const double per_ms = 0.64 * out * out;
+    // The step covers the stall, and the time since the last look (under a
+    // look period), up to the longest step: 50 ms of the glide.
+    const double longest = 50;
+    EXPECT_GE(after - before, per_ms * std::min(stall.ms, longest) - 1);
+    EXPECT_LE(after - before, per_ms * std::min(stall.ms + 8, longest) + 1);
+  }
 }
 
 }  // namespace
