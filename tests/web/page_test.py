@@ -400,26 +400,58 @@ def renderer_cpu_share(browser, seconds):
     return (cpu() - start) / (seconds * 1e9)
 
 
+# Each timer of the page that shows the notice, kept as [its delay, the notice] in
+# window.noticeTimers: one whose callback (with the promises it settles) changes the
+# notice before any other timer runs.
+NOTICE_TIMERS = """
+(() => {
+  const arm = window.setTimeout;
+  const notice = () => {
+    const n = document.getElementById('notice');
+    return n && !n.hidden ? n.textContent : '';
+  };
+  let runs = 0;
+  window.noticeTimers = [];
+  window.setTimeout = function (callback, ms, ...rest) {
+    if (typeof callback !== 'function') return arm.call(this, callback, ms, ...rest);
+    return arm.call(this, function (...given) {
+      const run = ++runs, before = notice();
+      try {
+        return callback.apply(this, given);
+      } finally {
+        arm(() => {
+          const after = notice();
+          if (run === runs && after !== before) window.noticeTimers.push([Number(ms) || 0, after]);
+        }, 0);
+      }
+    }, ms, ...rest);
+  };
+})();
+"""
+
 # Storage the page cannot use, as the page's scripts find it: the notice, and then
-# setup plays, the choice kept for the visit, with the tab idle while setup waits.
+# setup plays, the choice kept for the visit, with the tab idle while setup waits;
+# the timers that showed the notice (a storage that never answers is given up after
+# 3 s, the others are told at once).
 UNUSABLE_STORAGE = [
     ("no indexedDB", "Object.defineProperty(window, 'indexedDB', {value: undefined});",
-     None, NOTICE_REFUSED),
+     None, NOTICE_REFUSED, []),
     ("an open that never answers", "IDBFactory.prototype.open = function () { return {}; };",
-     None, NOTICE_STUCK),
+     None, NOTICE_STUCK, [[3000, NOTICE_STUCK]]),
     ("a quota of one byte", None,
      lambda v: v.page.send("Storage.overrideQuotaForOrigin",
                            {"origin": v.site.url.rstrip("/"), "quotaSize": 1}),
-     NOTICE_FULL),
+     NOTICE_FULL, []),
 ]
 
 
 def case_storage_unusable(args):
     """No indexedDB, an open that never answers, a full storage: within 10 s the page
     says why in one line, setup plays (not spinning while it waits) and the game
-    starts with the choice."""
-    for label, before, prepare, expected in UNUSABLE_STORAGE:
-        with Visit(args, before=before, prepare=prepare) as v:
+    starts with the choice. The open that never answers is given up by a timer of
+    3 s, which shows the notice; the others show it with no timer."""
+    for label, before, prepare, expected, timers in UNUSABLE_STORAGE:
+        with Visit(args, before=NOTICE_TIMERS + (before or ""), prepare=prepare) as v:
             v.wait_screen(screens.first_screen, f"{label}: setup's first screen within 10 s",
                           timeout=10)
             time.sleep(0.5)
@@ -430,6 +462,9 @@ def case_storage_unusable(args):
             check(v.param() == b"4", f"{label}: setup stored {v.param()}, not 4")
             got = wait_for(lambda: notice(v), 5, f"{label}: the notice")
             check(got == expected, f"{label}: the notice is {got!r}")
+            shown_by = v.page.evaluate("window.noticeTimers")
+            check(shown_by == timers, f"{label}: the timers that showed the notice, as "
+                  f"[delay in ms, notice]: {shown_by}, not {timers}")
 
 
 def case_storage_taken(args):
