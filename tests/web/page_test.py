@@ -328,6 +328,20 @@ return storeDo('readonly', (s) => {
   };
   return out;
 }); })()"""
+# The store upgraded to version %d, as a later build of the page would leave it,
+# its entries kept: the version it has then, or why not. The page's open store
+# gives way to the upgrade.
+STORE_UPGRADE = """new Promise((resolve) => {
+  const r = indexedDB.open('/store', %d);
+  r.onupgradeneeded = () => {
+    if (!r.result.objectStoreNames.contains('FILE_DATA')) r.result.createObjectStore('FILE_DATA');
+  };
+  r.onsuccess = () => { const version = r.result.version; r.result.close(); resolve(version); };
+  r.onerror = () => resolve(String(r.error && r.error.name));
+  r.onblocked = () => setTimeout(() => resolve('blocked'), 3000);
+})"""
+# Later than the version the page opens the store with.
+NEWER_STORE = 30
 FILE_ENTRY = "{timestamp: new Date(), mode: 33206, contents: new Uint8Array([%d])}"
 PARAM_3 = FILE_ENTRY % ord("3")
 
@@ -381,6 +395,29 @@ def case_storage_damaged(args):
             wait_for(lambda: v.status(), 10, f"{label}: a program after a reload")
             check(v.status() == "turtles" and notice(v) == "",
                   f"{label}: the next visit runs {v.status()!r} with notice {notice(v)!r}")
+
+
+def case_storage_newer(args):
+    """A page opening a store a later build upgraded past the version it asks for opens
+    it as it is, with no notice: the class kept there starts the game, which plays,
+    and setup again stores the next choice in it."""
+    with Visit(args) as v:
+        wait_for(lambda: v.status(), 15, "a program")
+        version = v.page.evaluate(STORE_UPGRADE % NEWER_STORE)
+        check(version == NEWER_STORE, f"the store upgraded to {version}, not {NEWER_STORE}")
+        v.page.evaluate(STORE_PUT % ('{"/store/param.dat": %s}' % PARAM_3))
+        v.page.reload()
+        wait_for(lambda: v.status(), 10, "a program within 10 s of the reload")
+        shown = (v.status(), v.param(), notice(v))
+        check(shown == ("turtles", b"3", ""), "the page runs (program, param.dat, notice) "
+              f"{shown}, not turtles with 3 and no notice")
+        to_menu(v)
+        race_and_back(v)
+        v.page.evaluate("document.getElementById('setup').click()")
+        run_setup(v)
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup again")
+        wait_store(v, {"/store/param.dat": "4"}, "after setup again")
+        check(notice(v) == "", f"after setup again, the notice is {notice(v)!r}")
 
 
 def renderer_cpu_share(browser, seconds):
@@ -469,8 +506,9 @@ def case_storage_unusable(args):
 
 def case_storage_taken(args):
     """The store taken away while the game plays, by clearing the site's data or by
-    another page deleting the database (which the page's open store must not block):
-    the next choice is stored all the same, with no notice."""
+    another page deleting the database or upgrading it past the page's version (which
+    the page's open store must not block): the next choice is stored all the same,
+    with no notice."""
     def clear(v):
         v.page.send("Storage.clearDataForOrigin",
                     {"origin": v.site.url.rstrip("/"), "storageTypes": "indexeddb"})
@@ -484,8 +522,12 @@ def case_storage_taken(args):
           r.onblocked = () => setTimeout(() => resolve('blocked'), 3000);
         })""")
 
+    def upgrade(v):
+        return v.page.evaluate(STORE_UPGRADE % NEWER_STORE)
+
     for label, take, taken in (("site data cleared", clear, "cleared"),
-                               ("database deleted", delete, "deleted")):
+                               ("database deleted", delete, "deleted"),
+                               ("database upgraded by a later build", upgrade, NEWER_STORE)):
         with Visit(args) as v:
             run_setup(v)
             to_menu(v)
@@ -1302,8 +1344,8 @@ def case_engine_missing(args):
 CASES = cases_of(globals())
 # The cases every engine runs; the others drive Chromium's DevTools protocol.
 EVERY_ENGINE = ("first_visit", "menu", "lap", "setup_again", "no_driver", "storage_refused",
-                "storage_damaged", "offline", "update", "update_repaired", "two_copies", "touch",
-                "layout")
+                "storage_damaged", "storage_newer", "offline", "update", "update_repaired",
+                "two_copies", "touch", "layout")
 
 
 def chromium_only(case):
