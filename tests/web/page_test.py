@@ -328,6 +328,20 @@ return storeDo('readonly', (s) => {
   };
   return out;
 }); })()"""
+# The store upgraded to version %d, as a later build of the page would leave it,
+# its entries kept: the version it has then, or why not. The page's open store
+# gives way to the upgrade.
+STORE_UPGRADE = """new Promise((resolve) => {
+  const r = indexedDB.open('/store', %d);
+  r.onupgradeneeded = () => {
+    if (!r.result.objectStoreNames.contains('FILE_DATA')) r.result.createObjectStore('FILE_DATA');
+  };
+  r.onsuccess = () => { const version = r.result.version; r.result.close(); resolve(version); };
+  r.onerror = () => resolve(String(r.error && r.error.name));
+  r.onblocked = () => setTimeout(() => resolve('blocked'), 3000);
+})"""
+# Later than the version the page opens the store with.
+NEWER_STORE = 30
 FILE_ENTRY = "{timestamp: new Date(), mode: 33206, contents: new Uint8Array([%d])}"
 PARAM_3 = FILE_ENTRY % ord("3")
 
@@ -383,6 +397,29 @@ def case_storage_damaged(args):
                   f"{label}: the next visit runs {v.status()!r} with notice {notice(v)!r}")
 
 
+def case_storage_newer(args):
+    """A page opening a store a later build upgraded past the version it asks for opens
+    it as it is, with no notice: the class kept there starts the game, which plays,
+    and setup again stores the next choice in it."""
+    with Visit(args) as v:
+        wait_for(lambda: v.status(), 15, "a program")
+        version = v.page.evaluate(STORE_UPGRADE % NEWER_STORE)
+        check(version == NEWER_STORE, f"the store upgraded to {version}, not {NEWER_STORE}")
+        v.page.evaluate(STORE_PUT % ('{"/store/param.dat": %s}' % PARAM_3))
+        v.page.reload()
+        wait_for(lambda: v.status(), 10, "a program within 10 s of the reload")
+        shown = (v.status(), v.param(), notice(v))
+        check(shown == ("turtles", b"3", ""), "the page runs (program, param.dat, notice) "
+              f"{shown}, not turtles with 3 and no notice")
+        to_menu(v)
+        race_and_back(v)
+        v.page.evaluate("document.getElementById('setup').click()")
+        run_setup(v)
+        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup again")
+        wait_store(v, {"/store/param.dat": "4"}, "after setup again")
+        check(notice(v) == "", f"after setup again, the notice is {notice(v)!r}")
+
+
 def renderer_cpu_share(browser, seconds):
     """The share of one core the browser's renderers took over the next seconds."""
     def cpu():
@@ -400,26 +437,58 @@ def renderer_cpu_share(browser, seconds):
     return (cpu() - start) / (seconds * 1e9)
 
 
+# Each timer of the page that shows the notice, kept as [its delay, the notice] in
+# window.noticeTimers: one whose callback (with the promises it settles) changes the
+# notice before any other timer runs.
+NOTICE_TIMERS = """
+(() => {
+  const arm = window.setTimeout;
+  const notice = () => {
+    const n = document.getElementById('notice');
+    return n && !n.hidden ? n.textContent : '';
+  };
+  let runs = 0;
+  window.noticeTimers = [];
+  window.setTimeout = function (callback, ms, ...rest) {
+    if (typeof callback !== 'function') return arm.call(this, callback, ms, ...rest);
+    return arm.call(this, function (...given) {
+      const run = ++runs, before = notice();
+      try {
+        return callback.apply(this, given);
+      } finally {
+        arm(() => {
+          const after = notice();
+          if (run === runs && after !== before) window.noticeTimers.push([Number(ms) || 0, after]);
+        }, 0);
+      }
+    }, ms, ...rest);
+  };
+})();
+"""
+
 # Storage the page cannot use, as the page's scripts find it: the notice, and then
-# setup plays, the choice kept for the visit, with the tab idle while setup waits.
+# setup plays, the choice kept for the visit, with the tab idle while setup waits;
+# the timers that showed the notice (a storage that never answers is given up after
+# 3 s, the others are told at once).
 UNUSABLE_STORAGE = [
     ("no indexedDB", "Object.defineProperty(window, 'indexedDB', {value: undefined});",
-     None, NOTICE_REFUSED),
+     None, NOTICE_REFUSED, []),
     ("an open that never answers", "IDBFactory.prototype.open = function () { return {}; };",
-     None, NOTICE_STUCK),
+     None, NOTICE_STUCK, [[3000, NOTICE_STUCK]]),
     ("a quota of one byte", None,
      lambda v: v.page.send("Storage.overrideQuotaForOrigin",
                            {"origin": v.site.url.rstrip("/"), "quotaSize": 1}),
-     NOTICE_FULL),
+     NOTICE_FULL, []),
 ]
 
 
 def case_storage_unusable(args):
     """No indexedDB, an open that never answers, a full storage: within 10 s the page
     says why in one line, setup plays (not spinning while it waits) and the game
-    starts with the choice."""
-    for label, before, prepare, expected in UNUSABLE_STORAGE:
-        with Visit(args, before=before, prepare=prepare) as v:
+    starts with the choice. The open that never answers is given up by a timer of
+    3 s, which shows the notice; the others show it with no timer."""
+    for label, before, prepare, expected, timers in UNUSABLE_STORAGE:
+        with Visit(args, before=NOTICE_TIMERS + (before or ""), prepare=prepare) as v:
             v.wait_screen(screens.first_screen, f"{label}: setup's first screen within 10 s",
                           timeout=10)
             time.sleep(0.5)
@@ -430,12 +499,16 @@ def case_storage_unusable(args):
             check(v.param() == b"4", f"{label}: setup stored {v.param()}, not 4")
             got = wait_for(lambda: notice(v), 5, f"{label}: the notice")
             check(got == expected, f"{label}: the notice is {got!r}")
+            shown_by = v.page.evaluate("window.noticeTimers")
+            check(shown_by == timers, f"{label}: the timers that showed the notice, as "
+                  f"[delay in ms, notice]: {shown_by}, not {timers}")
 
 
 def case_storage_taken(args):
     """The store taken away while the game plays, by clearing the site's data or by
-    another page deleting the database (which the page's open store must not block):
-    the next choice is stored all the same, with no notice."""
+    another page deleting the database or upgrading it past the page's version (which
+    the page's open store must not block): the next choice is stored all the same,
+    with no notice."""
     def clear(v):
         v.page.send("Storage.clearDataForOrigin",
                     {"origin": v.site.url.rstrip("/"), "storageTypes": "indexeddb"})
@@ -449,8 +522,12 @@ def case_storage_taken(args):
           r.onblocked = () => setTimeout(() => resolve('blocked'), 3000);
         })""")
 
+    def upgrade(v):
+        return v.page.evaluate(STORE_UPGRADE % NEWER_STORE)
+
     for label, take, taken in (("site data cleared", clear, "cleared"),
-                               ("database deleted", delete, "deleted")):
+                               ("database deleted", delete, "deleted"),
+                               ("database upgraded by a later build", upgrade, NEWER_STORE)):
         with Visit(args) as v:
             run_setup(v)
             to_menu(v)
@@ -1267,8 +1344,8 @@ def case_engine_missing(args):
 CASES = cases_of(globals())
 # The cases every engine runs; the others drive Chromium's DevTools protocol.
 EVERY_ENGINE = ("first_visit", "menu", "lap", "setup_again", "no_driver", "storage_refused",
-                "storage_damaged", "offline", "update", "update_repaired", "two_copies", "touch",
-                "layout")
+                "storage_damaged", "storage_newer", "offline", "update", "update_repaired",
+                "two_copies", "touch", "layout")
 
 
 def chromium_only(case):

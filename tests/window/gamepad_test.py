@@ -18,7 +18,7 @@ from harness import laps
 from harness.core import check
 from harness.game_tables import CONFIG, CPU_PENTIUM, EXIT, LAPS_DOWN, LAPS_UP, PLAY
 from harness.laps import drive_lap, turtle_pixels
-from harness.pads import A, B, BACK, LEFT, RIGHT, START, UP, Pads, start_with_pads
+from harness.pads import A, B, BACK, LEFT, RIGHT, START, UP, X, Y, Pads, start_with_pads
 from harness.programs import program_main
 from harness.screens import (CREDIT, first_screen, get_ready, inside, laps_digits, laps_seen,
                              menu_shown, racing_on_track_1, second_screen, table_of_times)
@@ -81,6 +81,47 @@ def case_lap_by_pad(args):
             w.wait_screen(menu_shown, "the menu after Start on the table of times")
             time.sleep(0.5)
             check(p.running(), "the program ended after the table of times")
+
+
+# The face buttons on the get-ready screen: (button, its name, whether it is the
+# key there). Start, X and Y are Space; A is the left mouse button, no key.
+GET_READY_BUTTONS = ((A, "A", False), (START, "Start", True), (X, "X", True), (Y, "Y", True))
+
+
+def case_space_buttons(args):
+    """Start, X and Y are each Space, A is no key: on the get-ready screen A leaves it
+    waiting, and each of the others starts the race with the turtle standing where it
+    starts, facing west (the key is the race's first input, and Space neither moves
+    nor turns the turtle, as an arrow would, nor ends the race, as Esc would); B
+    takes each race back to the menu."""
+    with Xvfb() as x, Pads(args) as pads:
+        p, w = start_with_pads(args, x, pads, "turtles", b"4")
+        with p:
+            pads.attach()
+            pads.press(START)
+            w.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
+            time.sleep(0.5)
+            near, standing, waiting = (155, 70), set(), False
+            for button, name, is_key in GET_READY_BUTTONS:
+                if not waiting:
+                    pads.click_at(inside(PLAY))
+                    w.wait_screen(get_ready, "the get-ready screen after A on Play game")
+                pads.press(button)
+                waiting = not is_key
+                if not is_key:
+                    check(get_ready(w.screen()), f"{name} left the get-ready screen")
+                    continue
+                w.wait_screen(racing_on_track_1, f"the race on track 1 after {name}",
+                              view=w.field)
+                seen = {turtle_pixels(f, near) for f in snapshots(w.field, 0.5)}
+                check(len(seen) == 1 and frozenset() not in seen,
+                      f"the turtle moved in the race {name} started, or was not at the start")
+                standing |= seen
+                check(len(standing) == 1, f"the race {name} started has the turtle otherwise "
+                      "than the race Start started")
+                pads.press(B)
+                w.wait_screen(menu_shown, f"the menu after B in the race {name} started")
+                time.sleep(0.5)
 
 
 def case_watched_pad(args):
