@@ -2,6 +2,8 @@
 found on the field's picture between them: the game controller tests drive it in
 the window and in the page."""
 
+import time
+
 from harness.core import wait_for
 from harness.screens import FIELD_COLOURS, track_picture
 
@@ -28,25 +30,50 @@ LAP_OF_TRACK_1 = [("west", 75, RIGHT), ("north", 25, LEFT), ("west", 25, LEFT),
                   ("north", 25, LEFT)]
 
 
+# How far before a corner the robot may turn, at most: a turn that late views and
+# slow taps make it start early still keeps the turtle clear of the walls.
+MOST_LEAD = 12
+
+
 def drive_lap(field, tap):
     """Drives the turtle round track 1, from where the race starts, judging where it
     is by field() (a view of the turtle field): at each corner of the route, three
     taps of a direction (tap(LEFT) or tap(RIGHT), LEFT and RIGHT as the route names
-    them) turn it a right angle. The turtle is looked for on the whole field, the
-    only thing there that is not the track's drawing: however late a view comes, and
-    however far the turtle went meanwhile, it is found."""
+    them) turn it a right angle.
+
+    The turtle is looked for on the whole field, the only thing there that is not the
+    track's drawing, so a view however late finds it. A view is as old as the time
+    since it was asked for, and the turn takes as long as its taps: on a busy machine
+    both grow, and the turtle runs on meanwhile. The robot turns where the turtle
+    will be by then, at the speed it has gone along this side of the route, up to
+    MOST_LEAD pixels before the corner."""
     spot = (155, 70)
+    turn_took = 0.0
     for heading, corner, turn in LAP_OF_TRACK_1:
+        axis = 0 if heading in ("west", "east") else 1
+        ahead = 1 if heading in ("east", "south") else -1
+        side_start = None  # (when, spot) of the first view of this side
+        speed = 0.0  # pixels a second along the heading
+        seen_at = time.monotonic()
+
         def reached():
-            nonlocal spot
+            nonlocal spot, side_start, speed, seen_at
+            asked = time.monotonic()
             pixels = turtle_pixels(field())
             if pixels:
                 spot = (sum(x for x, _ in pixels) // len(pixels),
                         sum(y for _, y in pixels) // len(pixels))
-            col, row = spot
-            return {"west": col <= corner, "east": col >= corner, "north": row <= corner,
-                    "south": row >= corner}[heading]
+                seen_at = asked
+                if side_start is None:
+                    side_start = (asked, spot)
+                elif asked > side_start[0]:
+                    speed = max(0.0, ahead * (spot[axis] - side_start[1][axis]) /
+                                (asked - side_start[0]))
+            lead = min(MOST_LEAD, speed * (time.monotonic() - seen_at + turn_took / 2))
+            return ahead * (spot[axis] - corner) + lead >= 0
 
         wait_for(reached, 30, f"the turtle to reach {corner} heading {heading} (at {spot})")
+        began = time.monotonic()
         for _ in range(3):
             tap(turn)
+        turn_took = time.monotonic() - began

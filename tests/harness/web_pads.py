@@ -89,10 +89,9 @@ class ScriptedPads(StickHand):
         time.sleep(0.3)
 
     def tap(self, b, n=0):
+        """As short a press as the page can see: down for one read, up for the next."""
         self.read_since(self.button(b, True, n))
-        time.sleep(0.04)
         self.read_since(self.button(b, False, n))
-        time.sleep(0.04)
 
     def axis(self, a, value, n=0):
         self.call(f"axis({n}, {a}, {value})")
