@@ -89,7 +89,9 @@ def to_waiting_menu(page):
     page.click(screens.inside(tables.CONFIG))
     wait_for(lambda: screens.second_screen(page.screen()), 15, "setup's second screen")
     page.click(screens.inside(tables.CPU_486))
-    time.sleep(1.5)
+    # The game takes keys once its host has started, a while after the page names it.
+    wait_for(lambda: page.evaluate("document.getElementById('status').textContent === "
+                                   "'turtles' && Module.programRunning()"), 15, "the game")
     page.key("space")
     wait_for(lambda: screens.menu_shown(page.screen()), 20, "the menu")
 

@@ -25,7 +25,7 @@ from harness.screens import (first_screen, get_ready, inside, laps_digits, laps_
                              menu_shown, racing_on_track_1, second_screen, table_of_times)
 from harness.web_pads import (A, B, LEFT, LEFT_X, RIGHT, SCRIPTED_PADS, START, UP, X,
                                ScriptedPads)
-from page_test import TABLET, Visit, pad_key, run_setup
+from page_test import TABLET, Visit, pad_key, run_setup, wait_program
 
 NOTICE = ("Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, "
           "the D-pad steers")
@@ -71,7 +71,7 @@ def case_play_by_pad(args):
         pads.click_at(inside(CONFIG))
         v.wait_screen(second_screen, "setup's second screen after A on Config")
         pads.click_at(inside(CPU_386))
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_program(v, "turtles", 15, "turtles after setup")
         check(v.param() == b"3", f"setup stored {v.param()}, not 3")
         pads.at = None  # the game starts with the pointer of its own
         time.sleep(0.5)
@@ -110,7 +110,7 @@ def case_pads_come_and_go(args):
     with Visit(args, before=SCRIPTED_PADS) as v:
         pads = ScriptedPads(v.page)
         run_setup(v, CPU_386)
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_program(v, "turtles", 15, "turtles after setup")
         time.sleep(0.5)
         pads.plug(0, "")
         check(notice(v) == NOTICE + UNMAPPED, f"for a pad of no standard layout the notice is "
@@ -178,7 +178,7 @@ def case_touch_arrows(args):
         v.page.tap_screen(inside(CONFIG))
         v.wait_screen(second_screen, "setup's second screen")
         v.page.tap_screen(inside(CPU_386))
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_program(v, "turtles", 15, "turtles after setup")
         wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
         time.sleep(0.5)
         pad_key(v, "Space")

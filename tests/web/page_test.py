@@ -164,6 +164,14 @@ def text_shown(t, text):
     return underline == {True} and rest == {False}
 
 
+def wait_program(v, name, timeout, what):
+    """Waits until the page runs the program name and its host takes input. The page
+    names the program before the module has started it, and what comes between the
+    two is no program's input: a key pressed then is not kept."""
+    wait_for(lambda: v.status() == name and v.page.evaluate(
+        "!!(window.Module && Module.programRunning && Module.programRunning())"), timeout, what)
+
+
 def run_setup(v, box=tables.CPU_486):
     """Setup's two screens: Config, then a processor box."""
     v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
@@ -175,11 +183,19 @@ def run_setup(v, box=tables.CPU_486):
 
 def to_menu(v):
     """turtles, its intro ended by a key: waits for the menu and its redraw."""
-    wait_for(lambda: v.status() == "turtles", 15, "turtles to start")
+    wait_program(v, "turtles", 15, "turtles to start")
     v.page.mouse("mouseMoved", 620, 20)
     time.sleep(0.5)
     v.page.key("space")
-    v.wait_screen(screens.menu_shown, "the menu after a key in the intro", timeout=20)
+    try:
+        v.wait_screen(screens.menu_shown, "the menu after a key in the intro", timeout=20)
+    except Failure as failure:
+        before = v.page.screen()
+        time.sleep(1)
+        after = v.page.screen()
+        still = all(before(x, y) == after(x, y) for x in range(0, 640, 8) for y in range(0, 480, 8))
+        raise Failure(f"{failure}: the screen " + ("stands still, the key not taken" if still else
+                                                  "still changes, the intro running late"))
     time.sleep(0.5)
 
 
@@ -194,7 +210,7 @@ def case_first_visit(args):
     with Visit(args) as v:
         check(v.param() is None, "a first visit found a param.dat")
         run_setup(v)
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_program(v, "turtles", 15, "turtles after setup")
         check(v.param() == b"4", f"setup stored {v.param()}, not 4")
         to_menu(v)
         wrong = menu_wrong(v.page.screen())
@@ -259,7 +275,7 @@ def case_setup_again(args):
         to_menu(v)
         v.page.evaluate("document.getElementById('setup').click()")
         run_setup(v, tables.CPU_386)
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup again")
+        wait_program(v, "turtles", 15, "turtles after setup again")
         check(v.param() == b"3", f"setup stored {v.param()}, not 3")
         to_menu(v)
 
@@ -284,7 +300,7 @@ def case_storage_refused(args):
             " return n.hidden ? '' : n.textContent; })()"), 15, "the storage notice")
         check(notice == NOTICE_REFUSED, f"the notice is {notice!r}")
         run_setup(v)
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_program(v, "turtles", 15, "turtles after setup")
         check(v.param() == b"4", f"setup stored {v.param()}, not 4")
         to_menu(v)
         check(not menu_wrong(v.page.screen()), "the menu with the storage refused")
@@ -389,7 +405,7 @@ def case_storage_damaged(args):
             wait_store(v, left, f"{label}: after the page looked")
             if program == "setup":
                 run_setup(v)
-                wait_for(lambda: v.status() == "turtles", 15, f"{label}: turtles after setup")
+                wait_program(v, "turtles", 15, f"{label}: turtles after setup")
                 wait_store(v, {"/store/param.dat": "4"}, f"{label}: after setup")
             v.page.reload()
             wait_for(lambda: v.status(), 10, f"{label}: a program after a reload")
@@ -415,7 +431,7 @@ def case_storage_newer(args):
         race_and_back(v)
         v.page.evaluate("document.getElementById('setup').click()")
         run_setup(v)
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup again")
+        wait_program(v, "turtles", 15, "turtles after setup again")
         wait_store(v, {"/store/param.dat": "4"}, "after setup again")
         check(notice(v) == "", f"after setup again, the notice is {notice(v)!r}")
 
@@ -495,7 +511,7 @@ def case_storage_unusable(args):
             share = renderer_cpu_share(v.browser, 2)
             check(share < 0.2, f"{label}: the tab takes {share:.0%} of a core while setup waits")
             run_setup(v)
-            wait_for(lambda: v.status() == "turtles", 10, f"{label}: turtles after setup")
+            wait_program(v, "turtles", 10, f"{label}: turtles after setup")
             check(v.param() == b"4", f"{label}: setup stored {v.param()}, not 4")
             got = wait_for(lambda: notice(v), 5, f"{label}: the notice")
             check(got == expected, f"{label}: the notice is {got!r}")
@@ -536,7 +552,7 @@ def case_storage_taken(args):
             check(result == taken, f"{label}: the store was {result}, not {taken}")
             v.page.evaluate("document.getElementById('setup').click()")
             run_setup(v, tables.CPU_386)
-            wait_for(lambda: v.status() == "turtles", 10, f"{label}: turtles after setup again")
+            wait_program(v, "turtles", 10, f"{label}: turtles after setup again")
             wait_store(v, {"/store/param.dat": "3"}, f"{label}: after setup again")
             check(notice(v) == "", f"{label}: the notice is {notice(v)!r}")
 
@@ -569,7 +585,7 @@ def case_two_tabs(args):
         v.page.send("Page.bringToFront")
         v.page.evaluate("document.getElementById('setup').click()")
         run_setup(v)  # tab A: " 486" again
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup again in tab A")
+        wait_program(v, "turtles", 15, "turtles after setup again in tab A")
         wait_store(v, {"/store/param.dat": "4"}, "after tab A chose 486 again")
 
 
@@ -640,7 +656,7 @@ def case_offline(args):
                               ".then(() => 'reached', () => 'offline')") == "offline",
               "the network is still there")
         v.page.reload()
-        wait_for(lambda: v.status() == "turtles", 15, "the game to start offline")
+        wait_program(v, "turtles", 15, "the game to start offline")
         check(v.param() == b"4", f"offline, param.dat is {v.param()}, not 4")
         to_menu(v)
         wrong = menu_wrong(v.page.screen())
@@ -648,7 +664,7 @@ def case_offline(args):
         race_and_back(v)
         v.page.evaluate("document.getElementById('setup').click()")
         run_setup(v, tables.CPU_386)
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup offline")
+        wait_program(v, "turtles", 15, "turtles after setup offline")
         check(v.param() == b"3", f"setup offline stored {v.param()}, not 3")
 
 
@@ -774,7 +790,7 @@ def case_update_repaired(args):
         check(got == UNKEPT_UPDATE, f"the page says {got!r}")
         check(shown(v, "update") == "" and v.page.evaluate("document.body.dataset.build") == old,
               "the page offers a broken build")
-        wait_for(lambda: v.status() == "turtles", 15, "the game of the old build")
+        wait_program(v, "turtles", 15, "the game of the old build")
 
         fixed = os.path.join(v.folder, "page.css")
         with open(fixed, "rb") as f:
@@ -816,7 +832,7 @@ def case_two_copies(args):
                 v.page.open(v.site.url + path)
             if not builds:
                 run_setup(v)
-            wait_for(lambda: v.status() == "turtles", 15, f"the game of {path}")
+            wait_program(v, "turtles", 15, f"the game of {path}")
             builds.append(wait_kept(v, v.site.url + path))
         kept = sorted(v.page.evaluate("caches.keys()"))
         want = sorted(f"turtles-{b}@{v.site.url}{p}" for b, p in zip(builds, COPIES))
@@ -825,7 +841,7 @@ def case_two_copies(args):
         v.page.offline()
         for build, path in zip(builds, COPIES):
             v.page.open(v.site.url + path)
-            wait_for(lambda: v.status() == "turtles", 15, f"the game of {path} offline")
+            wait_program(v, "turtles", 15, f"the game of {path} offline")
             got = v.page.evaluate("document.body.dataset.build")
             check(got == build, f"offline, {path} is build {got}, not {build}")
             check(v.page.evaluate(NEW_RULE_APPLIED) == (path != COPIES[0]),
@@ -875,7 +891,7 @@ def case_touch(args):
         v.page.tap_screen(screens.inside(tables.CONFIG))
         v.wait_screen(screens.second_screen, "setup's second screen")
         v.page.tap_screen(screens.inside(tables.CPU_486))
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_program(v, "turtles", 15, "turtles after setup")
         check(v.param() == b"4", f"setup stored {v.param()}, not 4")
         wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
         time.sleep(0.5)
@@ -919,7 +935,7 @@ def case_touch_context_lost(args):
         v.page.tap_screen(screens.inside(tables.CONFIG))
         v.wait_screen(screens.second_screen, "setup's second screen")
         v.page.tap_screen(screens.inside(tables.CPU_486))
-        wait_for(lambda: v.status() == "turtles", 15, "turtles after setup")
+        wait_program(v, "turtles", 15, "turtles after setup")
         wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
         time.sleep(0.5)
         pad_key(v, "Space")
@@ -1223,7 +1239,7 @@ def pictures(args, path):
     program ends with."""
     with Visit(args, query=f"?present={path}") as v:
         run_setup(v, tables.CPU_386)  # profile "3": a lap in half a minute
-        wait_for(lambda: v.status() == "turtles", 15, "turtles to start")
+        wait_program(v, "turtles", 15, "turtles to start")
         time.sleep(1)
         check_picture(v, "the intro", sizes=("2x", "fractional"))
         check(v.page.evaluate("Module.presentPath()") == path,
