@@ -76,7 +76,7 @@ def case_play_by_pad(args):
         pads.at = None  # the game starts with the pointer of its own
         time.sleep(0.5)
         pads.press(START)
-        v.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
+        v.wait_drawn(menu_shown, "the menu after Start in the intro")
         time.sleep(0.5)
         for _ in range(2):
             pads.click_at(inside(LAPS_DOWN))
@@ -118,7 +118,7 @@ def case_pads_come_and_go(args):
         pads.plug(1)
         check(notice(v) == NOTICE + UNMAPPED, "a second pad changed the notice")
         pads.press(START, 0)
-        v.wait_screen(menu_shown, "the menu after button 9 of the unmapped pad", timeout=20)
+        v.wait_drawn(menu_shown, "the menu after button 9 of the unmapped pad")
         time.sleep(0.5)
         before = frozenset(laps_digits(v.page.screen()))
         pads.point_at(inside(LAPS_UP), 1)

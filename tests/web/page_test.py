@@ -121,6 +121,29 @@ class Visit:
         view = view or self.page.screen
         return wait_for(lambda: predicate(view()), timeout, what)
 
+    def wait_drawn(self, predicate, what, still=5, most=60):
+        """Waits for the screen to satisfy predicate while the program draws on
+        towards it: it fails once the picture has stood still for still seconds
+        without it, or after most seconds. A busy machine slows a program's
+        drawing, and how long the drawing takes is the bench's to judge; a program
+        that stopped is caught as soon as it has stood still that long."""
+        end = time.monotonic() + most
+        last, changed = None, time.monotonic()
+        while True:
+            screen = self.page.screen()
+            if predicate(screen):
+                return
+            now = time.monotonic()
+            picture = bytes(c for y in range(0, 480, 2) for x in range(0, 640, 2)
+                            for c in screen(x, y))
+            if picture != last:
+                last, changed = picture, now
+            if now - changed >= still:
+                raise Failure(f"{what}: the screen stood still for {still} s without it")
+            if now >= end:
+                raise Failure(f"{what}: not drawn within {most} s, the screen still changing")
+            time.sleep(0.05)
+
     def close(self):
         errors = self.page.errors()
         self.page.close()
@@ -187,15 +210,7 @@ def to_menu(v):
     v.page.mouse("mouseMoved", 620, 20)
     time.sleep(0.5)
     v.page.key("space")
-    try:
-        v.wait_screen(screens.menu_shown, "the menu after a key in the intro", timeout=20)
-    except Failure as failure:
-        before = v.page.screen()
-        time.sleep(1)
-        after = v.page.screen()
-        still = all(before(x, y) == after(x, y) for x in range(0, 640, 8) for y in range(0, 480, 8))
-        raise Failure(f"{failure}: the screen " + ("stands still, the key not taken" if still else
-                                                  "still changes, the intro running late"))
+    v.wait_drawn(screens.menu_shown, "the menu after a key in the intro")
     time.sleep(0.5)
 
 
