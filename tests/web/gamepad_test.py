@@ -85,7 +85,7 @@ def case_play_by_pad(args):
         pads.press(UP)
         v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
         drive_lap(v.page.field, lambda turn: pads.tap(LEFT if turn == laps.LEFT else RIGHT))
-        v.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+        v.wait_drawn(table_of_times, "the table of times after the lap")
         pads.press(START)
         v.wait_screen(menu_shown, "the menu after Start on the table of times")
         time.sleep(0.5)
