@@ -144,6 +144,22 @@ class Visit:
                 raise Failure(f"{what}: not drawn within {most} s, the screen still changing")
             time.sleep(0.05)
 
+    def wait_still(self, what, still=0.5, timeout=15):
+        """Waits for the picture to stand still for still seconds: the program has
+        drawn what it draws and waits."""
+        last, since, end = None, time.monotonic(), time.monotonic() + timeout
+        while True:
+            screen = self.page.screen()
+            picture = bytes(c for y in range(0, 480, 2) for x in range(0, 640, 2)
+                            for c in screen(x, y))
+            now = time.monotonic()
+            if picture != last:
+                last, since = picture, now
+            elif now - since >= still:
+                return
+            check(now < end, f"timed out after {timeout} s waiting for {what} to stand still")
+            time.sleep(0.05)
+
     def close(self):
         errors = self.page.errors()
         self.page.close()
@@ -522,7 +538,7 @@ def case_storage_unusable(args):
         with Visit(args, before=NOTICE_TIMERS + (before or ""), prepare=prepare) as v:
             v.wait_screen(screens.first_screen, f"{label}: setup's first screen within 10 s",
                           timeout=10)
-            time.sleep(0.5)
+            v.wait_still(f"{label}: setup's first screen")
             share = renderer_cpu_share(v.browser, 2)
             check(share < 0.2, f"{label}: the tab takes {share:.0%} of a core while setup waits")
             run_setup(v)
