@@ -268,8 +268,7 @@ def case_menu(args):
         to_menu(v)
         for track in (1, 2):
             if track > 1:
-                v.page.click(screens.inside(tables.TRACK_UP))
-                time.sleep(0.45)
+                step_menu(v, tables.TRACK_UP, screens.track_name, "the menu with track 2")
             v.page.click(screens.inside(tables.INFO))
             last = []
 
@@ -283,10 +282,8 @@ def case_menu(args):
                 raise Failure(f"the preview is not track {track}: {len(last)} field pixels "
                               f"differ, for example (pixel, got, expected) {last[:5]}")
             v.page.key("space")
-            v.wait_screen(screens.menu_shown, f"the menu after the preview of track {track}")
-            time.sleep(0.5)
-        v.page.click(screens.inside(tables.TRACK_DOWN))  # back to track 1
-        time.sleep(0.45)
+            v.wait_drawn(screens.menu_shown, f"the menu after the preview of track {track}")
+        step_menu(v, tables.TRACK_DOWN, screens.track_name, "the menu with track 1 again")
         v.page.click(screens.inside(tables.PLAY))
         v.wait_screen(screens.get_ready, "the get-ready screen")
         time.sleep(0.3)
@@ -1235,15 +1232,21 @@ def drive_lap(v):
     laps.drive_lap(v.page.field, lambda turn: v.page.key("Left" if turn == laps.LEFT else "Right"))
 
 
+def step_menu(v, button, reading, what):
+    """A click of one of the menu's steppers, once the menu stands still (a menu
+    being drawn again takes no click): the reading of the screen it changes is
+    waited for to change, and the menu drawn again to stand still."""
+    v.wait_still("the menu")
+    before = reading(v.page.screen())
+    v.page.click(screens.inside(button))
+    v.wait_drawn(lambda s: screens.menu_shown(s) and reading(s) != before, what)
+    v.wait_still(what)
+
+
 def one_lap(v):
     """Laps down from 3 to 1, each step seen drawn on the menu."""
     for laps in (2, 1):
-        time.sleep(0.5)
-        before = screens.laps_digits(v.page.screen())
-        v.page.click(screens.inside(tables.LAPS_DOWN))
-        v.wait_screen(lambda s: screens.menu_shown(s) and screens.laps_digits(s) != before,
-                      f"the menu with {laps} laps")
-    time.sleep(0.5)
+        step_menu(v, tables.LAPS_DOWN, screens.laps_digits, f"the menu with {laps} laps")
 
 
 def case_lap(args):
