@@ -41,9 +41,7 @@ def case_turtles_by_pad(args):
         with p:
             pads.attach()
             time.sleep(0.5)
-            pads.press(START)
-            w.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
-            time.sleep(0.5)
+            menu_by_start(pads, w)
             for abandon in (B, BACK):
                 pads.click_at(inside(PLAY))
                 w.wait_screen(get_ready, "the get-ready screen after A on Play game")
@@ -58,6 +56,13 @@ def case_turtles_by_pad(args):
             check(got == (0, CREDIT, ""), f"after Exit: (exit code, stdout, stderr) {got}")
 
 
+def menu_by_start(pads, w):
+    """Start in the intro: the menu, drawn whole."""
+    pads.press(START)
+    w.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
+    time.sleep(0.5)
+
+
 def case_lap_by_pad(args):
     """By pad alone, at the 386's pace: Laps - twice for one lap, Play game, the D-pad
     drives the turtle round track 1 and over the finish line; the table of times
@@ -66,9 +71,7 @@ def case_lap_by_pad(args):
         p, w = start_with_pads(args, x, pads, "turtles", b"3")
         with p:
             pads.attach()
-            pads.press(START)
-            w.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
-            time.sleep(0.5)
+            menu_by_start(pads, w)
             for _ in range(2):
                 pads.click_at(inside(LAPS_DOWN))
             pads.click_at(inside(PLAY))
@@ -98,9 +101,7 @@ def case_space_buttons(args):
         p, w = start_with_pads(args, x, pads, "turtles", b"4")
         with p:
             pads.attach()
-            pads.press(START)
-            w.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
-            time.sleep(0.5)
+            menu_by_start(pads, w)
             near, standing, waiting = (155, 70), set(), False
             for button, name, is_key in GET_READY_BUTTONS:
                 if not waiting:
@@ -132,9 +133,7 @@ def case_watched_pad(args):
         p, w = start_with_pads(args, x, pads, "turtles", b"4")
         with p:
             pads.attach(node=True)
-            pads.press(START)
-            w.wait_screen(menu_shown, "the menu after Start in the intro", timeout=20)
-            time.sleep(0.5)
+            menu_by_start(pads, w)
             pads.point_at(inside(LAPS_UP))
             shown = [frozenset(laps_digits(w.screen()))]
             for n in range(1, 6):
