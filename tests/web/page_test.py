@@ -64,6 +64,12 @@ def script_in_copy(folder, source):
         f.write(html.replace("<head>", "<head>\n<script>" + source + "</script>", 1))
 
 
+def picture_of(screen):
+    """The screen's colours on every other row and column: what tells one picture
+    from the next, a row or column of pixels drawn included."""
+    return bytes(c for y in range(0, 480, 2) for x in range(0, 640, 2) for c in screen(x, y))
+
+
 class Visit:
     """A copy of the site served on loopback and a fresh browser of the engine on it."""
 
@@ -134,8 +140,7 @@ class Visit:
             if predicate(screen):
                 return
             now = time.monotonic()
-            picture = bytes(c for y in range(0, 480, 2) for x in range(0, 640, 2)
-                            for c in screen(x, y))
+            picture = picture_of(screen)
             if picture != last:
                 last, changed = picture, now
             if now - changed >= still:
@@ -150,8 +155,7 @@ class Visit:
         last, since, end = None, time.monotonic(), time.monotonic() + timeout
         while True:
             screen = self.page.screen()
-            picture = bytes(c for y in range(0, 480, 2) for x in range(0, 640, 2)
-                            for c in screen(x, y))
+            picture = picture_of(screen)
             now = time.monotonic()
             if picture != last:
                 last, since = picture, now
