@@ -3,7 +3,7 @@
 #include <cassert>
 #include <string>
 
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "platform/observer.h"
 #include "platform/picture.h"
 #include "platform/program.h"

@@ -7,13 +7,13 @@
 #include <functional>
 #include <string_view>
 
-#include "core/gamepad.h"
-#include "core/graphics.h"
-#include "core/keybuffer.h"
-#include "core/mouse_driver.h"
-#include "core/scheduler.h"
-#include "core/text_screen.h"
-#include "core/turtle.h"
+#include "core/input/gamepad.h"
+#include "core/video/graphics.h"
+#include "core/input/keybuffer.h"
+#include "core/input/mouse_driver.h"
+#include "core/time/scheduler.h"
+#include "core/video/text_screen.h"
+#include "core/field/turtle.h"
 #include "platform/host.h"
 
 namespace platform {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/font_format.h"
+#include "core/video/font_format.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the built-in console fonts in code page 437 order: platform/core/font_8x8.inc
-(the graphics screen's 8x8 font) and platform/core/font_8x16.inc (the text screen's).
+"""Writes the built-in console fonts in code page 437 order: platform/core/video/font_8x8.inc
+(the graphics screen's 8x8 font) and platform/core/video/font_8x16.inc (the text screen's).
 
 Run once by hand; its output is committed. The glyphs come from Debian's
 console-setup-linux (Uni2-VGA8.psf.gz and Uni2-VGA16.psf.gz), whose copyright file
@@ -79,10 +79,10 @@ def write_font(out_path, height, names):
             out.write("{" + ", ".join(f"0x{b:02x}" for b in rows) + f"}},  // {code}\n")
 
 
-def main(core_dir):
+def main(folder):
     for height, names in FONTS:
-        write_font(os.path.join(core_dir, f"font_8x{height}.inc"), height, names)
+        write_font(os.path.join(folder, f"font_8x{height}.inc"), height, names)
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "platform/core")
+    main(sys.argv[1] if len(sys.argv) > 1 else "platform/core/video")

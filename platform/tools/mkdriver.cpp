@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "core/driver_file.h"
+#include "core/video/driver_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

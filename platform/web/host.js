@@ -1,7 +1,7 @@
 // The browser side of the web host (web_host.cpp): the input queue, the canvas
 // as the PC's monitor, the text output, and the written files (param.dat) in
 // the browser's storage (IndexedDB).
-// The page (web/page.js) gives Module.canvas and Module.stage, the element the
+// The page (page/page.js) gives Module.canvas and Module.stage, the element the
 // canvas is centred in, before the module starts.
 
 mergeInto(LibraryManager.library, {
@@ -626,7 +626,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // --- Gamepads: the Gamepad API's pads in its standard layout, handed to the
-  // core as they change (the core maps them: platform/core/gamepad.h). While a
+  // core as they change (the core maps them: platform/core/input/gamepad.h). While a
   // pad is connected the pads are read by a timer: at the rate of animation
   // frames while they change, and half as often once they have been still for
   // a second (a loop of animation frames with nothing to draw kept Chromium's
@@ -647,7 +647,7 @@ mergeInto(LibraryManager.library, {
            'the D-pad steers',
     unmapped: ' (this pad has no standard layout: its buttons are used by their numbers)',
 
-    // The touch screen's key pad (web/pad.js): its arrows are a D-pad of their
+    // The touch screen's key pad (page/pad.js): its arrows are a D-pad of their
     // own, so that a held arrow repeats by the core's one rule. code: the
     // arrow's KeyboardEvent.code.
     arrows: {ArrowUp: 12, ArrowDown: 13, ArrowLeft: 14, ArrowRight: 15},

@@ -1,7 +1,7 @@
 // Game controllers through SDL's GameController API and its own database of
 // controllers: any number, connected and disconnected at any moment, their
 // buttons and sticks handed to the core in the standard layout (the core maps
-// them, platform/core/gamepad.h).
+// them, platform/core/input/gamepad.h).
 //
 // SDL gives no descriptor to wait on for a controller. Where SDL names a
 // controller's device node (an evdev node on Linux), the node is opened once

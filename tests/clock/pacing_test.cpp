@@ -6,7 +6,7 @@
 #include <numeric>
 #include <vector>
 
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "core/machine.h"
 #include "game_dir.h"
 #include "headless/headless_host.h"

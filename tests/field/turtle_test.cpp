@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "core/machine.h"
 #include "platform/picture.h"
 #include "headless/headless_host.h"

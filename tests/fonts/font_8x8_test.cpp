@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "core/font.h"
+#include "core/video/font.h"
 
 namespace {
 

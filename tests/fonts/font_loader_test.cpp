@@ -6,7 +6,7 @@
 #include <functional>
 #include <iterator>
 
-#include "core/font_format.h"
+#include "core/video/font_format.h"
 #include "font_test_support.h"
 
 namespace {

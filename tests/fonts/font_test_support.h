@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/font.h"
-#include "core/raster.h"
+#include "core/video/font.h"
+#include "core/video/raster.h"
 
 namespace font_test {
 

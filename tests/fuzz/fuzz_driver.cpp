@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "core/driver_file.h"
+#include "core/video/driver_file.h"
 
 namespace {
 

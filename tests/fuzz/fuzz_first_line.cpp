@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/first_line.h"
+#include "core/dos/first_line.h"
 
 namespace {
 

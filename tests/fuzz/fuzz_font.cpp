@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "core/font.h"
+#include "core/video/font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto font = platform::parse_stroke_font(std::span(data, size));

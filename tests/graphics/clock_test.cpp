@@ -2,7 +2,7 @@
 // where the clock runs exactly as charged.
 #include "platform/clock.h"
 
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "screen_fixture.h"
 
 namespace graphics_test {

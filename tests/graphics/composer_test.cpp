@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/field.h"
-#include "core/composer.h"
+#include "core/video/composer.h"
 #include "platform/picture.h"
 #include "platform/interrupt.h"
 #include "screen_fixture.h"

@@ -1,6 +1,6 @@
 // The driver file: what the build writes, and that the loader takes nothing
 // else.
-#include "core/driver_file.h"
+#include "core/video/driver_file.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/driver_file.h"
+#include "core/video/driver_file.h"
 #include "screen_fixture.h"
 
 namespace graphics_test {

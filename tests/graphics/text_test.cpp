@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/costs.h"
-#include "core/raster.h"
+#include "core/time/costs.h"
+#include "core/video/raster.h"
 #include "screen_fixture.h"
 
 namespace graphics_test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/gamepad.h"
+#include "core/input/gamepad.h"
 #include "core/machine.h"
 #include "headless/headless_host.h"
 #include "mouse2/mouse2.h"

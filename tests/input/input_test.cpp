@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "core/machine.h"
 #include "headless/headless_host.h"
 #include "mouse2/mouse2.h"

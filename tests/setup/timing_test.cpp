@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "setup_run.h"
 
 namespace setup_test {

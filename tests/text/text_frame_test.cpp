@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/colours.h"
+#include "core/video/colours.h"
 #include "core/machine.h"
 #include "headless/headless_host.h"
 #include "platform/clock.h"

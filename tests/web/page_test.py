@@ -623,7 +623,7 @@ def case_two_tabs(args):
 
 # --- installed and offline
 
-WEB_SOURCES = os.path.join(HERE, "..", "..", "web")
+WEB_SOURCES = os.path.join(HERE, "..", "..", "page")
 
 
 def wait_kept(v, scope=None):

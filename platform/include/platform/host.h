@@ -97,7 +97,7 @@ void picture_lost(Machine& m);
 // Game controllers, in the standard layout: the buttons and axes as the
 // browser's Gamepad API numbers them in its "standard" mapping, which SDL's
 // GameController names one for one. The core maps them to keys, the pointer
-// and the left button (platform/core/gamepad.h). pad: any number the host
+// and the left button (platform/core/input/gamepad.h). pad: any number the host
 // keeps for one connected pad.
 enum PadButton : int {
   kPadA, kPadB, kPadX, kPadY, kPadLeftShoulder, kPadRightShoulder, kPadLeftTrigger,

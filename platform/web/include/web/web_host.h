@@ -17,7 +17,7 @@
 // whenever it sleeps, so a frame is presented at most once per animation frame.
 // Printable keys outside ASCII are dropped. One program at a time.
 // Dependencies: Emscripten (Asyncify, IDBFS) and the page's script
-// (web/page.js), which provides the canvas and its stage and runs the programs.
+// (page/page.js), which provides the canvas and its stage and runs the programs.
 #pragma once
 
 #include <cstdint>

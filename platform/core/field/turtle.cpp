@@ -1,4 +1,4 @@
-#include "core/turtle.h"
+#include "core/field/turtle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <numbers>
 
-#include "core/colours.h"
-#include "core/raster.h"
+#include "core/video/colours.h"
+#include "core/video/raster.h"
 
 namespace platform {
 

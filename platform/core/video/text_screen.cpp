@@ -1,4 +1,4 @@
-#include "core/text_screen.h"
+#include "core/video/text_screen.h"
 
 #include <algorithm>
 #include <string>

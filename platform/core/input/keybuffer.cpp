@@ -1,4 +1,4 @@
-#include "core/keybuffer.h"
+#include "core/input/keybuffer.h"
 
 namespace platform {
 

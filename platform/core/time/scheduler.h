@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "core/composer.h"
+#include "core/video/composer.h"
 #include "platform/host.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // The turtle field's services: costs, the monitor, and the turtle's pause.
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "core/machine.h"
 #include "platform/field.h"
 

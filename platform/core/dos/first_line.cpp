@@ -1,4 +1,4 @@
-#include "core/first_line.h"
+#include "core/dos/first_line.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 // the graphics screen, as a VGA monitor does, so the frame keeps its 640x400.
 #include <cstdint>
 
-#include "core/colours.h"
-#include "core/text_screen.h"
+#include "core/video/colours.h"
+#include "core/video/text_screen.h"
 
 namespace platform {
 
@@ -15,7 +15,7 @@ constexpr int kCellWidth = 8, kCellHeight = 16;
 constexpr int kCursorTop = 13, kCursorBottom = 14;
 
 constexpr std::uint8_t kGlyphs8x16[256][kCellHeight] = {
-#include "core/font_8x16.inc"
+#include "core/video/font_8x16.inc"
 };
 
 void put(std::uint8_t* p, Rgb c) {

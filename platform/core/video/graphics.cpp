@@ -1,12 +1,12 @@
-#include "core/graphics.h"
+#include "core/video/graphics.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <vector>
 
-#include "core/driver_file.h"
-#include "core/raster.h"
+#include "core/video/driver_file.h"
+#include "core/video/raster.h"
 #include "platform/screen.h"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "core/font.h"
+#include "core/video/font.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "core/font_format.h"
+#include "core/video/font_format.h"
 
 namespace platform {
 
@@ -72,7 +72,7 @@ std::int8_t s8(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 constexpr std::uint8_t kGlyphs8x8[256][8] = {
-#include "core/font_8x8.inc"
+#include "core/video/font_8x8.inc"
 };
 
 }  // namespace

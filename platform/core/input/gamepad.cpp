@@ -1,4 +1,4 @@
-#include "core/gamepad.h"
+#include "core/input/gamepad.h"
 
 #include <algorithm>
 #include <cmath>

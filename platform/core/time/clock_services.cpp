@@ -1,5 +1,5 @@
 // DELAY and the time-of-day clock.
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "core/machine.h"
 #include "platform/clock.h"
 

@@ -1,6 +1,6 @@
-// The frame composer (core/composer.h, platform/picture.h); the text screen's
+// The frame composer (core/video/composer.h, platform/picture.h); the text screen's
 // glyphs are compose_text.cpp's.
-#include "core/composer.h"
+#include "core/video/composer.h"
 
 #include <algorithm>
 #include <array>

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "core/bitmap.h"
+#include "core/video/bitmap.h"
 
 namespace platform {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/bitmap.h"
-#include "core/font.h"
+#include "core/video/bitmap.h"
+#include "core/video/font.h"
 
 namespace platform {
 

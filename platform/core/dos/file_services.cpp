@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/costs.h"
-#include "core/first_line.h"
+#include "core/time/costs.h"
+#include "core/dos/first_line.h"
 #include "core/machine.h"
 #include "platform/files.h"
 #include "platform/program.h"

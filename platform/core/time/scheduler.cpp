@@ -1,8 +1,8 @@
-#include "core/scheduler.h"
+#include "core/time/scheduler.h"
 
 #include <algorithm>
 
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "core/machine.h"
 #include "platform/observer.h"
 #include "platform/picture.h"

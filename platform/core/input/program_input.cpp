@@ -1,5 +1,5 @@
 // The keyboard services and the interrupt call to the mouse driver.
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "core/machine.h"
 #include "platform/interrupt.h"
 #include "platform/keyboard.h"

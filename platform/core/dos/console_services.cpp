@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "core/machine.h"
 #include "platform/console.h"
 

@@ -1,4 +1,4 @@
-#include "core/mouse_driver.h"
+#include "core/input/mouse_driver.h"
 
 #include <algorithm>
 

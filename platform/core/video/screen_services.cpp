@@ -2,7 +2,7 @@
 // and charges the call and the pixels it wrote to the clock.
 #include <string>
 
-#include "core/costs.h"
+#include "core/time/costs.h"
 #include "core/machine.h"
 #include "platform/observer.h"
 #include "platform/screen.h"

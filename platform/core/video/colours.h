@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "core/bitmap.h"
+#include "core/video/bitmap.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "core/driver_file.h"
+#include "core/video/driver_file.h"
 
 #include <algorithm>
 
-#include "core/colours.h"
+#include "core/video/colours.h"
 
 namespace platform {
 

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/bitmap.h"
+#include "core/video/bitmap.h"
 
 namespace platform {
 
