@@ -12,9 +12,6 @@
 namespace platform {
 
 namespace {
-// The picture's own size, of which the window's first size is a multiple.
-constexpr int kWidth = 640, kHeight = 480;
-
 int texture_width(SDL_Texture* t) {
   int w = 0;
   SDL_QueryTexture(t, nullptr, nullptr, &w, nullptr);
@@ -59,24 +56,32 @@ Uint8 mix(Uint8 a, Uint8 b, int w) {
 }
 }  // namespace
 
-WindowHost::Screen::Screen(const WindowLook& look) {
-  SDL_Rect desk{0, 0, kWidth, kHeight};
-  if (SDL_GetDisplayUsableBounds(0, &desk) != 0) SDL_GetDisplayBounds(0, &desk);
-  const int scale = std::max(1, std::min(desk.w / kWidth, desk.h / kHeight));
+std::vector<window::Area> WindowHost::Screen::screens() {
+  std::vector<window::Area> areas;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
+    areas.push_back({r.x, r.y, r.w, r.h});
+  }
+  return areas;
+}
+
+WindowHost::Screen::Screen(const WindowLook& look, const window::Placement& placed)
+    : windowed_(placed.window) {
   // A renderer named in the environment is used as named; otherwise GL where a
   // graphics processor runs it, else the window's surface.
   const char* named = std::getenv("SDL_RENDER_DRIVER");
   use_renderer_ = named != nullptr && *named != '\0';
   const bool try_gl = !use_renderer_ && gpu_device();
   window_ = SDL_CreateWindow(
-      look.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth * scale,
-      kHeight * scale,
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (try_gl ? SDL_WINDOW_OPENGL : 0));
+      look.title.c_str(), placed.window.x, placed.window.y, placed.window.w, placed.window.h,
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (try_gl ? SDL_WINDOW_OPENGL : 0) |
+          (placed.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (window_ == nullptr) {
     error_ = SDL_GetError();
     return;
   }
-  SDL_SetWindowMinimumSize(window_, kWidth / 2, kHeight / 2);
+  SDL_SetWindowMinimumSize(window_, display::kLeastWidth, display::kLeastHeight);
   if (look.icon_rgba != nullptr) {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(look.icon_rgba), look.icon_size, look.icon_size, 32,
@@ -279,8 +284,25 @@ void WindowHost::Screen::dump(const Frame& full) {
   SDL_FreeSurface(scratch);
 }
 
+window::Placement WindowHost::Screen::placement() const {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  window::Area a = windowed_;
+  if (!full) {
+    // The place of the window's frame, where a window opened there is put:
+    // the window itself lies inside it, below the title bar.
+    int top = 0, left = 0;
+    SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr);
+    SDL_GetWindowPosition(window_, &a.x, &a.y);
+    a.x -= left;
+    a.y -= top;
+    SDL_GetWindowSize(window_, &a.w, &a.h);
+  }
+  return {a, full};
+}
+
 void WindowHost::Screen::toggle_fullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  if (!full) windowed_ = placement().window;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 

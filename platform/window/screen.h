@@ -17,15 +17,20 @@
 
 #include "platform/display.h"
 #include "platform/host.h"
+#include "settings.h"
 #include "window/window_host.h"
 
 namespace platform {
 
 class WindowHost::Screen {
  public:
-  // Opens the window at the largest whole multiple of 640x480 that fits the
-  // desktop. On failure the reason is in error().
-  explicit Screen(const WindowLook& look);
+  // Opens the window as placed (see window::opening). On failure the reason
+  // is in error().
+  Screen(const WindowLook& look, const window::Placement& placed);
+  // The usable areas of the screens there are, the primary first.
+  static std::vector<window::Area> screens();
+  // How the window stands now, to keep for the next start.
+  window::Placement placement() const;
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
@@ -67,6 +72,7 @@ class WindowHost::Screen {
   // The surface path: the surface last drawn on and the scaling to its picture.
   SDL_Surface* surface_ = nullptr;
   SDL_Rect surface_picture_{};
+  window::Area windowed_{};  // the window's size and place when last windowed
   int scaled_width_ = 0, scaled_height_ = 0;  // the frame size the axes are for
   display::ScaleAxis x_axis_, y_axis_;
 };

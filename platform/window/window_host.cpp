@@ -16,6 +16,7 @@
 #include "platform/program.h"
 #include "process.h"
 #include "screen.h"
+#include "settings.h"
 
 namespace platform {
 
@@ -99,6 +100,9 @@ WindowHost::WindowHost(WindowLook look) : Host(settings_here()), look_(std::move
 }
 
 WindowHost::~WindowHost() {
+  // The window as the player left it, for the next start; one start's choice
+  // leaves what was kept as it was.
+  if (screen_ && !chosen_) window::save_settings(window::settings_path(), screen_->placement());
   pads_.reset();
   screen_.reset();
   SDL_Quit();
@@ -216,7 +220,14 @@ bool WindowHost::present(Machine& m, const Picture& picture) {
 }
 
 void WindowHost::open_screen() {
-  auto screen = std::make_unique<Screen>(look_);
+  std::string warning;
+  const window::StartChoice choice = window::start_choice(warning);
+  if (!warning.empty()) write_console(Stream::err, warning + "\n");
+  warning.clear();
+  const auto kept = window::load_settings(window::settings_path(), warning);
+  if (!warning.empty()) write_console(Stream::err, warning + "\n");
+  chosen_ = choice.any();
+  auto screen = std::make_unique<Screen>(look_, window::opening(kept, choice, Screen::screens()));
   if (!screen->ok()) {
     write_console(Stream::err, "Cannot open the window: " + screen->error() + "\n");
     exit_program(1);

@@ -49,6 +49,11 @@ class Xvfb:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("SDL_VIDEODRIVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
+        # The window keeps its size and place for the player: on this server,
+        # in a folder of its own, so a test starts from the first size and
+        # never from the size a window of another test was left at.
+        self.config_home = tempfile.mkdtemp(prefix="xvfb-config-")
+        self.env["XDG_CONFIG_HOME"] = self.config_home
         if wm:
             try:
                 self._start_wm()
@@ -146,6 +151,8 @@ class Xvfb:
         # SIGTERM lets the server remove its lock file and socket, so a later
         # server that is given the same display number starts clean.
         stop(self.proc)
+        if getattr(self, "config_home", None):
+            shutil.rmtree(self.config_home, ignore_errors=True)
 
     def __enter__(self):
         return self

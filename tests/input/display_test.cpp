@@ -33,6 +33,27 @@ TEST(Display, ThePictureIsTheLargestFourByThreeBoxCentred) {
   }
 }
 
+TEST(Display, TheFirstWindowIsAWholeMultipleWhere2xFitsElseTheLargestBox) {
+  struct Case {
+    int w, h, ww, wh;
+  };
+  const Case cases[] = {
+      {1280, 1024, 1280, 960},  {1920, 1080, 1280, 960},
+      {2560, 1440, 1280, 960},  // 3x leaves no room for the title bar
+      {3840, 2160, 2560, 1920}, {1366, 768, 960, 720},
+      {1024, 768, 960, 720},    {800, 600, 736, 552},
+      {1280, 1000, 1268, 951},  // 2x misses by its frame: the box, not 1x
+      {1280, 741, 924, 693},    // a 1280x768 screen under a panel
+      {200, 100, 320, 240},     // never below the least window
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    const Size s = first_window_size(c.w, c.h);
+    EXPECT_EQ(s.w, c.ww);
+    EXPECT_EQ(s.h, c.wh);
+  }
+}
+
 TEST(Display, SharpScalingBlowsUpToTheNextWholeMultiple) {
   EXPECT_EQ(sharp_multiple(640, 640), 1);
   EXPECT_EQ(sharp_multiple(640, 1280), 2);

@@ -58,9 +58,11 @@ def case_no_display(args):
 
 
 def case_geometry(args):
-    """The window's first size: the largest whole multiple of 640x480 that fits."""
+    """The window's first size: the largest whole multiple of 640x480 that fits with
+    room for a title bar where one of 2x does, else the largest 4:3 box."""
     for screen, size in [("1280x1024", (1280, 960)), ("2000x1500", (1920, 1440)),
-                         ("1279x1024", (640, 480)), ("800x600", (640, 480))]:
+                         ("1279x1024", (1276, 957)), ("1366x768", (960, 720)),
+                         ("800x600", (736, 552))]:
         with Xvfb(screen) as x, Probe(args, x) as probe:
             got = x.geometry(probe.ready())[2:]
             check(got == size, f"on a {screen} screen the window is {got}, not {size}")

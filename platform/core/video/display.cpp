@@ -20,6 +20,15 @@ Box picture_box(int width, int height) {
           static_cast<double>(w), static_cast<double>(h)};
 }
 
+Size first_window_size(int width, int height) {
+  const int room_h = height - kFrameAllowance;
+  const int multiple = std::min(width / kWidth, room_h / kHeight);
+  if (multiple >= 2) return {multiple * kWidth, multiple * kHeight};
+  // The largest 4:3 box: 4k x 3k pixels.
+  const int k = std::max(std::min(width / 4, room_h / 3), kLeastWidth / 4);
+  return {4 * k, 3 * k};
+}
+
 int sharp_multiple(int frame, double box) {
   if (frame <= 0) return 1;
   // A box a rounding error above a whole multiple is that multiple.

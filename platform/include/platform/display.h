@@ -16,6 +16,19 @@ struct Box {
 // largest 4:3 box of whole pixels that fits, centred.
 Box picture_box(int width, int height);
 
+// A window's first size on a desktop whose usable area is width x height
+// pixels, with room kept for the window's frame (kFrameAllowance rows: a title
+// bar and borders): the largest whole multiple of the 640x480 picture where one
+// of at least 2x fits; otherwise the largest 4:3 box of whole pixels that
+// fits, which sharp scaling shows as it shows a resized window. Never below
+// the least window, kLeastWidth x kLeastHeight.
+constexpr int kFrameAllowance = 48;
+constexpr int kLeastWidth = 320, kLeastHeight = 240;
+struct Size {
+  int w = 0, h = 0;
+};
+Size first_window_size(int width, int height);
+
 // Sharp scaling: whole pixels up to the next whole multiple of the frame's size
 // at or above the box's, then smoothly down to the box, so that edges stay
 // crisp and no pixel comes out a line wider than its neighbours. The multiple,

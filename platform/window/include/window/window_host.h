@@ -11,7 +11,9 @@
 // code 0, SIGINT with 130, SIGTERM with 143 (a second signal at once, wherever
 // the program waits). With TURTLES_KEEP_TEXT_SCREEN=1 in the environment (the
 // desktop entries' launcher sets it), a program that ends with text on its text
-// screen leaves the window showing it, as DOS left it on the screen.
+// screen leaves the window showing it, as DOS left it on the screen. The
+// window's size, place and fullscreen state are kept for the next start
+// (window/settings.h).
 // Limitations: a real display only: SDL's offscreen and dummy drivers count as
 // no display (then the mouse is absent and no window opens). Printable keys
 // outside ASCII are dropped. One program at a time per process.
@@ -62,6 +64,7 @@ class WindowHost : public Host {
 
   WindowLook look_;
   bool keep_asked_ = false;                // the launcher asks to keep the last text screen
+  bool chosen_ = false;                    // the launcher chose the window for this start
   std::unique_ptr<Screen> screen_;         // the open window, once there is one
   int pressed_scancode_ = 0;               // the last key pressed, for the scan code of its text
   int pointer_wx_ = -1, pointer_wy_ = -1;  // the pointer in window coordinates

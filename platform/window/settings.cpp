@@ -1,0 +1,214 @@
+// The window's kept settings: the file's text, its place, reading and
+// writing it, fitting a kept window onto today's screens, and the launcher's
+// choice for one start.
+#include "settings.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/display.h"
+
+namespace platform::window {
+
+namespace {
+
+constexpr std::string_view kHeading = "# The Turtles window as it was last closed.\n";
+// A bound on the numbers: no screen is this large, and sums stay in an int.
+constexpr int kLargest = 1 << 20;
+
+std::optional<int> number(std::string_view s, int least, int most) {
+  int v = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc{} || end != s.data() + s.size() || v < least || v > most)
+    return std::nullopt;
+  return v;
+}
+
+long long overlap(const Area& a, const Area& b) {
+  const long long w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  const long long h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+}  // namespace
+
+std::string format_settings(const Placement& p) {
+  std::ostringstream out;
+  out << kHeading << "x=" << p.window.x << "\ny=" << p.window.y << "\nwidth=" << p.window.w
+      << "\nheight=" << p.window.h << "\nfullscreen=" << (p.fullscreen ? 1 : 0) << "\n";
+  return out.str();
+}
+
+std::optional<Placement> parse_settings(std::string_view text, std::string& error) {
+  Placement p;
+  struct Field {
+    std::string_view key;
+    int least, most;
+    int* to;
+    bool seen = false;
+  };
+  int fullscreen = 0;
+  Field fields[] = {{"x", -kLargest, kLargest, &p.window.x},
+                    {"y", -kLargest, kLargest, &p.window.y},
+                    {"width", display::kLeastWidth, kLargest, &p.window.w},
+                    {"height", display::kLeastHeight, kLargest, &p.window.h},
+                    {"fullscreen", 0, 1, &fullscreen}};
+  int line_number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++line_number;
+    if (line.empty() || line.front() == '#') continue;
+    const std::size_t eq = line.find('=');
+    Field* field = nullptr;
+    for (Field& f : fields)
+      if (eq != std::string_view::npos && line.substr(0, eq) == f.key) field = &f;
+    const auto v = field != nullptr ? number(line.substr(eq + 1), field->least, field->most)
+                                    : std::nullopt;
+    if (!v || field->seen) {
+      error = "line " + std::to_string(line_number) + " is not understood";
+      return std::nullopt;
+    }
+    *field->to = *v;
+    field->seen = true;
+  }
+  for (const Field& f : fields)
+    if (!f.seen) {
+      error = "it has no " + std::string(f.key);
+      return std::nullopt;
+    }
+  p.fullscreen = fullscreen == 1;
+  return p;
+}
+
+std::string settings_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::string base;
+  if (config != nullptr && config[0] == '/') {
+    base = config;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    base = std::string(home) + "/.config";
+  } else {
+    return {};
+  }
+  return base + "/turtles/window";
+}
+
+std::optional<Placement> load_settings(const std::string& path, std::string& warning) {
+  if (path.empty()) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (errno == ENOENT) return std::nullopt;
+    warning = "Ignoring the window settings " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string error;
+  // A folder in its place opens but cannot be read.
+  if (in.bad() || (text.str().empty() && std::filesystem::is_directory(path))) {
+    error = "it cannot be read";
+  } else if (auto p = parse_settings(text.str(), error)) {
+    return p;
+  }
+  warning = "Ignoring the damaged window settings " + path + " (" + error + ")";
+  return std::nullopt;
+}
+
+bool save_settings(const std::string& path, const Placement& p) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::string fresh = path + ".new";
+  {
+    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+    out << format_settings(p);
+    out.flush();
+    if (!out) {
+      std::remove(fresh.c_str());
+      return false;
+    }
+  }
+  if (std::rename(fresh.c_str(), path.c_str()) != 0) {
+    std::remove(fresh.c_str());
+    return false;
+  }
+  return true;
+}
+
+Area fit_to_screens(Area kept, std::span<const Area> usable) {
+  if (usable.empty()) return kept;
+  const Area* on = nullptr;
+  long long most = 0;
+  for (const Area& s : usable)
+    if (const long long o = overlap(kept, s); o > most) {
+      most = o;
+      on = &s;
+    }
+  const Area& s = on != nullptr ? *on : usable.front();
+  Area a = kept;
+  a.w = std::clamp(a.w, display::kLeastWidth, std::max(display::kLeastWidth, s.w));
+  a.h = std::clamp(a.h, display::kLeastHeight, std::max(display::kLeastHeight, s.h));
+  if (on == nullptr) {
+    a.x = s.x + (s.w - a.w) / 2;
+    a.y = s.y + (s.h - a.h) / 2;
+  }
+  a.x = std::clamp(a.x, s.x, std::max(s.x, s.x + s.w - a.w));
+  a.y = std::clamp(a.y, s.y, std::max(s.y, s.y + s.h - a.h));
+  return a;
+}
+
+Placement opening(const std::optional<Placement>& kept, const StartChoice& choice,
+                  std::span<const Area> usable) {
+  const Area primary = usable.empty() ? Area{0, 0, 1280, 1024} : usable.front();
+  Placement p;
+  if (kept) {
+    p = *kept;
+  } else {
+    const display::Size first = display::first_window_size(primary.w, primary.h);
+    p.window = {primary.x + (primary.w - first.w) / 2, primary.y + (primary.h - first.h) / 2,
+                first.w, first.h};
+  }
+  if (choice.width) {
+    // A size asked for is centred where the window would be.
+    const int cx = p.window.x + p.window.w / 2, cy = p.window.y + p.window.h / 2;
+    p.window = {cx - *choice.width / 2, cy - *choice.height / 2, *choice.width, *choice.height};
+    p.fullscreen = false;
+  }
+  if (choice.fullscreen) p.fullscreen = *choice.fullscreen;
+  p.window = fit_to_screens(p.window, usable);
+  return p;
+}
+
+StartChoice start_choice(std::string& warning) {
+  StartChoice c;
+  if (const char* size = std::getenv("TURTLES_WINDOW_SIZE"); size != nullptr && *size != '\0') {
+    const std::string_view s = size;
+    const std::size_t x = s.find('x');
+    const auto w = x != std::string_view::npos ? number(s.substr(0, x), 1, kLargest)
+                                               : std::nullopt;
+    const auto h = x != std::string_view::npos ? number(s.substr(x + 1), 1, kLargest)
+                                               : std::nullopt;
+    if (w && h) {
+      c.width = *w;
+      c.height = *h;
+    } else {
+      warning = "Ignoring the window size " + std::string(s) + ": it is not WIDTHxHEIGHT";
+    }
+  }
+  if (const char* full = std::getenv("TURTLES_FULLSCREEN"); full != nullptr && *full != '\0')
+    c.fullscreen = std::strcmp(full, "1") == 0;
+  return c;
+}
+
+}  // namespace platform::window
