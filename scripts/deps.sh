@@ -66,3 +66,13 @@ build_quietly() {
   cmake --build "$@" 2>&1 |
     { grep --line-buffered -Ev '^(\[ *[0-9]+%\] )?Built target |^Consolidate compiler generated dependencies of target ' || true; }
 }
+
+# Configures a preset's build tree only when it has none yet or the presets
+# changed since: a build re-runs CMake by itself when any other of its inputs
+# (a CMakeLists.txt, a .cmake file, a globbed folder) changed.
+configure() {
+  local cache=build/$1/CMakeCache.txt
+  if [ ! -e "$cache" ] || [ CMakePresets.json -nt "$cache" ]; then
+    cmake --preset "$1" >/dev/null
+  fi
+}

@@ -12,6 +12,7 @@
 
 #include "keys.h"
 #include "pads.h"
+#include "platform/console.h"
 #include "platform/picture.h"
 #include "platform/program.h"
 #include "process.h"
@@ -146,6 +147,7 @@ void WindowHost::take_input(Machine& m) {
     if (pads_ && pads_->event(m, e)) continue;
     switch (e.type) {
       case SDL_QUIT:
+        closed_ = true;
         input::end_program(m, 0);
       case SDL_WINDOWEVENT:
         window_event(m, &e.window);
@@ -184,6 +186,7 @@ void WindowHost::take_input(Machine& m) {
 void WindowHost::window_event(Machine& m, const void* event) {
   switch (static_cast<const SDL_WindowEvent*>(event)->event) {
     case SDL_WINDOWEVENT_CLOSE:
+      closed_ = true;
       input::end_program(m, 0);
     case SDL_WINDOWEVENT_FOCUS_LOST:
       input::release_all(m);
@@ -250,9 +253,27 @@ void WindowHost::write_console(Stream stream, std::string_view bytes) {
     exit_program(128 + process::pending_signal());
 }
 
+void WindowHost::file_written(const std::filesystem::path&) { wrote_ = true; }
+
 int run_in_window(const WindowLook& look, const std::function<void()>& program) {
   WindowHost host(look);
   const int code = run(host, program);
+  // A program the launcher started to write a file (setup on a first run)
+  // that ended with 0 without writing any and without being closed: the
+  // launcher's reason is its last text, kept in sight as the program's own
+  // would be (and on standard output).
+  const char* note = std::getenv("TURTLES_NOTE_UNLESS_WRITTEN");
+  if (note != nullptr && *note != '\0' && code == 0 && !host.wrote_ && !host.closed_ &&
+      process::pending_signal() == 0) {
+    const std::string_view text = note;
+    run(host, [text] {
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        WRITELN(text.substr(at, end - at));
+        at = end + 1;
+      }
+    });
+  }
   // A signal while the ended program's text screen was kept ends it as a
   // signal does anywhere else.
   return process::pending_signal() != 0 ? 128 + process::pending_signal() : code;

@@ -153,6 +153,42 @@ def case_missing_packages(args):
             check(copy.configured() == [], f"{' '.join(command)} configured {copy.configured()}")
 
 
+TEST_USAGE = "usage: ./test [fast] [window] [web] [fuzz]   (no group: all of them)\n"
+
+# ./test's arguments: (arguments, exit code, stdout, stderr, the build trees it
+# made before it stopped at the missing packages, or None where it stops before).
+TEST_ARGUMENTS = [
+    (["--help"], 0, TEST_USAGE, "", None),
+    (["-h"], 0, TEST_USAGE, "", None),
+    (["bogus"], 2, "", "./test: unknown group 'bogus'\n" + TEST_USAGE, None),
+    (["--fast"], 2, "", "./test: unknown group '--fast'\n" + TEST_USAGE, None),
+    (["fast", "bogus"], 2, "", "./test: unknown group 'bogus'\n" + TEST_USAGE, None),
+    ([], 1, "", "missing", ["checked", "fuzz", "release", "web"]),
+    (["fast"], 1, "", "missing", ["checked", "release"]),
+    (["window"], 1, "", "missing", ["checked", "release"]),
+    (["web"], 1, "", "missing", ["web"]),
+    (["fuzz"], 1, "", "missing", ["fuzz"]),
+    (["fuzz", "web"], 1, "", "missing", ["fuzz", "web"]),
+]
+
+
+def case_test_arguments(args):
+    """./test answers --help with its usage line, refuses an unknown group with exit
+    code 2 before it sets anything up, and sets up the build trees of the groups it
+    is given (all of them with none), as far as the missing packages let it."""
+    names = " ".join(MISSING)
+    missing = (f"./test: missing Debian packages {names}; install them as root with: "
+               f"apt-get install {names}\n")
+    for arguments, code, out, err, trees in TEST_ARGUMENTS:
+        with Copy(args.source_dir) as copy:
+            got = copy.run(["./test", *arguments], path=copy.tools_without_sudo())
+            want = (code, out, missing if err == "missing" else err)
+            check(got == want, f"./test {' '.join(arguments)}: (exit code, stdout, stderr) {got}")
+            build = copy.path("build")
+            made = sorted(os.listdir(build)) if os.path.isdir(build) else None
+            check(made == trees, f"./test {' '.join(arguments)} made the build trees {made}")
+
+
 def read_only(*parts):
     """Makes the folder or file at parts of the copy read-only, every folder under it
     too; what is not there is made first, as an earlier build would have left it.

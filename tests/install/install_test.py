@@ -37,8 +37,8 @@ from harness.x11 import WINDOW_TOOLS, Xvfb
 TOOLS = WINDOW_TOOLS + ("xprop", "desktop-file-validate", "appstreamcli", "rsvg-convert", "setpriv")
 NO_SESSION = ("{}: no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set, "
               "and the game needs one for its window and mouse\n")
-NOTHING_CHOSEN = ("No processor class was chosen, so the game does not start; "
-                  "run turtles again to choose one.\n")
+NOTHING_CHOSEN = ("No processor class was chosen, so the game does not start.\n"
+                  "Run turtles again to choose one.\n")
 # Points of the title figure on the 640x480 screen, well inside its shapes.
 FIGURE_POINTS = [((70, 125), LIGHT_GREY, "L1"), ((560, 125), LIGHT_GREY, "L1 near its tip"),
                  ((70, 275), LIGHT_GREY, "L2"), ((150, 200), GREEN, "L3 between the bars"),
@@ -181,20 +181,22 @@ def text_view(window):
 
 
 def line_shown(line):
-    """Whether the text screen holds just this line, in light grey on black on its
-    top row, the cursor's underline at the start of the next row, black everywhere
+    """Whether the text screen holds just these lines, in light grey on black on its
+    top rows, the cursor's underline at the start of the next row, black everywhere
     else."""
-    text = line.rstrip("\n")
+    texts = line.rstrip("\n").split("\n")
 
     def shown(t):
-        for col in range(80):
-            cell = {t(col * 8 + x, y) for x in range(8) for y in range(16)}
-            if not cell <= {BLACK, LIGHT_GREY}:
-                return False
-            if (LIGHT_GREY in cell) != (col < len(text) and text[col] != " "):
-                return False
-        cursor = {t(x, 16 + y) for x in range(8) for y in (13, 14)}
-        rest = {t(x, y) for x in range(0, 640, 3) for y in range(32, 400, 3)}
+        for row, text in enumerate(texts):
+            for col in range(80):
+                cell = {t(col * 8 + x, row * 16 + y) for x in range(8) for y in range(16)}
+                if not cell <= {BLACK, LIGHT_GREY}:
+                    return False
+                if (LIGHT_GREY in cell) != (col < len(text) and text[col] != " "):
+                    return False
+        below = 16 * len(texts)
+        cursor = {t(x, below + y) for x in range(8) for y in (13, 14)}
+        rest = {t(x, y) for x in range(0, 640, 3) for y in range(below + 16, 400, 3)}
         return cursor == {LIGHT_GREY} and rest == {BLACK}
 
     return shown
@@ -251,7 +253,8 @@ def case_kept_text_screen(args):
 # What each launcher's --help says it does, at the start of its second line.
 HELP_SAYS = {"turtles": "Plays turtles, a hot-seat time-trial turtle race",
              "turtles-setup": "Chooses the processor class that sets the speed of turtles"}
-LAUNCHER_OPTIONS = ("--keep-text-screen", "--help", "--version")
+LAUNCHER_OPTIONS = ("--keep-text-screen", "--window-size", "--fullscreen", "--windowed",
+                    "--help", "--version")
 # The launchers' options: (launcher, options, exit code, standard output, standard
 # error); "help" and "version" stand for the launcher's help and version.
 OPTION_CASES = [
@@ -268,6 +271,17 @@ OPTION_CASES = [
     ("turtles", ["--help=all"], 1, "", "unknown option --help=all"),
     ("turtles", ["--Version"], 1, "", "unknown option --Version"),
     ("turtles-setup", ["setup"], 1, "", "unknown option setup"),
+    # The window's options take their values; a bad size is refused before anything.
+    ("turtles", ["--window-size", "800x600", "--version"], 0, "version", ""),
+    ("turtles", ["--window-size=800x600", "--fullscreen", "--windowed", "--version"], 0,
+     "version", ""),
+    ("turtles", ["--window-size"], 1, "", "--window-size needs a size, such as 1280x960"),
+    ("turtles", ["--window-size", "800"], 1, "",
+     "--window-size 800: give the size as WIDTHxHEIGHT, such as 1280x960"),
+    ("turtles-setup", ["--window-size=0x600"], 1, "",
+     "--window-size 0x600: give the size as WIDTHxHEIGHT, such as 1280x960"),
+    ("turtles", ["--window-size", "8x6x4"], 1, "",
+     "--window-size 8x6x4: give the size as WIDTHxHEIGHT, such as 1280x960"),
 ]
 
 
@@ -275,15 +289,17 @@ def check_help(name, text):
     """A few lines: how to start it, what it does, each option at the start of a line,
     and where the game folder is."""
     lines = text.splitlines()
-    check(len(lines) <= 12 and all(len(line) <= 80 for line in lines),
+    check(len(lines) <= 15 and all(len(line) <= 80 for line in lines),
           f"{name} --help is not a few lines of 80 columns at most: {text!r}")
-    check(lines[0] == f"Usage: {name} [--keep-text-screen]" and
+    check(lines[0] == f"Usage: {name} [OPTION]..." and
           lines[1].startswith(HELP_SAYS[name]), f"{name} --help begins {lines[:2]}")
     for option in LAUNCHER_OPTIONS:
         check(any(line.startswith(f"  {option} ") for line in lines),
               f"{name} --help does not list {option}: {text!r}")
     check("$XDG_DATA_HOME/turtles" in text and "~/.local/share/turtles" in text,
           f"{name} --help does not name the game folder: {text!r}")
+    check("$XDG_CONFIG_HOME/turtles/window" in text,
+          f"{name} --help does not name the window's settings: {text!r}")
 
 
 def case_options(args):
@@ -344,6 +360,31 @@ def case_report_kept(args):
             got = launcher.finish(timeout=3)
             check(got == (13, "", report + "\n"), f"the end after the report: {got}")
         check(player.param() is None, f"param.dat {player.param()} in a read-only folder")
+
+
+def case_first_run_reason_kept(args):
+    """A first run as the game's desktop entry starts it: setup's window belongs to
+    the game's entry (its class the entry's StartupWMClass), and setup quit without
+    a choice leaves the reason on its text screen until a key, and on standard
+    output; the exit code is 0."""
+    with Installed(args) as inst, Xvfb() as x, Player(x.env) as player:
+        with entry_launcher(inst, args.app_id, player.env) as launcher:
+            w = Window(x, launcher, ["--name", "^Turtles Setup$"])
+            classes = x.run("xprop", "-id", str(w.id), "WM_CLASS")
+            game_class = desktop_entry(inst.path("share", "applications",
+                                                 args.app_id + ".desktop"))["StartupWMClass"]
+            check(f'"{game_class}"' in classes and '"turtles-setup"' not in classes,
+                  f"setup's window on a first run: {classes.strip()}")
+            w.wait_screen(first_screen, "setup's first screen")
+            w.click(inside(QUIT))
+            w.wait_screen(line_shown(NOTHING_CHOSEN), "the reason on the kept window",
+                          view=lambda: text_view(w))
+            time.sleep(1)
+            check(launcher.running(), "the window with the reason closed without input")
+            w.key("space")
+            got = launcher.finish(timeout=3)
+            check(got == (0, NOTHING_CHOSEN, ""), f"the end after the reason: {got}")
+        check(player.param() is None, f"Quit wrote param.dat {player.param()}")
 
 
 def case_exit_codes(args):

@@ -13,7 +13,9 @@
 // desktop entries' launcher sets it), a program that ends with text on its text
 // screen leaves the window showing it, as DOS left it on the screen. The
 // window's size, place and fullscreen state are kept for the next start
-// (window/settings.h).
+// (window/settings.h). With TURTLES_NOTE_UNLESS_WRITTEN set (the launcher's,
+// for setup on a first run), a program that ends with 0 having written no
+// file, its window not closed, ends with that line on its text screen.
 // Limitations: a real display only: SDL's offscreen and dummy drivers count as
 // no display (then the mouse is absent and no window opens). Printable keys
 // outside ASCII are dropped. One program at a time per process.
@@ -55,8 +57,10 @@ class WindowHost : public Host {
   void take_input(Machine& m) override;
   bool present(Machine& m, const Picture& picture) override;
   void write_console(Stream stream, std::string_view bytes) override;
+  void file_written(const std::filesystem::path& file) override;
 
  private:
+  friend int run_in_window(const WindowLook& look, const std::function<void()>& program);
   class Screen;
   void open_screen();
   void window_event(Machine& m, const void* event);
@@ -65,6 +69,8 @@ class WindowHost : public Host {
   WindowLook look_;
   bool keep_asked_ = false;                // the launcher asks to keep the last text screen
   bool chosen_ = false;                    // the launcher chose the window for this start
+  bool wrote_ = false;                     // the program wrote a file
+  bool closed_ = false;                    // the window was closed
   std::unique_ptr<Screen> screen_;         // the open window, once there is one
   int pressed_scancode_ = 0;               // the last key pressed, for the scan code of its text
   int pointer_wx_ = -1, pointer_wy_ = -1;  // the pointer in window coordinates
