@@ -58,13 +58,16 @@ need_build_dir() {
 }
 
 # A build with nothing to do prints only make's "Built target" lines (and, with
-# some CMake versions, its "Consolidate ..." ones): they are left out, so an
-# up-to-date build says nothing. They come without their percentage when another
-# build of the same tree ends meanwhile and takes its progress count with it.
-# What is compiled, and every error, is shown as it comes.
+# some CMake versions, its "Consolidate ..." ones), the steps of the browser
+# edition's build of its native tools (an ExternalProject, built every time)
+# and the naming of the site's build: they are left out, so an up-to-date build
+# says at most the site's build id. They come without their percentage when
+# another build of the same tree ends meanwhile and takes its progress count
+# with it. What is compiled, and every error, is shown as it comes.
 build_quietly() {
+  local step="(Performing [a-z]+ step|No [a-z]+ step|Completed) (for )?'[a-z_]+'"
   cmake --build "$@" 2>&1 |
-    { grep --line-buffered -Ev '^(\[ *[0-9]+%\] )?Built target |^Consolidate compiler generated dependencies of target ' || true; }
+    { grep --line-buffered -Ev "^(\[ *[0-9]+%\] )?(Built target |$step|Naming the site's build$)|^Consolidate compiler generated dependencies of target |^-- [a-z_]+ configure command succeeded" || true; }
 }
 
 # Configures a preset's build tree only when it has none yet or the presets

@@ -251,6 +251,59 @@ def case_up_to_date(args):
                   f"{' '.join(command)}, {attempt}: (exit code, output) {got}")
 
 
+def install_hint(deb):
+    """The line with which ./run package says how to install the package, for the
+    user the tests run as."""
+    if os.geteuid() == 0:
+        return f"Install it with: apt install ./{deb}"
+    if shutil.which("sudo"):
+        return f"Install it with: sudo apt install ./{deb}"
+    return f"Install it as root with: apt install {os.path.abspath(deb)}"
+
+
+def case_package_only(args):
+    """After ./run build, ./run package builds what the package holds and no test or
+    benchmark target: an object of a test target taken away stays away, and no file
+    of the build tree's tests/ and bench/ is written, while the package is new. It
+    ends with the package's name and the install command for this user."""
+    env = no_display_env()
+    tree = os.path.join(args.source_dir, "build", "release")
+    result = subprocess.run(["./run", "build"], cwd=args.source_dir, env=env,
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600)
+    check(result.returncode == 0, f"./run build: {result.returncode} {result.stdout}{result.stderr}")
+    watched = [os.path.join(tree, d) for d in ("tests", "bench")]
+    objects = sorted(os.path.join(folder, name) for top in watched for folder, _, names in
+                     os.walk(top) for name in names if name.endswith(".o"))
+    check(objects, f"no object of a test or benchmark target under {watched}")
+    taken, saved = objects[0], tempfile.mktemp(prefix="commands-object-")
+    shutil.copy2(taken, saved)
+    try:
+        os.remove(taken)
+        before = {os.path.join(folder, name): os.stat(os.path.join(folder, name)).st_mtime_ns
+                  for top in watched for folder, _, names in os.walk(top) for name in names}
+        result = subprocess.run(["./run", "package"], cwd=args.source_dir, env=env,
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=600)
+        check(result.returncode == 0, f"./run package: {result.returncode} "
+                                      f"{result.stdout}{result.stderr}")
+        check(not os.path.exists(taken), f"./run package built {taken} of a test target")
+        written = sorted(f for f in before if not os.path.exists(f) or
+                         os.stat(f).st_mtime_ns != before[f])
+        added = sorted(os.path.join(folder, name) for top in watched
+                       for folder, _, names in os.walk(top) for name in names
+                       if os.path.join(folder, name) not in before)
+        check(not written and not added, f"./run package wrote {(written + added)[:5]}")
+        lines = result.stdout.splitlines()
+        check(len(lines) >= 2 and lines[-2].startswith("Built: build/release/turtles_") and
+              lines[-2].endswith(".deb"), f"./run package printed {lines[-3:]}")
+        deb = lines[-2][len("Built: "):]
+        check(lines[-1] == install_hint(deb), f"./run package's install line: {lines[-1]!r}")
+        check(os.stat(os.path.join(args.source_dir, deb)).st_mtime_ns > max(before.values()),
+              f"{deb} is older than the build")
+    finally:
+        shutil.move(saved, taken)
+
+
 CASES = cases_of(globals())
 
 

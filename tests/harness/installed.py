@@ -74,6 +74,7 @@ class Player:
         self.home = tempfile.mkdtemp(prefix="player-")
         self.env = dict(base_env, HOME=self.home)
         self.env.pop("XDG_DATA_HOME", None)
+        self.env.pop("XDG_CONFIG_HOME", None)
         self.folder = os.path.join(self.home, ".local", "share", "turtles")
 
     def file(self, name):
@@ -166,7 +167,8 @@ def first_run(inst):
             w.wait_screen(first_screen, "setup's first screen")
             expect_links(player, inst, "while setup runs")
             check(player.param() is None, f"param.dat {player.param()} before a choice")
-            check_window_class(x, w, classes["turtles-setup"])
+            # Started by the game's launcher, setup's window belongs to the game's entry.
+            check_window_class(x, w, classes["turtles"])
             w.click(inside(CONFIG))
             w.wait_screen(second_screen, "setup's second screen")
             w.click(inside(CPU_486))

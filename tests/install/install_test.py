@@ -12,6 +12,7 @@ screenshots, standard output and error, exit codes and the bytes of param.dat.
 """
 
 import argparse
+import gzip
 import os
 import pwd
 import shutil
@@ -85,7 +86,8 @@ def case_layout(args):
                     "libexec/turtles/setup", *(f"share/turtles/{f}" for f in RUNTIME_FILES),
                     f"share/applications/{app}.desktop", f"share/applications/{app}.Setup.desktop",
                     f"share/metainfo/{app}.metainfo.xml",
-                    f"share/icons/hicolor/scalable/apps/{app}.svg", *icons}
+                    f"share/icons/hicolor/scalable/apps/{app}.svg", *icons,
+                    "share/man/man6/turtles.6.gz", "share/man/man6/turtles-setup.6.gz"}
         files = inst.files()
         check(files == expected, f"installed files: extra {sorted(files - expected)}, "
                                  f"missing {sorted(expected - files)}")
@@ -96,6 +98,11 @@ def case_layout(args):
             with open(inst.path("share", "turtles", f), "rb") as a, \
                     open(os.path.join(args.build_dir, "game", f), "rb") as b:
                 check(a.read() == b.read(), f"the installed {f} differs from the built one")
+        for page, title in (("turtles", "TURTLES"), ("turtles-setup", "TURTLES\\-SETUP")):
+            with gzip.open(inst.path("share", "man", "man6", page + ".6.gz"), "rt") as f:
+                first = f.readline()
+            check(first.startswith(f".TH {title} 6 ") and args.version in first,
+                  f"the installed manual page {page}(6) begins {first!r}")
 
         for entry, launcher in [(app, "turtles"), (app + ".Setup", "turtles-setup")]:
             path = inst.path("share", "applications", entry + ".desktop")

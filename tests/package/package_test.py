@@ -235,7 +235,8 @@ def check_page_options(name, page, launcher):
     check(listed, f"{name} --help lists no option: {out!r}")
     sections = dict(re.findall(r"^\.SH (.+)\n((?:(?!\.SH ).*\n)*)", page, re.M))
     plain = {title: text.replace("\\-", "-") for title, text in sections.items()}
-    described = re.findall(r"^\.TP\n\.B (\S+)$", plain.get("OPTIONS", ""), re.M)
+    # An option's tag: the option alone in bold, or in bold with its argument.
+    described = re.findall(r"^\.TP\n\.BI? (\S+)(?:$| )", plain.get("OPTIONS", ""), re.M)
     check(described == listed, f"the manual page of {name} describes the options {described}, "
                                f"its --help lists {listed}")
     missing = [o for o in listed if not re.search(rf"^\.R?B .*{re.escape(o)}\b", plain["SYNOPSIS"], re.M)]
