@@ -65,7 +65,7 @@ need_build_dir() {
 # another build of the same tree ends meanwhile and takes its progress count
 # with it. What is compiled, and every error, is shown as it comes.
 build_quietly() {
-  local step="(Performing [a-z]+ step|No [a-z]+ step|Completed) (for )?'[a-z_]+'"
+  local step="(Performing [a-z]+ step|No [a-z]+ step|Creating directories|Completed) (for )?'[a-z_]+'"
   cmake --build "$@" 2>&1 |
     { grep --line-buffered -Ev "^(\[ *[0-9]+%\] )?(Built target |$step|Naming the site's build$)|^Consolidate compiler generated dependencies of target |^-- [a-z_]+ configure command succeeded" || true; }
 }
