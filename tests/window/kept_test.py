@@ -16,7 +16,7 @@ import sys
 import time
 
 from harness.colours import BLUE
-from harness.core import check, wait_for
+from harness.core import Failure, check, wait_for
 from harness.programs import Program, Window, program_main, start_turtles
 from harness.screens import menu_shown
 from harness.x11 import Xvfb
@@ -76,17 +76,22 @@ def case_kept_size_and_place(args):
 
         p, w = start(args, x)
         with p:
-            got = x.geometry(w.id)
-            check(got == left, f"the window left at {left} opened again at {got}")
+            try:
+                wait_geometry(x, w, lambda g: g == left, f"the window at {left}")
+            except Failure:
+                raise Failure(f"the window left at {left} opened again at {x.geometry(w.id)}")
             w.key("F11")
             wait_geometry(x, w, lambda g: g == (0, 0, 1280, 1024), "the fullscreen window")
             close(args, x, p, w)
 
         p, w = start(args, x)
         with p:
-            check(fullscreen(x, w) and x.geometry(w.id) == (0, 0, 1280, 1024),
-                  f"the window closed in fullscreen opened at {x.geometry(w.id)}, "
-                  f"fullscreen: {fullscreen(x, w)}")
+            try:
+                wait_for(lambda: fullscreen(x, w) and x.geometry(w.id) == (0, 0, 1280, 1024),
+                         10, "the window fullscreen")
+            except Failure:
+                raise Failure(f"the window closed in fullscreen opened at {x.geometry(w.id)}, "
+                              f"fullscreen: {fullscreen(x, w)}")
             w.key("F11")
             wait_geometry(x, w, lambda g: g == left,
                           f"F11 to give the window back at {left}")
