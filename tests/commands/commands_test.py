@@ -235,20 +235,42 @@ NO_SESSION = ("No graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set,
               "needs one for its window and mouse.\n")
 
 
+CMAKE_LOGGED = """#!/bin/sh
+# cmake, each call written to {log} first.
+echo "cmake $*" >> {log}
+exec {real} "$@"
+"""
+
+
 def case_up_to_date(args):
     """Once built, ./run prints nothing of the build: ./run build its one line, and
-    ./run setup without a session only its line about that before setup's message."""
+    ./run setup without a session only its line about that before setup's message.
+    Nothing changed, it neither configures nor builds: it calls no cmake at all."""
+    stand_ins = tempfile.mkdtemp(prefix="commands-cmake-")
+    log = os.path.join(stand_ins, "calls")
+    with open(os.path.join(stand_ins, "cmake"), "w") as f:
+        f.write(CMAKE_LOGGED.format(log=log, real=shutil.which("cmake")))
+    os.chmod(os.path.join(stand_ins, "cmake"), 0o755)
     env = no_display_env()
-    for command, code, output in [(["./run", "build"], 0, "Built: build/release/game\n"),
-                                  (["./run", "setup"], 1, NO_SESSION + SETUP_MOUSE_MISSING)]:
-        for attempt in ("first", "again"):
-            # The first may have something to build; what it prints is not judged.
-            result = subprocess.run(command, cwd=args.source_dir, env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                    stderr=subprocess.STDOUT, text=True, timeout=600)
-            got = (result.returncode, result.stdout)
-            check(attempt == "first" and got[0] == code or got == (code, output),
-                  f"{' '.join(command)}, {attempt}: (exit code, output) {got}")
+    env["PATH"] = stand_ins + os.pathsep + env["PATH"]
+    try:
+        for command, code, output in [(["./run", "build"], 0, "Built: build/release/game\n"),
+                                      (["./run", "setup"], 1, NO_SESSION + SETUP_MOUSE_MISSING)]:
+            for attempt in ("first", "again"):
+                open(log, "w").close()
+                # The first may have something to build; what it prints is not judged.
+                result = subprocess.run(command, cwd=args.source_dir, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True, timeout=600)
+                got = (result.returncode, result.stdout)
+                check(attempt == "first" and got[0] == code or got == (code, output),
+                      f"{' '.join(command)}, {attempt}: (exit code, output) {got}")
+                with open(log) as f:
+                    calls = f.read().splitlines()
+                check(attempt == "first" or not calls,
+                      f"{' '.join(command)}, {attempt}, with nothing changed: {calls}")
+    finally:
+        shutil.rmtree(stand_ins, ignore_errors=True)
 
 
 def install_hint(deb):
