@@ -62,8 +62,6 @@ class SettingsFile : public ::testing::Test {
     path_ = (dir_ / "turtles" / "window").string();
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_ / "turtles", fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_);
   }
   fs::path dir_;
@@ -111,11 +109,15 @@ TEST_F(SettingsFile, ADamagedOrUnreadableFileGivesOneWarningLine) {
 }
 
 TEST_F(SettingsFile, AFileThatCannotBeWrittenIsNotHalfWritten) {
-  fs::create_directories(dir_ / "turtles");
-  fs::permissions(dir_ / "turtles", fs::perms::owner_read | fs::perms::owner_exec);
-  if (access((dir_ / "turtles").c_str(), W_OK) == 0) GTEST_SKIP() << "root writes anywhere";
+  // A file where the folder should be: no user, root neither, can write there.
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "turtles") << "a file";
   EXPECT_FALSE(save_settings(path_, Placement{{0, 0, 640, 480}, false}));
-  EXPECT_FALSE(fs::exists(path_));
+  EXPECT_FALSE(fs::exists(path_ + ".new"));
+  std::ifstream in(dir_ / "turtles");
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "a file");
 }
 
 TEST(WindowSettings, AKeptWindowIsFittedOntoTheScreensThereAre) {
