@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace platform::display {
 
@@ -18,6 +19,14 @@ Box picture_box(int width, int height) {
   }
   return {static_cast<double>((width - w) / 2), static_cast<double>((height - h) / 2),
           static_cast<double>(w), static_cast<double>(h)};
+}
+
+PixelShape pixel_shape(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  // A pixel is (kWidth / width) wide for (kHeight / height) tall, in the
+  // picture's square units: kWidth * height : kHeight * width.
+  const long w = long{kWidth} * height, h = long{kHeight} * width, g = std::gcd(w, h);
+  return {static_cast<int>(w / g), static_cast<int>(h / g)};
 }
 
 int sharp_multiple(int frame, double box) {
