@@ -257,6 +257,12 @@ bool ClipWriter::Impl::write_image(const Rect& r, bool whole, std::int64_t delay
   for (int y = 0; ok && y < r.h(); ++y)
     ok = EGifPutLine(gif, &pixels[static_cast<std::size_t>(y * r.w())], r.w()) == GIF_OK;
   GifFreeMapObject(map);
+  // giflib keeps a copy of an image's own table, and drops it unfreed when the
+  // next image has none: it is freed here, the image written.
+  if (gif->Image.ColorMap != nullptr) {
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+  }
   return ok || fail(GifErrorString(gif->Error));
 }
 
