@@ -67,8 +67,8 @@ struct ClipWriter::Impl {
 
   std::filesystem::path path_;
   std::string error_;
-  GifFileType* gif = nullptr;          // open once the first picture is written
-  std::filesystem::path temporary;     // where it is written until it is whole
+  GifFileType* gif = nullptr;                     // open once the first picture is written
+  std::filesystem::path temporary;                // where it is written until it is whole
   std::unordered_map<std::uint32_t, int> global;  // colour -> index in the global table
   std::int64_t first_ns_ = 0;
   bool started_ = false;
@@ -179,12 +179,10 @@ bool ClipWriter::Impl::open() {
   EGifSetGifVersion(gif, true);
   static constexpr GifByteType kLoop[] = {1, 0, 0};  // played again and again
   const bool ok =
-      map != nullptr &&
-      EGifPutScreenDesc(gif, clip::kWidth, clip::kHeight, 8, 0, map) == GIF_OK &&
+      map != nullptr && EGifPutScreenDesc(gif, clip::kWidth, clip::kHeight, 8, 0, map) == GIF_OK &&
       EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
       EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
-      EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK &&
-      EGifPutExtensionTrailer(gif) == GIF_OK;
+      EGifPutExtensionBlock(gif, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
   GifFreeMapObject(map);
   return ok || fail(GifErrorString(gif->Error));
 }
@@ -193,7 +191,7 @@ bool ClipWriter::Impl::open() {
 // table when its colours are all standard, else of a table of their own
 // (colours). Unchanged pixels are transparent, except in a whole picture.
 bool ClipWriter::Impl::indices(const Rect& r, bool whole, std::vector<GifPixelType>& pixels,
-                         std::vector<GifColorType>& colours, int& transparent) const {
+                               std::vector<GifColorType>& colours, int& transparent) const {
   const auto kept = [&](std::size_t at) { return !whole && pending_[at] == written_[at]; };
   const auto at = [&](int x, int y) { return static_cast<std::size_t>(y * clip::kWidth + x); };
   bool standard = true;
@@ -242,8 +240,9 @@ bool ClipWriter::Impl::write_image(const Rect& r, bool whole, std::int64_t delay
   int transparent = kTransparent;
   if (!indices(r, whole, pixels, colours, transparent))
     return fail("a picture has more than 255 colours");
-  ColorMapObject* map =
-      colours.empty() ? nullptr : GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
+  ColorMapObject* map = colours.empty()
+                            ? nullptr
+                            : GifMakeMapObject(static_cast<int>(colours.size()), colours.data());
   GraphicsControlBlock gcb{};
   gcb.DisposalMode = DISPOSE_DO_NOT;
   gcb.UserInputFlag = false;

@@ -1,7 +1,6 @@
 // A run in the headless host made into a clip (gif/clip.h): the host's
 // pictures, as it presents them, go to the writer.
 #include "gif/clip.h"
-
 #include "headless/headless_host.h"
 
 namespace platform {

@@ -47,8 +47,6 @@ std::vector<std::uint8_t> still_png(const picture::Still& still) {
   return png_bytes({f.width, f.height, 3, f.rgb.data(), {}, still.pixel});
 }
 
-std::vector<std::uint8_t> screenshot_png(const Machine& m) {
-  return still_png(picture::still(m));
-}
+std::vector<std::uint8_t> screenshot_png(const Machine& m) { return still_png(picture::still(m)); }
 
 }  // namespace platform

@@ -111,7 +111,8 @@ std::string save_screenshot(const Machine& m, std::string_view program) {
   // A name of its own: the first of name, name-2, name-3, ... not taken yet.
   const std::string stem = std::string(program) + "-" + local_time_stamp();
   for (int n = 1; n < 1000; ++n) {
-    const fs::path file = folder / (n == 1 ? stem + ".png" : stem + "-" + std::to_string(n) + ".png");
+    const fs::path file =
+        folder / (n == 1 ? stem + ".png" : stem + "-" + std::to_string(n) + ".png");
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return failed(std::strerror(errno));

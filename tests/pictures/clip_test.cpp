@@ -1,6 +1,8 @@
 // Clips: a run made into an animated GIF and read back with giflib's decoder,
 // each 20 ms step of the clip against the picture the headless host presented
 // last by then; its colours, its changed rectangles, and the files it leaves.
+#include "gif/clip.h"
+
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 
 #include "game_dir.h"
 #include "game_tables.h"
-#include "gif/clip.h"
 #include "headless/headless_host.h"
 #include "mouse2/mouse2.h"
 #include "platform/clock.h"
@@ -115,10 +116,8 @@ void expect_steps_match(const Decoded& clip, const std::vector<Presented>& prese
   while (changed > 0 && presented[changed].frame.width == presented[changed - 1].frame.width &&
          presented[changed].frame.rgb == presented[changed - 1].frame.rgb)
     --changed;
-  const std::int64_t last =
-      (presented[changed].at_ns - first + clip::kStepNs - 1) / clip::kStepNs;
-  EXPECT_EQ(clip.shown.back().start_cs + clip.shown.back().delay_cs,
-            std::max(steps, last + 1) * cs)
+  const std::int64_t last = (presented[changed].at_ns - first + clip::kStepNs - 1) / clip::kStepNs;
+  EXPECT_EQ(clip.shown.back().start_cs + clip.shown.back().delay_cs, std::max(steps, last + 1) * cs)
       << "the clip lasts as long as the run from its first picture";
   std::size_t p = 0, s = 0;
   int wrong = 0;
@@ -203,9 +202,8 @@ TEST(Clip, EveryStepIsThePicturePresentedLast) {
   // Once the first picture is down, the clip keeps only what changed.
   ASSERT_GT(clip.images.size(), 10u);
   EXPECT_EQ(clip.images[0].Width * clip.images[0].Height, kW * kH);
-  const auto small = std::count_if(clip.images.begin(), clip.images.end(), [](const auto& r) {
-    return r.Width * r.Height < kW * kH / 4;
-  });
+  const auto small = std::count_if(clip.images.begin(), clip.images.end(),
+                                   [](const auto& r) { return r.Width * r.Height < kW * kH / 4; });
   EXPECT_GT(small, static_cast<long>(clip.images.size() / 2));
   // Nothing beside the clip: its temporary file is gone.
   EXPECT_EQ(files_in(dir.path()), std::vector<fs::path>{"run.gif"});
@@ -230,10 +228,14 @@ TEST(Clip, TheGameFromItsIntroThroughAPreviewMatchesItsRun) {
   host.on_end = [&](Machine& m) { end = emulated_ns(m); };
   std::string error;
   const fs::path file = dir / "game.gif";
-  ASSERT_EQ(run_into_clip(host, [] {
-    turtles::Turtles game;
-    game.main();
-  }, file, error), 0);
+  ASSERT_EQ(run_into_clip(
+                host,
+                [] {
+                  turtles::Turtles game;
+                  game.main();
+                },
+                file, error),
+            0);
   ASSERT_EQ(error, "");
   ASSERT_NE(std::find(host.monitors.begin(), host.monitors.end(), Monitor::field),
             host.monitors.end())
@@ -292,10 +294,14 @@ TEST(Clip, AClipThatCannotBeWrittenSaysWhyAndLeavesNothing) {
 
   // A run that fails leaves no clip, not even a part of one.
   HeadlessHost stuck(in(dir));
-  EXPECT_THROW(run_into_clip(stuck, [] {
-    three_displays();
-    for (;;) (void)KEYPRESSED();
-  }, dir / "stuck.gif", error), ScriptExhausted);
+  EXPECT_THROW(run_into_clip(
+                   stuck,
+                   [] {
+                     three_displays();
+                     for (;;) (void)KEYPRESSED();
+                   },
+                   dir / "stuck.gif", error),
+               ScriptExhausted);
   EXPECT_EQ(files_in(dir.path()), std::vector<fs::path>{});
 }
 

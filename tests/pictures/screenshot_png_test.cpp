@@ -145,8 +145,8 @@ TEST(ScreenshotPng, ManyColoursStayExact) {
     picture::Still s{{40, 30, {}}, display::pixel_shape(40, 30)};
     for (int i = 0; i < 40 * 30; ++i) {
       const int c = i % colours;
-      s.frame.rgb.insert(s.frame.rgb.end(), {static_cast<std::uint8_t>(c),
-                                             static_cast<std::uint8_t>(c >> 8), 7});
+      s.frame.rgb.insert(s.frame.rgb.end(),
+                         {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8), 7});
     }
     const Decoded d = decode(still_png(s));
     EXPECT_EQ(d.colour_type, colours <= 256 ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB);
