@@ -1,6 +1,7 @@
 // Clips: a run made into an animated GIF and read back with giflib's decoder,
 // each 20 ms step of the clip against the picture the headless host presented
-// last by then; its colours, its changed rectangles, and the files it leaves.
+// last by then; its colours (ImageMagick's decoder agreeing), its changed
+// rectangles, and the files it leaves.
 #include "gif/clip.h"
 
 #include <gif_lib.h>
@@ -8,7 +9,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "game_dir.h"
@@ -138,6 +142,40 @@ void expect_steps_match(const Decoded& clip, const std::vector<Presented>& prese
 }
 
 // The files of the folder beside the run-time files.
+// Another decoder, ImageMagick's, lays the clip's images out the same and holds
+// them as long.
+void expect_imagemagick_agrees(const fs::path& file, const Decoded& clip) {
+  const auto output = [](const std::string& command) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
+    EXPECT_NE(pipe, nullptr) << command;
+    if (!pipe) return out;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+      out.append(buffer, n);
+    return out;
+  };
+  if (!fs::exists("/usr/bin/convert") || !fs::exists("/usr/bin/identify"))
+    FAIL() << "ImageMagick is missing: install the Debian package imagemagick";
+  const std::string delays = output("/usr/bin/identify -format '%T,' '" + file.string() + "'");
+  std::string want;
+  for (const Shown& s : clip.shown) want += std::to_string(s.delay_cs) + ",";
+  EXPECT_EQ(delays, want);
+  const std::string rgb =
+      output("/usr/bin/convert '" + file.string() + "' -coalesce -depth 8 rgb:-");
+  const std::size_t frame = static_cast<std::size_t>(kW * kH * 3);
+  ASSERT_EQ(rgb.size(), frame * clip.shown.size());
+  for (std::size_t i = 0; i < clip.shown.size(); ++i) {
+    std::size_t differ = 0;
+    for (std::size_t p = 0; p < static_cast<std::size_t>(kW * kH); ++p) {
+      const auto* c = reinterpret_cast<const std::uint8_t*>(&rgb[i * frame + p * 3]);
+      const std::uint32_t got = std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
+      differ += got != clip.shown[i].rgb[p];
+    }
+    EXPECT_EQ(differ, 0u) << "ImageMagick's picture " << i << " differs";
+  }
+}
+
 std::vector<fs::path> files_in(const fs::path& dir) {
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(dir)) {
@@ -274,6 +312,7 @@ TEST(Clip, ColoursBeyondTheStandardOnesAndLongWaitsStayExact) {
   // The picture within the same step as another is never shown.
   presented.erase(presented.begin() + 2);
   expect_steps_match(d, presented, end);
+  expect_imagemagick_agrees(file, d);
 }
 
 TEST(Clip, AClipThatCannotBeWrittenSaysWhyAndLeavesNothing) {
