@@ -25,6 +25,9 @@ Prints "name value" lines:
       presented frame, the median of N launches (the preloaded hook logs its time)
   turtles_peak_rss_mb, setup_peak_rss_mb   the maximum resident set size of a whole
       session: the intro, the menu, a preview, a race, Exit; Config and a choice
+  screenshot_median_ms, screenshot_max_ms   from an XTest press of F12 sent to the X
+      server to the screenshot's file closed (inotify's IN_CLOSE_WRITE), over N shots
+      of the menu and N of a preview's field
 """
 
 import argparse
@@ -32,6 +35,7 @@ import ctypes
 import glob
 import os
 import random
+import select
 import shutil
 import statistics
 import subprocess
@@ -130,6 +134,80 @@ class XTest:
         self.x11.XCloseDisplay(self.display)
 
 
+class Inotify:
+    """The files closed after writing in one folder, through the kernel's inotify."""
+
+    IN_CLOSE_WRITE, IN_CLOEXEC = 0x8, 0o2000000
+
+    def __init__(self, folder):
+        libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = libc.inotify_init1(self.IN_CLOEXEC)
+        if self.fd < 0 or libc.inotify_add_watch(self.fd, folder.encode(),
+                                                 self.IN_CLOSE_WRITE) < 0:
+            raise OSError(ctypes.get_errno(), f"inotify on {folder}")
+
+    def closed(self, timeout=5):
+        """Waits for a file to be closed after writing; the monotonic time it was seen, in ns."""
+        ready, _, _ = select.select([self.fd], [], [], timeout)
+        if not ready:
+            raise RuntimeError("no screenshot was written")
+        seen = time.monotonic_ns()
+        os.read(self.fd, 4096)
+        return seen
+
+    def close(self):
+        os.close(self.fd)
+
+
+def screenshot_latency(args, x, shots):
+    """Median and maximum time from F12 to the screenshot's file written, in ms."""
+    home = tempfile.mkdtemp(prefix="bench-shots-")
+    folder = os.path.join(home, "Pictures", "Turtles")
+    os.makedirs(folder)
+    own_home = x.env.get("HOME")
+    x.env["HOME"] = home
+    times = []
+    try:
+        p, w = start_turtles(args, x)
+        with p:
+            x11 = ctypes.CDLL("libX11.so.6")
+            xtst = ctypes.CDLL("libXtst.so.6")
+            x11.XOpenDisplay.restype = ctypes.c_void_p
+            x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            x11.XStringToKeysym.restype = ctypes.c_ulong
+            x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                               ctypes.c_ulong]
+            display = x11.XOpenDisplay(x.display.encode())
+            f12 = x11.XKeysymToKeycode(display, x11.XStringToKeysym(b"F12"))
+            watch = Inotify(folder)
+            try:
+                x.xdotool("windowfocus", w.id)
+                for view in ("menu", "field"):
+                    if view == "field":
+                        w.click(inside(INFO))
+                        time.sleep(1)
+                    for _ in range(shots):
+                        time.sleep(0.2)
+                        xtst.XTestFakeKeyEvent(display, f12, 1, 0)
+                        sent = time.monotonic_ns()
+                        x11.XFlush(display)
+                        times.append((watch.closed() - sent) / 1e6)
+                        xtst.XTestFakeKeyEvent(display, f12, 0, 0)
+                        x11.XFlush(display)
+            finally:
+                watch.close()
+                x11.XCloseDisplay(display)
+    finally:
+        x.env.pop("HOME")
+        if own_home is not None:
+            x.env["HOME"] = own_home
+        shutil.rmtree(home, ignore_errors=True)
+    print(f"screenshot_median_ms {statistics.median(times):.2f}")
+    print(f"screenshot_max_ms {max(times):.2f}", flush=True)
+
+
 def input_latency(args, x):
     """Median and maximum latency of button changes, in milliseconds."""
     probe_args = argparse.Namespace(probe=args.bench_window, preload="", game_dir=args.game_dir)
@@ -173,6 +251,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--clicks", type=int, default=20)
     parser.add_argument("--launches", type=int, default=5)
+    parser.add_argument("--shots", type=int, default=10)
     args = parser.parse_args()
     require_tools(WINDOW_TOOLS)
     args.game_dir = os.path.abspath(args.game_dir)
@@ -204,6 +283,7 @@ def main():
             time.sleep(0.5)
             waiting("times_table", p.proc.pid, args.seconds)
         input_latency(args, x)
+        screenshot_latency(args, x, args.shots)
 
         times = []
         hook = dict(args.__dict__, preload=os.path.abspath(args.present_hook))

@@ -7,6 +7,8 @@ bool is_window_key(const SDL_Keysym& key) {
   return key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT) != 0);
 }
 
+bool is_screenshot_key(const SDL_Keysym& key) { return key.scancode == SDL_SCANCODE_F12; }
+
 std::optional<PcKey> key_from_press(const SDL_Keysym& key) {
   unsigned modifiers = 0;
   if ((key.mod & KMOD_CTRL) != 0) modifiers |= kCtrlKey;

@@ -12,6 +12,8 @@ namespace platform::window {
 
 // Alt+Enter and F11: keys of the window (fullscreen), never of the program.
 bool is_window_key(const SDL_Keysym& key);
+// F12, with any modifiers: the window's screenshot, never the program's key.
+bool is_screenshot_key(const SDL_Keysym& key);
 
 // The PC key of a key press, or nothing when the key gives nothing or gives
 // its character through text input instead (so it never arrives twice).

@@ -18,6 +18,7 @@
 #include "process.h"
 #include "screen.h"
 #include "settings.h"
+#include "screenshot.h"
 
 namespace platform {
 
@@ -156,6 +157,12 @@ void WindowHost::take_input(Machine& m) {
         pressed_scancode_ = e.key.keysym.scancode;
         if (window::is_window_key(e.key.keysym)) {
           if (e.key.repeat == 0 && screen_) screen_->toggle_fullscreen();
+        } else if (window::is_screenshot_key(e.key.keysym)) {
+          // A failed screenshot costs the game nothing but its warning.
+          if (e.key.repeat != 0) break;
+          const std::string why = window::save_screenshot(
+              m, look_.window_class.empty() ? "turtles" : look_.window_class);
+          if (!why.empty()) write_console(Stream::err, why + "\n");
         } else if (const auto key = window::key_from_press(e.key.keysym)) {
           input::key(m, key->character, key->scan);
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace platform::display {
 
@@ -27,6 +28,14 @@ Size first_window_size(int width, int height) {
   // The largest 4:3 box: 4k x 3k pixels.
   const int k = std::max(std::min(width / 4, room_h / 3), kLeastWidth / 4);
   return {4 * k, 3 * k};
+}
+
+PixelShape pixel_shape(int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  // A pixel is (kWidth / width) wide for (kHeight / height) tall, in the
+  // picture's square units: kWidth * height : kHeight * width.
+  const long w = long{kWidth} * height, h = long{kHeight} * width, g = std::gcd(w, h);
+  return {static_cast<int>(w / g), static_cast<int>(h / g)};
 }
 
 int sharp_multiple(int frame, double box) {

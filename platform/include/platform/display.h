@@ -1,6 +1,7 @@
 // The rules every host's display follows: where the 4:3 picture lies in a
-// window or canvas, how it is scaled there, and how a point of the window or
-// canvas maps back to the 640x480 space of the pointer.
+// window or canvas, how it is scaled there, the shape of a frame's pixels in
+// it, and how a point of the window or canvas maps back to the 640x480 space of
+// the pointer.
 #pragma once
 
 #include <vector>
@@ -28,6 +29,15 @@ struct Size {
   int w = 0, h = 0;
 };
 Size first_window_size(int width, int height);
+
+// The shape of one pixel of a width x height frame that fills the 4:3
+// picture, as the smallest whole width : height (1 : 1 for the 640x480
+// screen, 5 : 6 for the 320x200 field and the 640x400 text screen).
+struct PixelShape {
+  int width = 1, height = 1;
+  friend bool operator==(const PixelShape&, const PixelShape&) = default;
+};
+PixelShape pixel_shape(int width, int height);
 
 // Sharp scaling: whole pixels up to the next whole multiple of the frame's size
 // at or above the box's, then smoothly down to the box, so that edges stay

@@ -3,7 +3,7 @@
 // Supports: one window as the PC's monitor (opened at the first graphics or
 // field picture, kept until the end; both displays fill one 4:3 frame,
 // letterboxed and sharply scaled, HiDPI-aware; Alt+Enter and F11 toggle desktop
-// fullscreen), the keyboard through the window system's text input and key
+// fullscreen; F12 saves a screenshot, window/screenshot.h), the keyboard through the window system's text input and key
 // presses, the pointer mapped into the 640x480 space, game controllers through
 // SDL's GameController API (any number, hot-plugged; window/pads.h), a steady clock with sleeps
 // that input on the X connection and signals cut short, console output on
