@@ -125,23 +125,30 @@ std::optional<Placement> load_settings(const std::string& path, std::string& war
   return std::nullopt;
 }
 
-bool save_settings(const std::string& path, const Placement& p) {
+bool save_settings(const std::string& path, const Placement& p, std::string& warning) {
   if (path.empty()) return false;
+  const auto failed = [&](int error) {
+    warning = "Cannot keep the window settings in " + path + ": " + std::strerror(error);
+    return false;
+  };
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   const std::string fresh = path + ".new";
   {
+    errno = 0;
     std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
     out << format_settings(p);
     out.flush();
     if (!out) {
+      const int error = errno != 0 ? errno : EIO;
       std::remove(fresh.c_str());
-      return false;
+      return failed(error);
     }
   }
   if (std::rename(fresh.c_str(), path.c_str()) != 0) {
+    const int error = errno;
     std::remove(fresh.c_str());
-    return false;
+    return failed(error);
   }
   return true;
 }

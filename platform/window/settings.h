@@ -40,8 +40,8 @@ std::string settings_path();
 // or is damaged gives nullopt and a warning line naming it.
 std::optional<Placement> load_settings(const std::string& path, std::string& warning);
 // Writes the file whole (a new file renamed over the old), making its folder;
-// false when it cannot.
-bool save_settings(const std::string& path, const Placement& p);
+// false when it cannot, with a warning line naming the file and why.
+bool save_settings(const std::string& path, const Placement& p, std::string& warning);
 
 // A kept window on the screens there are now (their usable areas, the first
 // the primary): on the screen it overlaps most, else centred on the first;

@@ -104,7 +104,11 @@ WindowHost::WindowHost(WindowLook look) : Host(settings_here()), look_(std::move
 WindowHost::~WindowHost() {
   // The window as the player left it, for the next start; one start's choice
   // leaves what was kept as it was.
-  if (screen_ && !chosen_) window::save_settings(window::settings_path(), screen_->placement());
+  std::string warning;
+  if (screen_ && !chosen_ &&
+      !window::save_settings(window::settings_path(), screen_->placement(), warning) &&
+      !warning.empty())
+    write_console(Stream::err, warning + "\n");
   pads_.reset();
   screen_.reset();
   SDL_Quit();

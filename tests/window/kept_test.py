@@ -101,7 +101,8 @@ def case_kept_size_and_place(args):
 def case_damaged_settings(args):
     """A damaged settings file, or a folder in its place, gives one warning line
     naming it, and the window opens at its first size; closing writes the file
-    anew."""
+    anew, or says in a second line that the folder in its place cannot be
+    written over."""
     for damage in ("width=900\nheight=six hundred\n", b"\x89PNG\r\n\x1a\n\0\0", "folder"):
         with Xvfb("1280x1024", wm=True) as x:
             path = settings_file(x)
@@ -116,8 +117,12 @@ def case_damaged_settings(args):
                 x.run(args.xsend, "close", str(w.id))
                 code, out, err = p.finish()
             lines = err.splitlines()
-            check(code == 0 and out == "" and len(lines) == 1 and
-                  lines[0].startswith(f"Ignoring the damaged window settings {path} ("),
+            # A folder cannot be written over either: closing says so too.
+            want = 2 if damage == "folder" else 1
+            check(code == 0 and out == "" and len(lines) == want and
+                  lines[0].startswith(f"Ignoring the damaged window settings {path} (") and
+                  (want == 1 or lines[1] == f"Cannot keep the window settings in {path}: "
+                                            "Is a directory"),
                   f"{damage!r}: (exit code, stdout, stderr) {(code, out, err)}")
             if damage != "folder":
                 with open(path) as f:

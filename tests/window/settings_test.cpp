@@ -76,8 +76,9 @@ TEST_F(SettingsFile, NoFileIsNoPlacementAndNoWarning) {
 
 TEST_F(SettingsFile, ASavedPlacementIsLoadedWithItsFolderMade) {
   const Placement p{{10, 20, 900, 600}, true};
-  ASSERT_TRUE(save_settings(path_, p));
   std::string warning;
+  ASSERT_TRUE(save_settings(path_, p, warning));
+  EXPECT_EQ(warning, "");
   EXPECT_EQ(load_settings(path_, warning), p);
   EXPECT_EQ(warning, "");
   EXPECT_FALSE(fs::exists(path_ + ".new"));
@@ -112,7 +113,9 @@ TEST_F(SettingsFile, AFileThatCannotBeWrittenIsNotHalfWritten) {
   // A file where the folder should be: no user, root neither, can write there.
   fs::create_directories(dir_);
   std::ofstream(dir_ / "turtles") << "a file";
-  EXPECT_FALSE(save_settings(path_, Placement{{0, 0, 640, 480}, false}));
+  std::string warning;
+  EXPECT_FALSE(save_settings(path_, Placement{{0, 0, 640, 480}, false}, warning));
+  EXPECT_EQ(warning, "Cannot keep the window settings in " + path_ + ": Not a directory");
   EXPECT_FALSE(fs::exists(path_ + ".new"));
   std::ifstream in(dir_ / "turtles");
   std::string kept;
