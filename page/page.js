@@ -4,7 +4,6 @@
 // button plays again.
 'use strict';
 
-const RUNTIME_FILES = ['egavga.bgi', 'lcom.chr', 'trip.chr'];
 const NOTICES = {
   refused: 'The browser refused its storage: the processor class is kept for this visit only.',
   full: 'The browser\'s storage is full: the processor class is kept for this visit only.',
@@ -19,11 +18,14 @@ const UNKEPT = {
   update: 'A new build of the game is on the server, but it could not be fetched whole: ' +
           'this build plays on.',
   first: 'The game could not be kept for offline play: it plays while the site can be reached.',
+  lost: 'The site no longer keeps the game for offline play: Update loads its current build.',
+  unchecked: 'The server\'s offline worker could not be read: this build plays on.',
 };
 
 const $ = (id) => document.getElementById(id);
 let text = '';          // what the running program wrote on its text screen
 let wanted = null;      // the program to run after the one that is asked to stop
+let asked = null;       // the program asked for while the page loaded
 
 var Module = {
   canvas: $('screen'),
@@ -35,14 +37,122 @@ var Module = {
   },
 };
 
-const moduleReady = new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
+// What this build's page fetches itself, with each file's size and SHA-256.
+const FILES = JSON.parse(document.body.dataset.files || '{}');
+const PROGRAM_FILES = ['programs.js', 'programs.wasm'];
+const RUNTIME_FILES = Object.keys(FILES).filter((name) => !PROGRAM_FILES.includes(name));
+const PROGRESS_AFTER_MS = 100;  // a load that takes longer shows how far it has come
 
-// The run-time files are fetched beside the module; a file the site lacks is
-// simply not there, as in a game folder without it.
-function fetchRuntimeFiles() {
-  return Promise.all(RUNTIME_FILES.map((name) =>
-    fetch(name).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)
-      .then((data) => [name, data])));
+let moduleReady = null;  // the module started: settles once it runs, or cannot
+let moduleRuns = false;
+let loaded = false;      // the first load is done: the page's other parts follow
+let loading = null;      // the load under way, until the module and the files are there
+const inFolder = new Set();  // the run-time files written into the game folder
+
+// The load line: how far the first load has come, or what failed, with Retry.
+function sayLoad(words, retry = null) {
+  $('load-words').textContent = words;
+  $('retry').hidden = !retry;
+  $('retry').onclick = retry;
+  $('load').hidden = !words;
+}
+
+// The module: programs.js run once its bytes are the build's, on the module
+// compiled from programs.wasm, which the page fetched and checked itself.
+function startModule(script, wasm) {
+  moduleReady = new Promise((resolve, reject) => {
+    Module.onRuntimeInitialized = () => { moduleRuns = true; resolve(); };
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(wasm, imports).then(
+        (made) => receive(made.instance, made.module),
+        () => reject(new LoadFailure('programs.wasm', 'damaged')));
+      return {};
+    };
+  });
+  const tag = document.createElement('script');
+  tag.textContent = new TextDecoder().decode(script) + '\n//# sourceURL=programs.js\n';
+  document.body.appendChild(tag);
+  if (typeof FS === 'undefined') moduleReady = Promise.reject(new LoadFailure('programs.js', 'damaged'));
+  moduleReady.catch(() => {});
+}
+
+// The module (the first time) and the run-time files not in the game folder
+// yet, each fetched anew: a file the site lacks is simply not there, as in a
+// game folder without it; a file the network fails, or a damaged one, fails
+// the load. The first load shows the bytes come so far.
+async function loadFiles() {
+  const got = {};
+  const progress = () => {
+    if (moduleReady || !$('retry').hidden) return;
+    const kb = (n) => Math.round(n / 1000);
+    const sum = (sizes) => sizes.reduce((all, n) => all + n, 0);
+    const total = sum(Object.values(FILES).map(([size]) => size));
+    sayLoad(`Loading the game: ${kb(sum(Object.values(got)))} of ${kb(total)} KB`);
+  };
+  const counted = (name) => (n) => {
+    got[name] = n;
+    if (!$('load').hidden) progress();
+  };
+  // Looked at by animation frames, which a page that shows nothing has no use for.
+  const begun = performance.now();
+  let frame = 0;
+  const look = () => {
+    if (performance.now() - begun >= PROGRESS_AFTER_MS) progress();
+    else frame = requestAnimationFrame(look);
+  };
+  frame = requestAnimationFrame(look);
+  try {
+    const runtime = Promise.all(RUNTIME_FILES.filter((name) => !inFolder.has(name)).map(
+      (name) => fetchFile(name, FILES[name], counted(name)).then(
+        (data) => [name, data], (e) => { if (e.kind === 'missing') return [name, null]; throw e; })));
+    runtime.catch(() => {});
+    if (!moduleReady) {
+      const [script, wasm] = await Promise.all(
+        PROGRAM_FILES.map((name) => fetchFile(name, FILES[name], counted(name))));
+      startModule(script, wasm);
+    }
+    await moduleReady;
+    const files = await runtime;
+    if (!Module.folderMade) {
+      FS.mkdir(Module.gameDir);
+      FS.chdir(Module.gameDir);
+      Module.folderMade = true;
+      await Module.openStorage();
+    }
+    for (const [name, data] of files) {
+      if (!data) continue;
+      FS.writeFile(Module.gameDir + '/' + name, data);
+      inFolder.add(name);
+    }
+  } finally {
+    cancelAnimationFrame(frame);
+  }
+}
+
+// The files, then the play: a failure is said in the load line, whose Retry
+// tries again (a module that ran but could not start needs the page anew).
+async function loadThenPlay(withSetup) {
+  if (loading) return;
+  loading = loadFiles();
+  try {
+    await loading;
+  } catch (error) {
+    console.warn(error);
+    const words = error instanceof LoadFailure ? error.message : `The game could not start: ${error}`;
+    sayLoad(words, moduleReady && !moduleRuns ?
+      () => location.reload() : () => loadThenPlay(withSetup));
+    return;
+  } finally {
+    loading = null;
+  }
+  sayLoad('');
+  play(withSetup || asked === 'setup');
+  asked = null;
+  if (!loaded) {
+    loaded = true;
+    touchPad();
+    requestAnimationFrame(() => setTimeout(keepOffline));
+  }
 }
 
 function hasParam() {
@@ -99,13 +209,19 @@ async function play(withSetup) {
   }
 }
 
+// Setup and Play again. While the page loads, Setup is kept for when the
+// files are there; after a failed load, either tries the load again.
 function start(program) {
   if (Module.programRunning && Module.programRunning()) {
     wanted = program;  // the running program ends at its next look at the page
     Module.requestStop();
     return;
   }
-  play(program === 'setup');
+  if (loading) {
+    if (program === 'setup') asked = 'setup';
+    return;
+  }
+  loadThenPlay(program === 'setup');
 }
 
 // The key pad and the finger as the mouse, on a device whose main pointer is
@@ -175,19 +291,7 @@ async function main() {
   $('fullscreen').addEventListener('click', (e) => { e.target.blur(); Module.toggleFullscreen(); });
   $('setup').addEventListener('click', (e) => { e.target.blur(); start('setup'); });
   $('again').addEventListener('click', (e) => { e.target.blur(); start('turtles'); });
-  const script = document.createElement('script');
-  script.src = 'programs.js';
-  document.body.appendChild(script);
-  const [files] = await Promise.all([fetchRuntimeFiles(), moduleReady]);
-  FS.mkdir(Module.gameDir);
-  for (const [name, data] of files) {
-    if (data) FS.writeFile(Module.gameDir + '/' + name, new Uint8Array(data));
-  }
-  FS.chdir(Module.gameDir);
-  await Module.openStorage();
-  play(false);
-  touchPad();
-  requestAnimationFrame(() => setTimeout(keepOffline));
+  loadThenPlay(false);
 }
 
 main();

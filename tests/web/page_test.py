@@ -753,7 +753,7 @@ def case_update(args):
         check(v.page.evaluate("document.body.dataset.build") == old,
               "the page left its build before Update")
         check(not v.page.evaluate(NEW_RULE_APPLIED), "the old page took the new styles")
-        pages = [n for n in names if n != "sw.js"]
+        pages = [n for n in names if n != "sw.js" and not n.endswith(".gz")]  # .gz: for servers
         got = v.page.evaluate(FILE_SUMS % json_list(pages))
         mixed = [n for n in pages if got[n] != old_sums[n]]
         check(not mixed, f"before Update the page got files of the new build: {mixed}")
