@@ -72,8 +72,10 @@
         press(button, key, code, repeats);
       });
       const up = () => { if (held && held.button === button) release(); };
-      button.addEventListener('pointerup', up);
-      button.addEventListener('pointercancel', up);
+      // A finger lifted elsewhere once the button lost it lets go as well.
+      for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+        button.addEventListener(type, up);
+      }
       pad.appendChild(button);
     }
     // No touch on the pad becomes a scroll, a zoom, a click or a menu.
@@ -130,6 +132,9 @@
   for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
     stage.addEventListener(type, touched, {passive: false});
   }
+  // A page that loses the focus, or is hidden, sees no finger lifted: every key lets go.
+  window.addEventListener('blur', release);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) release(); });
   const coarse = matchMedia('(pointer: coarse)');
   const styles = document.createElement('link');
   styles.rel = 'stylesheet';
