@@ -133,6 +133,7 @@ async function loadFiles() {
 // tries again (a module that ran but could not start needs the page anew).
 async function loadThenPlay(withSetup) {
   if (loading) return;
+  if (!$('load').hidden) sayLoad('Loading the game');  // tried again: the failure is past
   loading = loadFiles();
   try {
     await loading;
@@ -272,6 +273,19 @@ function keepOffline() {
       else location.reload();  // taken over already, from another page, or let go
     }, () => location.reload());
   });
+  // Kept already, the page looks for the site's worker itself (its look at a
+  // visit fails unsaid): offline, nothing answers, and the kept build plays on.
+  const failed = async (error) => {
+    console.warn('The page is not kept for offline play:', error);
+    if (!workers.controller) return unkept(UNKEPT.first);
+    const answer = await fetch('sw.js', {cache: 'no-store'}).catch(() => null);
+    if (!answer) return;
+    if (answer.status !== 404 && answer.status !== 410) return unkept(UNKEPT.unchecked);
+    const registration = await workers.getRegistration();
+    if (registration) await registration.unregister();
+    unkept(UNKEPT.lost);
+    $('update').hidden = false;
+  };
   workers.register('sw.js').then((registration) => {
     const ready = () => { $('update').hidden = false; $('unkept').hidden = true; };
     // A worker that ends before it was installed could not keep its build whole.
@@ -285,18 +299,8 @@ function keepOffline() {
     if (registration.waiting && workers.controller) ready();
     if (registration.installing) watch(registration.installing);
     registration.addEventListener('updatefound', () => watch(registration.installing));
-  }, async (error) => {
-    console.warn('The page is not kept for offline play:', error);
-    if (!workers.controller) return unkept(UNKEPT.first);
-    // Kept already: offline, nothing answers, and the kept build plays on.
-    const answer = await fetch('sw.js', {cache: 'no-store'}).catch(() => null);
-    if (!answer) return;
-    if (answer.status !== 404 && answer.status !== 410) return unkept(UNKEPT.unchecked);
-    const registration = await workers.getRegistration();
-    if (registration) await registration.unregister();
-    unkept(UNKEPT.lost);
-    $('update').hidden = false;
-  });
+    if (workers.controller) registration.update().catch(failed);
+  }, failed);
   workers.addEventListener('controllerchange', () => {
     if (asked) return location.reload();
     tell();

@@ -73,12 +73,17 @@ def picture_of(screen):
 class Visit:
     """A copy of the site served on loopback and a fresh browser of the engine on it."""
 
-    def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path="", query=""):
+    def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path="", query="",
+                 serve=Site, copied=None):
+        """serve: the server class of the copy (a Site, or a FaultySite); copied(folder):
+        changes the copy before it is served."""
         self.folder = tempfile.mkdtemp(prefix="web-site-")
         for name in os.listdir(args.site):
             if name not in omit:
                 shutil.copy(os.path.join(args.site, name), self.folder)
-        self.site = Site(self.folder)
+        if copied:
+            copied(self.folder)
+        self.site = serve(self.folder)
         self.browser = None
         try:
             self.browser = engines.start(args.engine, touch=phone is not None)
