@@ -66,6 +66,11 @@ async function fetchOnce(name, cache, onBytes) {
       size += part.value.length;
       onBytes(size);
     }
+    // Some browsers end a body cut off by the server as if it were whole.
+    const announced = Number(response.headers.get('Content-Length'));
+    if (!response.headers.get('Content-Encoding') && size < announced) {
+      throw failed('the transfer broke off');
+    }
     const bytes = new Uint8Array(size);
     let at = 0;
     for (const chunk of chunks) {
