@@ -46,6 +46,7 @@ const PROGRESS_AFTER_MS = 100;  // a load that takes longer shows how far it has
 let moduleReady = null;  // the module started: settles once it runs, or cannot
 let moduleRuns = false;
 let loaded = false;      // the first load is done: the page's other parts follow
+let folderMade = false;  // the game folder made and the storage opened
 let loading = null;      // the load under way, until the module and the files are there
 const inFolder = new Set();  // the run-time files written into the game folder
 
@@ -72,7 +73,9 @@ function startModule(script, wasm) {
   const tag = document.createElement('script');
   tag.textContent = new TextDecoder().decode(script) + '\n//# sourceURL=programs.js\n';
   document.body.appendChild(tag);
-  if (typeof FS === 'undefined') moduleReady = Promise.reject(new LoadFailure('programs.js', 'damaged'));
+  if (typeof FS === 'undefined') {
+    moduleReady = Promise.reject(new LoadFailure('programs.js', 'damaged'));
+  }
   moduleReady.catch(() => {});
 }
 
@@ -102,9 +105,12 @@ async function loadFiles() {
   };
   frame = requestAnimationFrame(look);
   try {
+    const absent = (e) => {
+      if (e.kind === 'missing') return null;
+      throw e;
+    };
     const runtime = Promise.all(RUNTIME_FILES.filter((name) => !inFolder.has(name)).map(
-      (name) => fetchFile(name, FILES[name], counted(name)).then(
-        (data) => [name, data], (e) => { if (e.kind === 'missing') return [name, null]; throw e; })));
+      async (name) => [name, await fetchFile(name, FILES[name], counted(name)).catch(absent)]));
     runtime.catch(() => {});
     if (!moduleReady) {
       const [script, wasm] = await Promise.all(
@@ -113,10 +119,10 @@ async function loadFiles() {
     }
     await moduleReady;
     const files = await runtime;
-    if (!Module.folderMade) {
+    if (!folderMade) {
       FS.mkdir(Module.gameDir);
       FS.chdir(Module.gameDir);
-      Module.folderMade = true;
+      folderMade = true;
       await Module.openStorage();
     }
     for (const [name, data] of files) {
@@ -139,7 +145,8 @@ async function loadThenPlay(withSetup) {
     await loading;
   } catch (error) {
     console.warn(error);
-    const words = error instanceof LoadFailure ? error.message : `The game could not start: ${error}`;
+    const words = error instanceof LoadFailure ? error.message :
+                  `The game could not start: ${error}`;
     sayLoad(words, moduleReady && !moduleRuns ?
       () => location.reload() : () => loadThenPlay(withSetup));
     return;

@@ -121,6 +121,9 @@ class _Server(http.server.ThreadingHTTPServer):
             self.site.connections.add(request)
         super().process_request(request, client_address)
 
+    def handle_error(self, request, client_address):
+        pass  # a transfer broken on purpose, or by the browser going away
+
     def shutdown_request(self, request):
         with self.site.lock:
             self.site.connections.discard(request)
