@@ -58,6 +58,14 @@ function sayLoad(words, retry = null) {
   $('load').hidden = !words;
 }
 
+// programs.wasm compiled as soon as it has come whole, while programs.js may
+// still be coming; a module that does not compile is damaged.
+function compiled(bytes) {
+  return WebAssembly.compile(bytes).catch(() => {
+    throw new LoadFailure('programs.wasm', 'damaged');
+  });
+}
+
 // The module: programs.js run once its bytes are the build's, on the module
 // compiled from programs.wasm, which the page fetched and checked itself.
 function startModule(script, wasm) {
@@ -65,17 +73,21 @@ function startModule(script, wasm) {
     Module.onRuntimeInitialized = () => { moduleRuns = true; resolve(); };
     Module.instantiateWasm = (imports, receive) => {
       WebAssembly.instantiate(wasm, imports).then(
-        (made) => receive(made.instance, made.module),
+        (instance) => receive(instance, wasm),
         () => reject(new LoadFailure('programs.wasm', 'damaged')));
       return {};
     };
+    // From the checked bytes themselves, which the browser parses as they load.
+    const tag = document.createElement('script');
+    const damaged = () => reject(new LoadFailure('programs.js', 'damaged'));
+    tag.src = URL.createObjectURL(new Blob([script], {type: 'text/javascript'}));
+    tag.onload = () => {
+      URL.revokeObjectURL(tag.src);
+      if (typeof FS === 'undefined') damaged();
+    };
+    tag.onerror = damaged;
+    document.body.appendChild(tag);
   });
-  const tag = document.createElement('script');
-  tag.textContent = new TextDecoder().decode(script) + '\n//# sourceURL=programs.js\n';
-  document.body.appendChild(tag);
-  if (typeof FS === 'undefined') {
-    moduleReady = Promise.reject(new LoadFailure('programs.js', 'damaged'));
-  }
   moduleReady.catch(() => {});
 }
 
@@ -114,7 +126,8 @@ async function loadFiles() {
     runtime.catch(() => {});
     if (!moduleReady) {
       const [script, wasm] = await Promise.all(
-        PROGRAM_FILES.map((name) => fetchFile(name, FILES[name], counted(name))));
+        PROGRAM_FILES.map((name) => fetchFile(name, FILES[name], counted(name))
+          .then((bytes) => (name.endsWith('.wasm') ? compiled(bytes) : bytes))));
       startModule(script, wasm);
     }
     await moduleReady;
