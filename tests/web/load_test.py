@@ -266,7 +266,7 @@ PROGRESS = re.compile(r"Loading the game: (\d+) of (\d+) KB")
 def case_progress(args):
     """A slow first load shows the kilobytes come of the total from its start: the line
     is there while the server has sent less than half of programs.wasm, counts up, and
-    goes once setup runs."""
+    goes once setup runs. Setup clicked meanwhile claims nothing runs."""
     holder = {}
     sizes = json.loads(re.search(r"data-files='([^']*)'", open(
         os.path.join(args.site, "index.html")).read()).group(1))
@@ -293,6 +293,8 @@ def case_progress(args):
         check(shown_total == total, f"the line says a total of {shown_total} KB, not {total}")
         check(sent < wasm / 2, f"the line came only once {sent} of {wasm} bytes of programs.wasm "
               "were sent")
+        click(v, "setup")
+        nothing_runs(v, "Setup clicked while the page loads")
         wait_for(lambda: counted() and seen[-1][0] > first + 20, 20, "the line to count up")
         wait_program(v, "setup", 30, "setup after the slow load")
         check(load_line(v) is None, f"the load line stays: {load_line(v)}")
