@@ -1334,7 +1334,7 @@ def case_default_path(args):
     """Unasked, the page draws with WebGL where the browser has it on a GPU, and on the
     2D canvas where WebGL is drawn in software (as headless Chromium does it here)."""
     with Visit(args) as v:
-        wait_for(lambda: v.page.evaluate("Module.presentPath()"), 20, "the first frame")
+        wait_for(lambda: v.page.evaluate("Module.presentPath?.()"), 20, "the first frame")
         software = v.page.evaluate(
             "(() => { const g = document.createElement('canvas').getContext('webgl2');"
             " if (!g) return true; const i = g.getExtension('WEBGL_debug_renderer_info');"
