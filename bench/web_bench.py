@@ -214,8 +214,8 @@ def menu_cpu(url, seconds=10, pad=False):
 
 
 # The page's own files, which a visit fetched before it was kept offline.
-PAGE_FILES = ("index.html", "page.js", "page.css", "programs.js", "programs.wasm", "egavga.bgi",
-              "lcom.chr", "trip.chr")
+PAGE_FILES = ("index.html", "page.js", "load.js", "page.css", "programs.js", "programs.wasm",
+              "egavga.bgi", "lcom.chr", "trip.chr")
 
 
 class CountingServer:

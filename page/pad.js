@@ -24,7 +24,7 @@
   const canvas = () => document.getElementById('screen');
   const stage = document.getElementById('stage');
   let pad = null;
-  let held = null;  // the pad key held: {button, key, code, arrow}
+  let held = null;  // the pad key held: {button, key, code, arrow, pointer}
   let finger = null;  // the touch that is the mouse
 
   function keyEvent(type, key, code, repeat) {
@@ -44,7 +44,7 @@
     held = null;
   }
 
-  function press(button, key, code, repeats) {
+  function press(button, key, code, repeats, pointer) {
     release();
     button.classList.add('held');
     const arrow = repeats && typeof Module.holdArrow === 'function';
@@ -53,7 +53,7 @@
     } else {
       keyEvent('keydown', key, code, false);
     }
-    held = {button, key, code, arrow};
+    held = {button, key, code, arrow, pointer};
   }
 
   function makePad() {
@@ -69,11 +69,11 @@
       button.addEventListener('pointerdown', (e) => {
         e.preventDefault();
         button.setPointerCapture(e.pointerId);
-        press(button, key, code, repeats);
+        press(button, key, code, repeats, e.pointerId);
       });
-      const up = () => { if (held && held.button === button) release(); };
-      button.addEventListener('pointerup', up);
-      button.addEventListener('pointercancel', up);
+      button.addEventListener('lostpointercapture', (e) => {
+        if (held && held.button === button && held.pointer === e.pointerId) release();
+      });
       pad.appendChild(button);
     }
     // No touch on the pad becomes a scroll, a zoom, a click or a menu.
@@ -130,6 +130,15 @@
   for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
     stage.addEventListener(type, touched, {passive: false});
   }
+  // The finger on the held key lifted wherever it is (the button may have lost it
+  // on the way); a page that loses the focus, or is hidden, sees no finger lifted:
+  // the key lets go.
+  for (const type of ['pointerup', 'pointercancel']) {
+    window.addEventListener(type, (e) => { if (held && held.pointer === e.pointerId) release(); },
+                            true);
+  }
+  window.addEventListener('blur', release);
+  document.addEventListener('visibilitychange', () => { if (document.hidden) release(); });
   const coarse = matchMedia('(pointer: coarse)');
   const styles = document.createElement('link');
   styles.rel = 'stylesheet';

@@ -4,7 +4,6 @@
 // button plays again.
 'use strict';
 
-const RUNTIME_FILES = ['egavga.bgi', 'lcom.chr', 'trip.chr'];
 const NOTICES = {
   refused: 'The browser refused its storage: the processor class is kept for this visit only.',
   full: 'The browser\'s storage is full: the processor class is kept for this visit only.',
@@ -19,11 +18,14 @@ const UNKEPT = {
   update: 'A new build of the game is on the server, but it could not be fetched whole: ' +
           'this build plays on.',
   first: 'The game could not be kept for offline play: it plays while the site can be reached.',
+  lost: 'The site no longer keeps the game for offline play.',
+  unchecked: 'The server\'s offline worker could not be read: this build plays on.',
 };
 
 const $ = (id) => document.getElementById(id);
 let text = '';          // what the running program wrote on its text screen
 let wanted = null;      // the program to run after the one that is asked to stop
+let asked = null;       // the program asked for while the page loaded
 
 var Module = {
   canvas: $('screen'),
@@ -35,14 +37,143 @@ var Module = {
   },
 };
 
-const moduleReady = new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
+// What this build's page fetches itself, with each file's size and SHA-256.
+const FILES = JSON.parse(document.body.dataset.files || '{}');
+const PROGRAM_FILES = ['programs.js', 'programs.wasm'];
+const RUNTIME_FILES = Object.keys(FILES).filter((name) => !PROGRAM_FILES.includes(name));
+const PROGRESS_AFTER_MS = 100;  // a load that takes longer shows how far it has come
 
-// The run-time files are fetched beside the module; a file the site lacks is
-// simply not there, as in a game folder without it.
-function fetchRuntimeFiles() {
-  return Promise.all(RUNTIME_FILES.map((name) =>
-    fetch(name).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)
-      .then((data) => [name, data])));
+let moduleReady = null;  // the module started: settles once it runs, or cannot
+let moduleRuns = false;
+let loaded = false;      // the first load is done: the page's other parts follow
+let folderMade = false;  // the game folder made and the storage opened
+let loading = null;      // the load under way, until the module and the files are there
+const inFolder = new Set();  // the run-time files written into the game folder
+
+// The load line: how far the first load has come, or what failed, with Retry.
+function sayLoad(words, retry = null) {
+  $('load-words').textContent = words;
+  $('retry').hidden = !retry;
+  $('retry').onclick = retry;
+  $('load').hidden = !words;
+}
+
+// programs.wasm compiled as soon as it has come whole, while programs.js may
+// still be coming; a module that does not compile is damaged.
+function compiled(bytes) {
+  return WebAssembly.compile(bytes).catch(() => {
+    throw new LoadFailure('programs.wasm', 'damaged');
+  });
+}
+
+// The module: programs.js run once its bytes are the build's, on the module
+// compiled from programs.wasm, which the page fetched and checked itself.
+function startModule(script, wasm) {
+  moduleReady = new Promise((resolve, reject) => {
+    Module.onRuntimeInitialized = () => { moduleRuns = true; resolve(); };
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(wasm, imports).then(
+        (instance) => receive(instance, wasm),
+        () => reject(new LoadFailure('programs.wasm', 'damaged')));
+      return {};
+    };
+    // From the checked bytes themselves, which the browser parses as they load.
+    const tag = document.createElement('script');
+    const damaged = () => reject(new LoadFailure('programs.js', 'damaged'));
+    tag.src = URL.createObjectURL(new Blob([script], {type: 'text/javascript'}));
+    tag.onload = () => {
+      URL.revokeObjectURL(tag.src);
+      if (typeof FS === 'undefined') damaged();
+    };
+    tag.onerror = damaged;
+    document.body.appendChild(tag);
+  });
+  moduleReady.catch(() => {});
+}
+
+// The module (the first time) and the run-time files not in the game folder
+// yet, each fetched anew: a file the site lacks is simply not there, as in a
+// game folder without it; a file the network fails, or a damaged one, fails
+// the load. The first load shows the bytes come so far.
+async function loadFiles() {
+  const got = {};
+  const progress = () => {
+    if (moduleReady || !$('retry').hidden) return;
+    const kb = (n) => Math.round(n / 1000);
+    const sum = (sizes) => sizes.reduce((all, n) => all + n, 0);
+    const total = sum(Object.values(FILES).map(([size]) => size));
+    sayLoad(`Loading the game: ${kb(sum(Object.values(got)))} of ${kb(total)} KB`);
+  };
+  const counted = (name) => (n) => {
+    got[name] = n;
+    if (!$('load').hidden) progress();
+  };
+  // Looked at by animation frames, which a page that shows nothing has no use for.
+  const begun = performance.now();
+  let frame = 0;
+  const look = () => {
+    if (performance.now() - begun >= PROGRESS_AFTER_MS) progress();
+    else frame = requestAnimationFrame(look);
+  };
+  frame = requestAnimationFrame(look);
+  try {
+    const absent = (e) => {
+      if (e.kind === 'missing') return null;
+      throw e;
+    };
+    const runtime = Promise.all(RUNTIME_FILES.filter((name) => !inFolder.has(name)).map(
+      async (name) => [name, await fetchFile(name, FILES[name], counted(name)).catch(absent)]));
+    runtime.catch(() => {});
+    if (!moduleReady) {
+      const [script, wasm] = await Promise.all(
+        PROGRAM_FILES.map((name) => fetchFile(name, FILES[name], counted(name))
+          .then((bytes) => (name.endsWith('.wasm') ? compiled(bytes) : bytes))));
+      startModule(script, wasm);
+    }
+    await moduleReady;
+    const files = await runtime;
+    if (!folderMade) {
+      FS.mkdir(Module.gameDir);
+      FS.chdir(Module.gameDir);
+      folderMade = true;
+      await Module.openStorage();
+    }
+    for (const [name, data] of files) {
+      if (!data) continue;
+      FS.writeFile(Module.gameDir + '/' + name, data);
+      inFolder.add(name);
+    }
+  } finally {
+    cancelAnimationFrame(frame);
+  }
+}
+
+// The files, then the play: a failure is said in the load line, whose Retry
+// tries again (a module that ran but could not start needs the page anew).
+async function loadThenPlay(withSetup) {
+  if (loading) return;
+  if (!$('load').hidden) sayLoad('Loading the game');  // tried again: the failure is past
+  loading = loadFiles();
+  try {
+    await loading;
+  } catch (error) {
+    console.warn(error);
+    const words = error instanceof LoadFailure ? error.message :
+                  `The game could not start: ${error}`;
+    sayLoad(words, moduleReady && !moduleRuns ?
+      () => location.reload() : () => loadThenPlay(withSetup));
+    return;
+  } finally {
+    loading = null;
+  }
+  sayLoad('');
+  play(withSetup || asked === 'setup');
+  asked = null;
+  if (!loaded) {
+    loaded = true;
+    touchPad();
+    requestAnimationFrame(() => setTimeout(keepOffline));
+  }
 }
 
 function hasParam() {
@@ -99,13 +230,19 @@ async function play(withSetup) {
   }
 }
 
+// Setup and Play again. While the page loads, Setup is kept for when the
+// files are there; after a failed load, either tries the load again.
 function start(program) {
   if (Module.programRunning && Module.programRunning()) {
     wanted = program;  // the running program ends at its next look at the page
     Module.requestStop();
     return;
   }
-  play(program === 'setup');
+  if (loading) {
+    if (program === 'setup') asked = 'setup';
+    return;
+  }
+  loadThenPlay(program === 'setup');
 }
 
 // The key pad and the finger as the mouse, on a device whose main pointer is
@@ -125,7 +262,11 @@ function touchPad() {
 
 // The offline worker (sw.js) keeps this build. A newer build, once kept whole,
 // waits for the Update button (or for every page of this one to close); then
-// the page loads again, all of it from the new build.
+// the page loads again, all of it from the new build. Each worker that comes
+// to control the page is told the page's build, so that the page gets that
+// build's files from it. A worker that cannot be had is said in one line:
+// where the site has none any more, the one kept lets the page go, and Update
+// loads the site's build from the server.
 function keepOffline() {
   // The manifest (and the browser's look at the icons it names) only after the
   // first frame: it serves the installer, not the game.
@@ -136,30 +277,54 @@ function keepOffline() {
   const workers = navigator.serviceWorker;
   if (!workers) return;
   const hadController = workers.controller !== null;
+  const tell = () => {
+    if (workers.controller) workers.controller.postMessage({build: document.body.dataset.build});
+  };
+  const unkept = (words) => {
+    $('unkept').textContent = words;
+    $('unkept').hidden = false;
+  };
   let asked = false;
+  tell();
+  $('take-update').addEventListener('click', () => {
+    asked = true;
+    workers.getRegistration().then((registration) => {
+      if (registration && registration.waiting) registration.waiting.postMessage('take over');
+      else location.reload();  // taken over already, from another page, or let go
+    }, () => location.reload());
+  });
+  // Kept already, the page looks for the site's worker itself (its look at a
+  // visit fails unsaid): offline, nothing answers, and the kept build plays on.
+  const failed = async (error) => {
+    console.warn('The page is not kept for offline play:', error);
+    if (!workers.controller) return unkept(UNKEPT.first);
+    const answer = await fetch('sw.js', {cache: 'no-store'}).catch(() => null);
+    if (!answer) return;
+    if (answer.status !== 404 && answer.status !== 410) return unkept(UNKEPT.unchecked);
+    const registration = await workers.getRegistration();
+    if (registration) await registration.unregister();
+    unkept(UNKEPT.lost);
+    $('update').hidden = false;
+  };
   workers.register('sw.js').then((registration) => {
     const ready = () => { $('update').hidden = false; $('unkept').hidden = true; };
     // A worker that ends before it was installed could not keep its build whole.
     const watch = (worker) => worker.addEventListener('statechange', () => {
       if (worker.state === 'installed' && workers.controller) ready();
       if (worker.state === 'redundant' && !worker.wasInstalled) {
-        $('unkept').textContent = workers.controller ? UNKEPT.update : UNKEPT.first;
-        $('unkept').hidden = false;
+        unkept(workers.controller ? UNKEPT.update : UNKEPT.first);
       }
       if (worker.state === 'installed') worker.wasInstalled = true;
     });
     if (registration.waiting && workers.controller) ready();
     if (registration.installing) watch(registration.installing);
     registration.addEventListener('updatefound', () => watch(registration.installing));
-    $('take-update').addEventListener('click', () => {
-      asked = true;
-      if (registration.waiting) registration.waiting.postMessage('take over');
-      else location.reload();  // taken over already, from another page
-    });
-  }, (error) => console.warn('The page is not kept for offline play:', error));
+    if (workers.controller) registration.update().catch(failed);
+  }, failed);
   workers.addEventListener('controllerchange', () => {
-    if (asked) location.reload();
-    else if (hadController) $('update').hidden = false;
+    if (asked) return location.reload();
+    tell();
+    if (hadController) $('update').hidden = false;
   });
 }
 
@@ -175,19 +340,7 @@ async function main() {
   $('fullscreen').addEventListener('click', (e) => { e.target.blur(); Module.toggleFullscreen(); });
   $('setup').addEventListener('click', (e) => { e.target.blur(); start('setup'); });
   $('again').addEventListener('click', (e) => { e.target.blur(); start('turtles'); });
-  const script = document.createElement('script');
-  script.src = 'programs.js';
-  document.body.appendChild(script);
-  const [files] = await Promise.all([fetchRuntimeFiles(), moduleReady]);
-  FS.mkdir(Module.gameDir);
-  for (const [name, data] of files) {
-    if (data) FS.writeFile(Module.gameDir + '/' + name, new Uint8Array(data));
-  }
-  FS.chdir(Module.gameDir);
-  await Module.openStorage();
-  play(false);
-  touchPad();
-  requestAnimationFrame(() => setTimeout(keepOffline));
+  loadThenPlay(false);
 }
 
 main();

@@ -5,10 +5,17 @@
 #
 #   cmake -DSITE_DIR=DIR -DSOURCE_DIR=web -P stamp.cmake
 #
-# Writes DIR/index.html and DIR/sw.js from their sources in SOURCE_DIR.
+# Writes DIR/index.html and DIR/sw.js from their sources in SOURCE_DIR, and
+# beside each script, style sheet and module its gzipped copy (NAME.gz) for
+# static servers that send those to browsers that take gzip.
+#
+# The page is told the size and SHA-256 of each file it fetches itself (the
+# module and the run-time files), to show how far a load has come and to know
+# a file that is not this build's.
 #
 # The large icon is for the browser's installer alone, which keeps the icons
 # of an installed app itself: the worker leaves it out of its cache.
+cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(NOT_KEPT icon-512.png)
 foreach(var SITE_DIR SOURCE_DIR)
   if(NOT IS_DIRECTORY "${${var}}")
@@ -18,6 +25,7 @@ endforeach()
 
 file(GLOB names RELATIVE ${SITE_DIR} LIST_DIRECTORIES false ${SITE_DIR}/*)
 list(REMOVE_ITEM names index.html sw.js)
+list(FILTER names EXCLUDE REGEX "\\.gz$")
 list(SORT names)
 file(READ ${SOURCE_DIR}/index.html page)
 file(READ ${SOURCE_DIR}/sw.js worker)
@@ -30,6 +38,19 @@ endforeach()
 string(SHA256 build_id "${digest_of_all}")
 string(SUBSTRING ${build_id} 0 12 BUILD_ID)
 
+include(${SOURCE_DIR}/runtime_files.cmake)
+set(LOADED_FILES "")
+foreach(name programs.js programs.wasm ${RUNTIME_FILES})
+  if(NOT name IN_LIST names)
+    continue()  # a site made without it: the page finds it missing
+  endif()
+  file(SIZE ${SITE_DIR}/${name} size)
+  if(LOADED_FILES)
+    string(APPEND LOADED_FILES ",")
+  endif()
+  string(APPEND LOADED_FILES "\"${name}\":[${size},\"${sum_${name}}\"]")
+endforeach()
+set(LOADED_FILES "{${LOADED_FILES}}")
 configure_file(${SOURCE_DIR}/index.html ${SITE_DIR}/index.html @ONLY)
 file(SHA256 ${SITE_DIR}/index.html sum_index.html)
 set(SITE_FILES "{\n  \"index.html\": \"${sum_index.html}\"")
@@ -40,4 +61,13 @@ foreach(name ${kept})
 endforeach()
 string(APPEND SITE_FILES "\n}")
 configure_file(${SOURCE_DIR}/sw.js ${SITE_DIR}/sw.js @ONLY)
+
+file(GLOB compressible LIST_DIRECTORIES false ${SITE_DIR}/*.js ${SITE_DIR}/*.css
+     ${SITE_DIR}/*.wasm)
+foreach(path ${compressible})
+  execute_process(COMMAND gzip -9 -n -k -f ${path} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "gzip could not compress ${path}")
+  endif()
+endforeach()
 message(STATUS "The site's build: ${BUILD_ID}")

@@ -4,8 +4,10 @@
 // is checked against the build's list, and a server caught halfway through an
 // upload fails the install, so the build before goes on. The new worker then
 // waits until the page asks for it (its Update button) or until no page of the
-// old build is open; a page never mixes two builds. param.dat lives in
-// IndexedDB, which no worker touches.
+// old build is open; a page never mixes two builds: each page tells the
+// worker its build, and a page of an older build still open when a newer one
+// took over gets its files from that build's cache, kept until its last page
+// has closed. param.dat lives in IndexedDB, which no worker touches.
 'use strict';
 
 const BUILD = '@BUILD_ID@';
@@ -14,7 +16,47 @@ const FILES = @SITE_FILES@;  // each file of the build, with its SHA-256
 // (under /games/turtles/ and /games/turtles-beta/, say) each keep their own,
 // and each removes only its own older builds.
 const SCOPE_TAG = '@' + self.registration.scope;
-const CACHE = 'turtles-' + BUILD + SCOPE_TAG;
+const cacheOf = (build) => 'turtles-' + build + SCOPE_TAG;
+const CACHE = cacheOf(BUILD);
+// Which open page is of which build, as the pages told it: kept in the build's
+// cache, so that it outlives the worker's stops, and read by the next build's
+// worker when it takes over.
+const PAGES = '.pages';
+let pages = null;  // a promise of {client id: build}
+
+async function readPages(cacheName) {
+  const kept = await (await caches.open(cacheName)).match(PAGES);
+  return kept ? kept.json() : {};
+}
+
+function pagesNow() {
+  if (!pages) pages = readPages(CACHE).catch(() => ({}));
+  return pages;
+}
+
+// Keeps what the pages told of the open ones, and drops the caches of builds
+// no open page is of: of every other build of this scope when taking over,
+// else of those kept for pages that have closed since.
+let keeping = Promise.resolve();  // one change of the pages after the other
+function changePages(change, taking = false) {
+  keeping = keeping.then(() => pagesNow()).then((told) => keepPages(change(told), taking))
+    .catch(() => {});
+  return keeping;
+}
+
+async function keepPages(told, taking) {
+  const open = new Set((await self.clients.matchAll({type: 'window', includeUncontrolled: true}))
+                       .map((client) => client.id));
+  const kept = {};
+  for (const [id, build] of Object.entries(told)) if (open.has(id)) kept[id] = build;
+  pages = Promise.resolve(kept);
+  await (await caches.open(CACHE)).put(PAGES, new Response(JSON.stringify(kept)));
+  const used = new Set(Object.values(kept).map(cacheOf).concat(CACHE));
+  const older = taking ? (await caches.keys()).filter((name) => name.startsWith('turtles-') &&
+                                                      name.endsWith(SCOPE_TAG)) :
+                         Object.values(told).map(cacheOf);
+  for (const name of new Set(older)) if (!used.has(name)) await caches.delete(name);
+}
 
 function hex(buffer) {
   return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
@@ -57,19 +99,32 @@ self.addEventListener('install', (event) => {
   }));
 });
 
+// Taking over: the pages open now are of the builds they told the workers
+// before (the page that asked for this build excepted: it loads it at once);
+// their caches stay while they are open.
+let asker = null;
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
+    const told = {};
     for (const name of await caches.keys()) {
-      if (name.startsWith('turtles-') && name.endsWith(SCOPE_TAG) && name !== CACHE) {
-        await caches.delete(name);
+      if (name.startsWith('turtles-') && name.endsWith(SCOPE_TAG)) {
+        Object.assign(told, await readPages(name).catch(() => ({})));
       }
     }
+    delete told[asker];
+    await changePages((now) => ({...told, ...now}), true);
     await self.clients.claim();
   })());
 });
 
 self.addEventListener('message', (event) => {
-  if (event.data === 'take over') self.skipWaiting();
+  const id = event.source && event.source.id;
+  if (event.data === 'take over') {
+    asker = id;
+    self.skipWaiting();
+  } else if (event.data && typeof event.data.build === 'string' && id) {
+    event.waitUntil(changePages((told) => ({...told, [id]: event.data.build})));
+  }
 });
 
 self.addEventListener('fetch', (event) => {
@@ -81,7 +136,16 @@ self.addEventListener('fetch', (event) => {
   let name = url.pathname.slice(scope.pathname.length);
   if (name === '' && request.mode === 'navigate') name = 'index.html';
   if (!Object.prototype.hasOwnProperty.call(FILES, name)) return;  // not the build's
-  event.respondWith(caches.open(CACHE)
-    .then((cache) => cache.match(name))
-    .then((kept) => kept || fetch(request)));
+  if (request.mode === 'navigate') event.waitUntil(changePages((told) => told));
+  event.respondWith((async () => {
+    // A page of an older build gets its own build's file, or none.
+    const build = event.clientId && (await pagesNow())[event.clientId];
+    if (build && build !== BUILD) {
+      const theirs = cacheOf(build);
+      const kept = (await caches.has(theirs)) && await (await caches.open(theirs)).match(name);
+      return kept || Response.error();
+    }
+    const kept = await (await caches.open(CACHE)).match(name);
+    return kept || fetch(request);
+  })());
 });

@@ -112,6 +112,9 @@ mergeInto(LibraryManager.library, {
       Module.stage.addEventListener('mousedown', WebHost.onButton);
       window.addEventListener('mouseup', WebHost.onButton);
       window.addEventListener('blur', () => WebHost.push([WebHost.c.releaseAll]));
+      document.addEventListener('visibilitychange', () => {
+        if (document.hidden) WebHost.push([WebHost.c.releaseAll]);
+      });
       window.addEventListener('resize', WebHost.layout);
       // The page's bars above the stage come and go: its box changes with them.
       new ResizeObserver(() => WebHost.layout()).observe(Module.stage);

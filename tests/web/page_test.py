@@ -73,12 +73,17 @@ def picture_of(screen):
 class Visit:
     """A copy of the site served on loopback and a fresh browser of the engine on it."""
 
-    def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path="", query=""):
+    def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path="", query="",
+                 serve=Site, copied=None):
+        """serve: the server class of the copy (a Site, or a FaultySite); copied(folder):
+        changes the copy before it is served."""
         self.folder = tempfile.mkdtemp(prefix="web-site-")
         for name in os.listdir(args.site):
             if name not in omit:
                 shutil.copy(os.path.join(args.site, name), self.folder)
-        self.site = Site(self.folder)
+        if copied:
+            copied(self.folder)
+        self.site = serve(self.folder)
         self.browser = None
         try:
             self.browser = engines.start(args.engine, touch=phone is not None)
@@ -753,7 +758,7 @@ def case_update(args):
         check(v.page.evaluate("document.body.dataset.build") == old,
               "the page left its build before Update")
         check(not v.page.evaluate(NEW_RULE_APPLIED), "the old page took the new styles")
-        pages = [n for n in names if n != "sw.js"]
+        pages = [n for n in names if n != "sw.js" and not n.endswith(".gz")]  # .gz: for servers
         got = v.page.evaluate(FILE_SUMS % json_list(pages))
         mixed = [n for n in pages if got[n] != old_sums[n]]
         check(not mixed, f"before Update the page got files of the new build: {mixed}")
@@ -1329,7 +1334,7 @@ def case_default_path(args):
     """Unasked, the page draws with WebGL where the browser has it on a GPU, and on the
     2D canvas where WebGL is drawn in software (as headless Chromium does it here)."""
     with Visit(args) as v:
-        wait_for(lambda: v.page.evaluate("Module.presentPath()"), 20, "the first frame")
+        wait_for(lambda: v.page.evaluate("Module.presentPath?.()"), 20, "the first frame")
         software = v.page.evaluate(
             "(() => { const g = document.createElement('canvas').getContext('webgl2');"
             " if (!g) return true; const i = g.getExtension('WEBGL_debug_renderer_info');"
