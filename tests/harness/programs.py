@@ -11,7 +11,7 @@ import time
 
 from harness.core import Failure, cases_of, run_case, wait_for
 from harness.game_tables import INFO
-from harness.screens import field_mismatches, first_screen, inside, menu_shown
+from harness.screens import field_mismatches, first_screen, inside, menu_shown, wait_drawn
 from harness.x11 import WINDOW_TOOLS, click
 
 RUNTIME_FILES = ("egavga.bgi", "lcom.chr", "trip.chr")
@@ -137,6 +137,9 @@ class Window:
     def wait_screen(self, predicate, what, timeout=15, view=None):
         view = view or self.screen
         return wait_for(lambda: predicate(view()), timeout, what)
+
+    def wait_drawn(self, predicate, what, still=5, most=60):
+        wait_drawn(self.screen, predicate, what, still, most)
 
     def click(self, point, hold=None):
         wx, wy = self.at(*point)
