@@ -38,7 +38,9 @@ std::vector<std::uint8_t> scaled(const Frame& f, int width, int height) {
         const int upper = display::blend(at(xs.a[i], ys.a[j], c), at(xs.b[i], ys.a[j], c), xs.w[i]);
         const int lower = display::blend(at(xs.a[i], ys.b[j], c), at(xs.b[i], ys.b[j], c), xs.w[i]);
         const auto k = ((static_cast<std::size_t>(top) + j) * static_cast<std::size_t>(width) +
-                        static_cast<std::size_t>(left) + i) * 3 + static_cast<std::size_t>(c);
+                        static_cast<std::size_t>(left) + i) *
+                           3 +
+                       static_cast<std::size_t>(c);
         out[k] = static_cast<std::uint8_t>(display::blend(upper, lower, ys.w[j]));
       }
   return out;
