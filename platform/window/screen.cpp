@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-
 namespace platform {
 
 namespace {
@@ -52,6 +51,7 @@ bool hardware_gl(SDL_Window* window) {
   return hardware;
 }
 
+// A channel of a picture pixel: a and b blended, b weighing w/256.
 Uint8 mix(Uint8 a, Uint8 b, int w) { return static_cast<Uint8>(display::blend(a, b, w)); }
 }  // namespace
 
