@@ -120,7 +120,7 @@ void cpu_intro(WatchedHost& host, const char* name) {
     if (m.monitor() != platform::Monitor::graphics) return;
     fullscreen_once(host);
     const std::int64_t now = host.now_ns();
-    const pacing::Underline& u = pacing::kUnderlines[stage / 2];
+    const game_test::Underline& u = game_test::kIntroUnderlines[stage / 2];
     if (stage % 2 == 0) {
       meter.start(now);
       if (m.screen.pixels().at(u.from, u.y) == u.colour) {

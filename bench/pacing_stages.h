@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/machine.h"
+#include "intro_underlines.h"
 #include "mouse2/mouse2.h"
 #include "platform/observer.h"
 #include "platform/program.h"
@@ -43,13 +44,6 @@ struct Watch : platform::Observer {
 
 inline double ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }
 
-// The intro's underlines: (y, first x, last x, colour).
-struct Underline {
-  int y, from, to, colour;
-};
-inline constexpr Underline kUnderlines[] = {
-    {180, 100, 560, 12}, {280, 190, 490, 2}, {380, 220, 440, 14}};
-
 inline void intro(Watch& host, const std::function<void(const std::string&)>& emit) {
   turtles::Turtles program;
   std::int64_t first[3] = {}, last[3] = {};
@@ -59,14 +53,15 @@ inline void intro(Watch& host, const std::function<void(const std::string&)>& em
   host.watcher = [&](Machine& m) {
     const auto& screen = m.screen.pixels();
     for (int i = 0; i < 3; ++i) {
-      const Underline& u = kUnderlines[i];
+      const game_test::Underline& u = game_test::kIntroUnderlines[i];
       if (first[i] == 0 && screen.at(u.from, u.y) == u.colour) first[i] = host.resumed_ns;
       if (first[i] != 0 && last[i] == 0 && program.J >= u.to) last[i] = host.resumed_ns;
     }
     if (last[2] != 0) {
       // Pixel to pixel spans one pause fewer than the underline has pixels.
       for (int i = 0; i < 3; ++i) {
-        const int pixels = kUnderlines[i].to - kUnderlines[i].from + 1;
+        const game_test::Underline& u = game_test::kIntroUnderlines[i];
+        const int pixels = u.to - u.from + 1;
         char line[64];
         std::snprintf(line, sizeof line, "underline_%d_ms %.2f %d", i + 1,
                       ms(last[i] - first[i]) * pixels / (pixels - 1), 3 * pixels);

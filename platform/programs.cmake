@@ -7,6 +7,12 @@
 # library; its class has a main() and is run on a fresh instance. Its window
 # has the title, the class its desktop entry names (StartupWMClass) and the
 # game's icon (window_icon, made by mkicon: desktop/mkicon.cmake).
+#
+# A build of the programs may name an observer of their runs
+# (platform/observer.h): OBSERVER header function, the header that declares
+# the function and the function, which returns the platform::Observer*. The
+# delivered programs and the site's module name none; tests build programs of
+# their own that do (turtles_watched_programs, turtles_web_module).
 set(TURTLES_WINDOW_ICON_SIZE 64 CACHE INTERNAL "")
 set(TURTLES_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated CACHE INTERNAL "")
 function(turtles_program name)
@@ -15,47 +21,89 @@ function(turtles_program name)
     message(FATAL_ERROR
             "turtles_program(${name}): LIBRARY, HEADER, CLASS, TITLE and WINDOW_CLASS are needed")
   endif()
-  set(PROGRAM_NAME ${name})
-  set(PROGRAM_HEADER ${arg_HEADER})
-  set(PROGRAM_CLASS ${arg_CLASS})
-  set(PROGRAM_TITLE ${arg_TITLE})
-  set(PROGRAM_WINDOW_CLASS ${arg_WINDOW_CLASS})
-  set(WINDOW_ICON_SIZE ${TURTLES_WINDOW_ICON_SIZE})
+  set_property(GLOBAL APPEND PROPERTY TURTLES_PROGRAMS ${name})
+  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS)
+    set_property(GLOBAL PROPERTY TURTLES_PROGRAM_${key}_${name} ${arg_${key}})
+  endforeach()
   if(TARGET platform_window)
-    set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
-    configure_file(${TURTLES_PLATFORM_DIR}/window/main.cpp.in ${main} @ONLY)
-    add_executable(${name} ${main})
-    target_link_libraries(${name} PRIVATE ${arg_LIBRARY} platform_window)
-    target_include_directories(${name} PRIVATE ${TURTLES_GENERATED_DIR})
-    add_dependencies(${name} window_icon)
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GAME_DIR})
-    foreach(files runtime_driver runtime_fonts)
-      if(TARGET ${files})
-        add_dependencies(${name} ${files})
-      endif()
-    endforeach()
-  endif()
-  if(TARGET platform_web)
-    set_property(GLOBAL APPEND PROPERTY TURTLES_WEB_LIBRARIES ${arg_LIBRARY})
-    set_property(GLOBAL APPEND PROPERTY TURTLES_WEB_PROGRAMS ${name})
-    set_property(GLOBAL PROPERTY TURTLES_WEB_HEADER_${name} ${arg_HEADER})
-    set_property(GLOBAL PROPERTY TURTLES_WEB_CLASS_${name} ${arg_CLASS})
+    turtles_window_executable(${name} ${name} ${GAME_DIR} "" "")
   endif()
 endfunction()
 
-# turtles_web_module(TARGET): the page's module, every program that
-# turtles_program named in it, run by name from the page (web_run).
+# turtles_window_executable(TARGET NAME DIRECTORY OBSERVER_HEADER OBSERVER):
+# the window's executable TARGET of the program NAME, written into DIRECTORY;
+# OBSERVER_HEADER and OBSERVER empty for none.
+function(turtles_window_executable target name directory observer_header observer)
+  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS)
+    get_property(PROGRAM_${key} GLOBAL PROPERTY TURTLES_PROGRAM_${key}_${name})
+  endforeach()
+  set(PROGRAM_NAME ${name})
+  set(PROGRAM_OBSERVER nullptr)
+  set(PROGRAM_OBSERVER_INCLUDE "")
+  if(observer)
+    set(PROGRAM_OBSERVER "${observer}()")
+    set(PROGRAM_OBSERVER_INCLUDE "\n#include \"${observer_header}\"")
+  endif()
+  set(WINDOW_ICON_SIZE ${TURTLES_WINDOW_ICON_SIZE})
+  set(main ${CMAKE_CURRENT_BINARY_DIR}/${target}_main.cpp)
+  configure_file(${TURTLES_PLATFORM_DIR}/window/main.cpp.in ${main} @ONLY)
+  add_executable(${target} ${main})
+  target_link_libraries(${target} PRIVATE ${PROGRAM_LIBRARY} platform_window)
+  target_include_directories(${target} PRIVATE ${TURTLES_GENERATED_DIR})
+  add_dependencies(${target} window_icon)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name}
+                                             RUNTIME_OUTPUT_DIRECTORY ${directory})
+  foreach(files runtime_driver runtime_fonts)
+    if(TARGET ${files})
+      add_dependencies(${target} ${files})
+    endif()
+  endforeach()
+endfunction()
+
+# turtles_watched_programs(SUFFIX suffix DIRECTORY directory
+#                          OBSERVER header function LIBRARY library)
+#
+# For tests: every program that turtles_program named built again for the
+# window with an observer, as the target NAME<suffix>, the executable NAME in
+# DIRECTORY, linked with the library that defines the observer. Never in the
+# game folder, and not installed.
+function(turtles_watched_programs)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "SUFFIX;DIRECTORY;LIBRARY" "OBSERVER")
+  get_property(programs GLOBAL PROPERTY TURTLES_PROGRAMS)
+  list(GET arg_OBSERVER 0 header)
+  list(GET arg_OBSERVER 1 observer)
+  foreach(name ${programs})
+    turtles_window_executable(${name}${arg_SUFFIX} ${name} ${arg_DIRECTORY} ${header}
+                              ${observer})
+    target_link_libraries(${name}${arg_SUFFIX} PRIVATE ${arg_LIBRARY})
+  endforeach()
+endfunction()
+
+# turtles_web_module(TARGET [OBSERVER header function] [LIBRARIES library...]):
+# a module for the page holding every program that turtles_program named, run
+# by name from the page (web_run); with an observer, for tests, linked with the
+# libraries that define it.
 function(turtles_web_module target)
-  get_property(libraries GLOBAL PROPERTY TURTLES_WEB_LIBRARIES)
-  get_property(programs GLOBAL PROPERTY TURTLES_WEB_PROGRAMS)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OBSERVER;LIBRARIES")
+  get_property(programs GLOBAL PROPERTY TURTLES_PROGRAMS)
+  set(observer nullptr)
   set(PROGRAM_INCLUDES "")
+  if(arg_OBSERVER)
+    list(GET arg_OBSERVER 0 header)
+    list(GET arg_OBSERVER 1 function)
+    set(observer "${function}()")
+    string(APPEND PROGRAM_INCLUDES "#include \"${header}\"\n")
+  endif()
+  set(libraries ${arg_LIBRARIES})
   set(PROGRAM_CASES "")
   foreach(name ${programs})
-    get_property(header GLOBAL PROPERTY TURTLES_WEB_HEADER_${name})
-    get_property(class GLOBAL PROPERTY TURTLES_WEB_CLASS_${name})
+    get_property(header GLOBAL PROPERTY TURTLES_PROGRAM_HEADER_${name})
+    get_property(class GLOBAL PROPERTY TURTLES_PROGRAM_CLASS_${name})
+    get_property(library GLOBAL PROPERTY TURTLES_PROGRAM_LIBRARY_${name})
+    list(APPEND libraries ${library})
     string(APPEND PROGRAM_INCLUDES "#include \"${header}\"\n")
     string(APPEND PROGRAM_CASES "  if (program == \"${name}\")\n"
-           "    return platform::run_in_page([] { ${class} p; p.main(); });\n")
+           "    return platform::run_in_page([] { ${class} p; p.main(); }, ${observer});\n")
   endforeach()
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
   configure_file(${TURTLES_PLATFORM_DIR}/web/programs.cpp.in ${source} @ONLY)

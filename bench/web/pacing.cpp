@@ -40,7 +40,7 @@ void cpu_intro(WatchedHost& host) {
   bool measuring = false;
   host.watch.watcher = [&](platform::Machine& m) {
     if (m.monitor() != platform::Monitor::graphics) return;
-    const pacing::Underline& u = pacing::kUnderlines[stage / 2];
+    const game_test::Underline& u = game_test::kIntroUnderlines[stage / 2];
     if (stage % 2 == 0) {
       if (!measuring) mark(host, "start"), measuring = true;
       if (m.screen.pixels().at(u.from, u.y) == u.colour) {

@@ -68,7 +68,6 @@ void Machine::set_monitor(Monitor mode) {
 
 void Machine::console(Stream stream, std::string_view bytes) {
   host.write_console(stream, bytes);
-  if (host.observer != nullptr) host.observer->on_console(stream, bytes);
   if (stream == Stream::err) report_on_text_screen(bytes);
 }
 

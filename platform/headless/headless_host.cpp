@@ -123,7 +123,7 @@ void HeadlessHost::Watch::on_resume(Machine& m) {
   host_.check_limits(m);
 }
 
-void HeadlessHost::Watch::on_frame(std::int64_t at_ns, const Frame& f) {
+void HeadlessHost::Watch::on_frame(Machine&, std::int64_t at_ns, const Frame& f) {
   if (host_.on_frame) host_.on_frame(at_ns, f);
 }
 

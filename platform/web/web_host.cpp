@@ -8,7 +8,6 @@
 #include <string>
 
 #include "platform/display.h"
-#include "platform/picture.h"
 #include "platform/pc_keyboard.h"
 #include "platform/program.h"
 
@@ -49,46 +48,9 @@ EMSCRIPTEN_KEEPALIVE int web_picture_height(int width, int height) {
 EMSCRIPTEN_KEEPALIVE int web_sharp_multiple(int frame, double box) {
   return platform::display::sharp_multiple(frame, box);
 }
-
-// The whole picture the running program's machine shows now, composed afresh
-// as RGBA, for the browser tests to hold the canvas against: its width and
-// height as two ints, then the pixels. After a program's end, its last
-// picture; null before any.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_composed() { return platform::WebHost::composed(); }
 }
 
 namespace platform {
-
-WebHost* WebHost::running_ = nullptr;
-
-namespace {
-
-// The last picture composed whole: width and height as two ints, then RGBA.
-std::vector<std::uint8_t>& composed_picture() {
-  static std::vector<std::uint8_t> out;
-  return out;
-}
-
-void compose_whole(const Machine& m) {
-  const Frame f = picture::compose(m);
-  auto& out = composed_picture();
-  out.assign(8 + static_cast<std::size_t>(f.width * f.height * 4), 255);
-  const int size[] = {f.width, f.height};
-  std::memcpy(out.data(), size, sizeof size);
-  for (std::size_t i = 0, j = 8; i < f.rgb.size(); i += 3, j += 4)
-    std::memcpy(&out[j], &f.rgb[i], 3);
-}
-
-}  // namespace
-
-const std::uint8_t* WebHost::composed() {
-  if (running_ != nullptr && running_->machine_ != nullptr) compose_whole(*running_->machine_);
-  return composed_picture().empty() ? nullptr : composed_picture().data();
-}
-
-WebHost::~WebHost() {
-  if (running_ == this) running_ = nullptr;
-}
 
 WebHost::WebHost()
     : Host(Settings{.display = true,
@@ -106,7 +68,6 @@ WebHost::WebHost()
   const int pad_constants[] = {kPadButton, kPadAxis, kPadGone, input::kPadButtons,
                                input::kPadAxes};
   web_gamepad_start(pad_constants, static_cast<int>(std::size(pad_constants)));
-  running_ = this;
 }
 
 std::int64_t WebHost::now_ns() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
@@ -119,7 +80,6 @@ Wake WebHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
 }
 
 void WebHost::take_input(Machine& m) {
-  machine_ = &m;
   double e[kEventFields];
   while (const int type = web_next_event(e)) {
     switch (type) {
@@ -170,8 +130,7 @@ void WebHost::take_input(Machine& m) {
   }
 }
 
-bool WebHost::present(Machine& m, const Picture& picture) {
-  machine_ = &m;
+bool WebHost::present(Machine&, const Picture& picture) {
   if (!picture.last && web_frame_ready() == 0) return false;
   // The canvas takes RGBA: only what changed is converted, and only that is
   // copied out to the page.
@@ -188,9 +147,6 @@ bool WebHost::present(Machine& m, const Picture& picture) {
   static_assert(sizeof(FrameRect) == 4 * sizeof(int) && offsetof(FrameRect, h) == 3 * sizeof(int));
   web_present(rgba_.data(), f.width, f.height, reinterpret_cast<const int*>(picture.changed.data()),
               static_cast<int>(picture.changed.size()));
-  // The machine goes with the program; its last picture stays on the canvas,
-  // and composed() answers with it after the end.
-  if (picture.last) compose_whole(m);
   text_shown_ = picture.text_shown;
   return true;
 }
@@ -203,8 +159,9 @@ void WebHost::file_written(const std::filesystem::path& file) {
   web_file_written(file.filename().c_str());
 }
 
-int run_in_page(const std::function<void()>& program) {
+int run_in_page(const std::function<void()>& program, Observer* observer) {
   WebHost host;
+  host.observer = observer;
   const int code = run(host, program);
   // The last picture stays on the canvas: a program that ends with text on
   // its text screen leaves it shown there, as DOS left it.

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "picture_dump.h"
-
 namespace platform {
 
 namespace {
@@ -50,10 +48,8 @@ bool hardware_gl(SDL_Window* window) {
   return hardware;
 }
 
-// 0..255 channels a and b mixed, b weighing w/256.
-Uint8 mix(Uint8 a, Uint8 b, int w) {
-  return static_cast<Uint8>((a * (256 - w) + b * w + 128) >> 8);
-}
+// A channel of a picture pixel: a and b blended, b weighing w/256.
+Uint8 mix(Uint8 a, Uint8 b, int w) { return static_cast<Uint8>(display::blend(a, b, w)); }
 }  // namespace
 
 std::vector<window::Area> WindowHost::Screen::screens() {
@@ -268,20 +264,6 @@ SDL_Rect WindowHost::Screen::scale(const Frame& from, SDL_Surface* to, const SDL
   }
   if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
   return {at.x + x0, at.y + y0, x1 - x0 + 1, y1 - y0 + 1};
-}
-
-bool WindowHost::Screen::dump_asked() const { return !use_renderer_ && picture_dump::asked(); }
-
-void WindowHost::Screen::dump(const Frame& full) {
-  if (surface_ == nullptr) return;
-  SDL_Surface* s = surface_;
-  SDL_Surface* scratch =
-      SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, s->format->BitsPerPixel, s->format->format);
-  if (scratch == nullptr) return;
-  SDL_FillRect(scratch, nullptr, SDL_MapRGB(scratch->format, 0, 0, 0));
-  scale(full, scratch, surface_picture_, {0, 0, full.width, full.height});
-  picture_dump::write(scratch);
-  SDL_FreeSurface(scratch);
 }
 
 window::Placement WindowHost::Screen::placement() const {

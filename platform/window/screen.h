@@ -41,10 +41,6 @@ class WindowHost::Screen {
   // Presents what changed of the picture.
   void present(const Picture& p);
   void toggle_fullscreen();
-  // A test hook: the picture a full compose gives, scaled as the window
-  // scales it, when the window tests ask for it (see picture_dump.h).
-  bool dump_asked() const;
-  void dump(const Frame& full);
   // A point of the window (in window coordinates) in the 640x480 space,
   // unclamped: outside the picture it lies outside 0..639, 0..479.
   display::Point to_pc(int wx, int wy) const;

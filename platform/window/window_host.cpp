@@ -24,10 +24,6 @@ namespace platform {
 
 namespace {
 
-// Where input cannot wake a sleep (no X connection to watch), it is looked for
-// this often.
-constexpr std::int64_t kUnwatchedLook = 8'000'000;
-
 unsigned button_bit(Uint8 button) {
   switch (button) {
     case SDL_BUTTON_LEFT:
@@ -82,6 +78,9 @@ WindowHost::WindowHost(WindowLook look) : Host(settings_here()), look_(std::move
   // the X server's memory, not a texture of a GL done in software.
   // SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // Until the window's X connection is there to watch, the core wakes the
+  // host to look for input.
+  input_wakes = false;
   if (init_video()) {
     // Without a display SDL quietly falls back to drivers that show nothing.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -127,7 +126,6 @@ Wake WindowHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
       (QLength(display) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)))
     return Wake::input;
   const std::int64_t now = now_ns();
-  if (display == nullptr) latest_ns = std::min(latest_ns, now + kUnwatchedLook);
   std::vector<pollfd> watched{{process::wake_fd(), POLLIN, 0},
                               {display != nullptr ? ConnectionNumber(display) : -1, POLLIN, 0}};
   if (pads_ && !pads_->watch(watched))
@@ -145,8 +143,6 @@ Wake WindowHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
 void WindowHost::take_input(Machine& m) {
   if (const int sig = process::pending_signal(); sig != 0) input::end_program(m, 128 + sig);
   if (!settings.display) return;
-  // The window tests' dump is made at a present.
-  if (screen_ && screen_->dump_asked()) input::picture_lost(m);
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
     if (pads_ && pads_->event(m, e)) continue;
@@ -222,14 +218,13 @@ void WindowHost::pointer_at(Machine& m, int wx, int wy) {
   input::pointer_at(m, p.x, p.y);
 }
 
-bool WindowHost::present(Machine& m, const Picture& picture) {
+bool WindowHost::present(Machine&, const Picture& picture) {
   // The window opens with the first graphics or field picture.
   if (!screen_) {
     if (picture.monitor == Monitor::text || !settings.display) return true;
     open_screen();
   }
   screen_->present(picture);
-  if (screen_->dump_asked()) screen_->dump(picture::compose(m));
   return true;
 }
 
@@ -253,6 +248,7 @@ void WindowHost::open_screen() {
   if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(screen_->id()), &wm) == SDL_TRUE &&
       wm.subsystem == SDL_SYSWM_X11)
     x_display_ = wm.info.x11.display;
+  input_wakes = x_display_ != nullptr;
   frame_period_ns = screen_->refresh_period_ns();
   // A program that never opened its window leaves none open at its end.
   settings.keep_text_screen = keep_asked_;
@@ -266,8 +262,10 @@ void WindowHost::write_console(Stream stream, std::string_view bytes) {
 
 void WindowHost::file_written(const std::filesystem::path&) { wrote_ = true; }
 
-int run_in_window(const WindowLook& look, const std::function<void()>& program) {
+int run_in_window(const WindowLook& look, const std::function<void()>& program,
+                  Observer* observer) {
   WindowHost host(look);
+  host.observer = observer;
   const int code = run(host, program);
   // A program the launcher started to write a file (setup on a first run)
   // that ended with 0 without writing any and without being closed: the

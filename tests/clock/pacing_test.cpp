@@ -11,6 +11,7 @@
 #include "game_dir.h"
 #include "headless/headless_host.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace {
@@ -164,6 +165,54 @@ TEST(Pacing, APauseCostsOneWakeUpAndShowsItsPictureFirst) {
     }
   });
   EXPECT_EQ(paused, 2);
+}
+
+// Where input cannot end the host's sleep, the host is woken at every look to
+// take it, in a pause as in a wait for the player; where it can, each of them
+// is one sleep. The pause ends on time either way.
+TEST(Pacing, AHostThatInputCannotWakeIsWokenAtEveryLook) {
+  using platform::cost::kLookPeriod;
+  // How long each sleep was asked to last at most.
+  class Measured : public LongSleeper {
+   public:
+    using LongSleeper::LongSleeper;
+    std::vector<std::int64_t> lengths;
+    platform::Wake sleep_until(std::int64_t earliest, std::int64_t latest) override {
+      lengths.push_back(latest - real);
+      return LongSleeper::sleep_until(earliest, latest);
+    }
+  };
+  for (const bool input_wakes : {false, true}) {
+    SCOPED_TRACE(input_wakes ? "input wakes the host" : "input cannot wake the host");
+    Measured host;
+    host.input_wakes = input_wakes;
+    platform::run(host, [&] {
+      auto& m = platform::machine();
+      const std::int64_t start = m.now();
+      platform::DELAY(100);
+      EXPECT_EQ(m.now(), start + 100 * kMilli);
+      EXPECT_LT(host.real - m.now(), kLookPeriod);
+      const auto paused = host.lengths;
+      host.lengths.clear();
+      // The player's turn: a loop that asks for a key, for two seconds.
+      const std::int64_t asked = host.real;
+      while (!platform::KEYPRESSED() && host.real < asked + 2000 * kMilli) {
+      }
+      const auto waited = host.lengths;
+      const auto longest = [](const std::vector<std::int64_t>& v) {
+        return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+      };
+      if (input_wakes) {
+        EXPECT_EQ(paused.size(), 1u);
+        EXPECT_GE(longest(waited), 1000 * kMilli);  // the wait's bound
+      } else {
+        EXPECT_LE(longest(paused), kLookPeriod);
+        EXPECT_GE(paused.size(), static_cast<std::size_t>(100 * kMilli / kLookPeriod));
+        EXPECT_LE(longest(waited), kLookPeriod);
+        EXPECT_GE(waited.size(), static_cast<std::size_t>(2000 * kMilli / kLookPeriod) - 2);
+      }
+    });
+  }
 }
 
 TEST(Pacing, TimeOfDayStartsAtTheHostsTimeAndIsPrivate) {

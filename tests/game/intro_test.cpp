@@ -8,6 +8,7 @@
 
 #include "game_dir.h"
 #include "game_test.h"
+#include "intro_underlines.h"
 #include "platform/screen.h"
 
 namespace {
@@ -177,24 +178,25 @@ TEST(Intro, SkipRulesBetweenTheStages) {
 
 TEST(Intro, PaceOfTheScrollsAndTheUnderlines) {
   Intro in;
-  struct Underline {
-    int y, from, to, colour;
+  struct Timed {
+    game_test::Underline u;
     std::int64_t first = -1, last = -1;
   };
-  std::vector<Underline> lines{{180, 100, 560, 12}, {280, 190, 490, 2}, {380, 220, 440, 14}};
+  std::vector<Timed> lines;
+  for (const game_test::Underline& u : game_test::kIntroUnderlines) lines.push_back({u});
   in.watchers.push_back([&](Machine& m) {
     if (!m.screen.is_open()) return;
-    for (Underline& u : lines) {
-      if (u.first < 0 && game_test::screen_at(m, u.from, u.y) == u.colour) u.first = m.now();
-      if (u.last < 0 && game_test::screen_at(m, u.to, u.y) == u.colour) u.last = m.now();
+    for (auto& [u, first, last] : lines) {
+      if (first < 0 && game_test::screen_at(m, u.from, u.y) == u.colour) first = m.now();
+      if (last < 0 && game_test::screen_at(m, u.to, u.y) == u.colour) last = m.now();
     }
   });
   in.watchers.push_back(after_text(in.host, turtles::kTitleCredit, 10, press_key));
   in.run();
-  for (const Underline& u : lines) {
+  for (const auto& [u, first, last] : lines) {
     SCOPED_TRACE(u.y);
     // 3 ms after each pixel; the last pixel comes 3 ms times the others later.
-    const double ms = static_cast<double>(u.last - u.first) / kMs;
+    const double ms = static_cast<double>(last - first) / kMs;
     EXPECT_GE(ms, 3.0 * (u.to - u.from));
     EXPECT_LT(ms, 3.0 * (u.to - u.from) + 5);
   }

@@ -18,7 +18,11 @@ using platform::HeadlessHost;
 using platform::Machine;
 using platform::Monitor;
 
-constexpr Spot kExit{260, 320}, kInfo{260, 270}, kPlay{300, 60};
+// Where a player clicks a button: its middle.
+constexpr Spot middle(const game_tables::Box& b) { return {b.middle().x, b.middle().y}; }
+constexpr Spot kExit = middle(game_tables::kMenuExit), kInfo = middle(game_tables::kMenuInfo),
+               kPlay = middle(game_tables::kMenuPlay), kTrackUp = middle(game_tables::kMenuTrackUp),
+               kLapsUp = middle(game_tables::kMenuLapsUp);
 
 struct Menu {
   testing_support::GameDir dir;
@@ -120,7 +124,7 @@ TEST(Menu, PressesOnTheButtonsAndBesideThem) {
 TEST(Menu, APressReleasedBetweenTheTwoQueriesOnlyRedraws) {
   Menu menu;
   // The wait sees the button down; it is up again at the very next query.
-  menu.host.move(0, 110, 125).button_down(500).before_mouse_call(
+  menu.host.move(0, kTrackUp.col, kTrackUp.row).button_down(500).before_mouse_call(
       500, 2, [](Machine& m) { platform::input::button_up(m, platform::kLeftButton); });
   menu.host.click(1500, kExit.col, kExit.row);
   menu.run();
@@ -138,7 +142,7 @@ TEST(Menu, ExitInnerCornerEndsTheLoopAtOnce) {
 TEST(Menu, HeldButtonStepsOncePerRedraw) {
   Menu menu;
   menu.g.KOL = 1;
-  menu.host.move(0, 110, 175).button_down(0).button_up(1000);
+  menu.host.move(0, kLapsUp.col, kLapsUp.row).button_down(0).button_up(1000);
   menu.host.click(3000, kExit.col, kExit.row);
   menu.run();
   // Every pass that found the button down stepped the laps once; the last one

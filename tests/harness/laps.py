@@ -1,11 +1,14 @@
 """A lap of track 1 driven as a player would, by taps of a direction, the turtle
-found on the field's picture between them: the game controller tests drive it in
-the window and in the page."""
+found on the field's picture between them, and a race of one lap played by pad
+from the menu: the game controller tests drive them in the window and in the
+page."""
 
 import time
 
 from harness.core import wait_for
-from harness.screens import FIELD_COLOURS, track_picture
+from harness.game_tables import LAPS_DOWN, PLAY
+from harness.screens import (FIELD_COLOURS, get_ready, inside, menu_shown, racing_on_track_1,
+                             table_of_times, track_picture)
 
 TRACK_1 = track_picture(1)
 
@@ -77,3 +80,24 @@ def drive_lap(field, tap):
         for _ in range(3):
             tap(turn)
         turn_took = time.monotonic() - began
+
+
+def lap_by_pad(viewer, pads):
+    """From the menu, by pad alone: Laps - twice for a race of one lap, Play game, Up
+    to start it on track 1, the D-pad round the track and over the finish line, the
+    table of times, and Start back to the menu.
+
+    viewer is the program's window or the page: field() a view of the turtle field,
+    wait_screen(predicate, what, view=...) and wait_drawn(predicate, what) as the
+    window and the page's visit give them; pads the window's or the page's (a
+    harness.stick.StickHand)."""
+    for _ in range(2):
+        pads.click_at(inside(LAPS_DOWN))
+    pads.click_at(inside(PLAY))
+    viewer.wait_screen(get_ready, "the get-ready screen")
+    pads.press(pads.UP)
+    viewer.wait_screen(racing_on_track_1, "the race on track 1", view=viewer.field)
+    drive_lap(viewer.field, lambda turn: pads.tap(pads.LEFT if turn == LEFT else pads.RIGHT))
+    viewer.wait_drawn(table_of_times, "the table of times after the lap")
+    pads.press(pads.START)
+    viewer.wait_screen(menu_shown, "the menu after Start on the table of times")

@@ -22,7 +22,7 @@ class Pads(StickHand):
     """The virtual controllers inside one program: commands written to the FIFO the
     preload library reads, each waited for until the library says it applied it."""
 
-    A, LEFT_X, LEFT_Y = A, LEFT_X, LEFT_Y
+    A, LEFT_X, LEFT_Y, UP, LEFT, RIGHT, START = A, LEFT_X, LEFT_Y, UP, LEFT, RIGHT, START
 
     def __init__(self, args):
         self.dir = tempfile.mkdtemp(prefix="window-pads-")
@@ -86,6 +86,13 @@ class Pads(StickHand):
         time.sleep(hold)
         self.button(b, False, n)
         time.sleep(0.3)  # the program's look, and its answer
+
+    def tap(self, b, n=0):
+        """A press long enough for the racing program, which looks every 8 ms."""
+        self.button(b, True, n)
+        time.sleep(0.04)
+        self.button(b, False, n)
+        time.sleep(0.04)
 
     def axis(self, a, value, n=0):
         self.send(f"axis {n} {a} {value}")

@@ -11,7 +11,7 @@ import time
 
 from harness.core import Failure, cases_of, run_case, wait_for
 from harness.game_tables import INFO
-from harness.screens import field_mismatches, first_screen, inside, menu_shown
+from harness.screens import field_mismatches, first_screen, inside, menu_shown, wait_drawn
 from harness.x11 import WINDOW_TOOLS, click
 
 RUNTIME_FILES = ("egavga.bgi", "lcom.chr", "trip.chr")
@@ -45,7 +45,9 @@ class Started:
 class Program(Started):
     """One run of turtles or setup in a scratch directory of its own."""
 
-    def __init__(self, args, name, env, param=None, omit=(), damage=None, preload=True):
+    def __init__(self, args, name, env, param=None, omit=(), damage=None, preload=True,
+                 executable=None):
+        """executable: the program's binary, when it is not the game folder's."""
         self.dir = tempfile.mkdtemp(prefix=f"window-{name}-")
         for f in RUNTIME_FILES:
             if f not in omit:
@@ -61,7 +63,8 @@ class Program(Started):
         if args.preload and preload:
             env["LD_PRELOAD"] = args.preload
         self.started_ns = time.monotonic_ns()
-        self.proc = subprocess.Popen([os.path.join(args.game_dir, name)], cwd=self.dir, env=env,
+        self.proc = subprocess.Popen([executable or os.path.join(args.game_dir, name)],
+                                     cwd=self.dir, env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         self.name = name
@@ -134,6 +137,9 @@ class Window:
     def wait_screen(self, predicate, what, timeout=15, view=None):
         view = view or self.screen
         return wait_for(lambda: predicate(view()), timeout, what)
+
+    def wait_drawn(self, predicate, what, still=5, most=60):
+        wait_drawn(self.screen, predicate, what, still, most)
 
     def click(self, point, hold=None):
         wx, wy = self.at(*point)

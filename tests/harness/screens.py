@@ -6,6 +6,7 @@ and what the programs write when they end."""
 import time
 
 from harness.colours import BLUE, DARK_GREY, LIGHT_BLUE, LIGHT_GREY, LIGHT_RED, RED, YELLOW
+from harness.core import Failure
 from harness.game_tables import MENU_BUTTONS, TRACKS
 
 CREDIT = "Hru pro vas pripravilo studio ZORVEK WORKS.\n"
@@ -19,6 +20,35 @@ SETUP_GRAPHICS_MISSING = '\n\nChyba pri instalaci grafiky. zrejme chybi soubor "
 def inside(button):
     x1, y1, x2, y2 = button
     return ((x1 + x2) // 2, (y1 + y2) // 2)
+
+
+def picture_of(screen):
+    """The screen's colours on every other row and column: what tells one picture
+    from the next, a row or column of pixels drawn included."""
+    return bytes(c for y in range(0, 480, 2) for x in range(0, 640, 2) for c in screen(x, y))
+
+
+def wait_drawn(view, predicate, what, still=5, most=60):
+    """Waits for the screen (view() gives it) to satisfy predicate while the program
+    draws on towards it: it fails once the picture has stood still for still seconds
+    without it, or after most seconds. A busy machine slows a program's drawing, and
+    how long the drawing takes is the bench's to judge; a program that stopped is
+    caught as soon as it has stood still that long."""
+    end = time.monotonic() + most
+    last, changed = None, time.monotonic()
+    while True:
+        screen = view()
+        if predicate(screen):
+            return
+        now = time.monotonic()
+        picture = picture_of(screen)
+        if picture != last:
+            last, changed = picture, now
+        if now - changed >= still:
+            raise Failure(f"{what}: the screen stood still for {still} s without it")
+        if now >= end:
+            raise Failure(f"{what}: not drawn within {most} s, the screen still changing")
+        time.sleep(0.05)
 
 
 # setup ----------------------------------------------------------------------

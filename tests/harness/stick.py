@@ -15,10 +15,11 @@ def deflection_for(speed):
 
 class StickHand:
     """Points and clicks with the left stick and A. A subclass gives tilt(axis,
-    deflection from -1 to 1, pad), press(button, pad) and the numbers of its A,
-    LEFT_X and LEFT_Y; the pointer is followed as the glides take it."""
+    deflection from -1 to 1, pad), press(button, pad), tap(button, pad) (as short a
+    press as the program sees) and the numbers of its A, LEFT_X, LEFT_Y, UP, LEFT,
+    RIGHT and START; the pointer is followed as the glides take it."""
 
-    A = LEFT_X = LEFT_Y = None
+    A = LEFT_X = LEFT_Y = UP = LEFT = RIGHT = START = None
     at = None
 
     def glide(self, axis, pixels, n=0):

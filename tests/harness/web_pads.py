@@ -58,7 +58,7 @@ SCRIPTED_PADS = """
 class ScriptedPads(StickHand):
     """The page's scripted pads; the pointer followed as the glides take it."""
 
-    A, LEFT_X, LEFT_Y = A, LEFT_X, LEFT_Y
+    A, LEFT_X, LEFT_Y, UP, LEFT, RIGHT, START = A, LEFT_X, LEFT_Y, UP, LEFT, RIGHT, START
 
     def __init__(self, page):
         self.page = page

@@ -54,7 +54,7 @@ TEST(SetupStartUp, FailuresWriteTheirMessageAndEndWithOne) {
     r.dir.write("param.dat", "4");
     // Input that would choose " 386" if a screen were there.
     click_config(r.host);
-    r.host.click(2000, 300, 130);
+    click(r.host, 2000, game_tables::kSetupCpu386);
     EXPECT_EQ(r.run(), 1);
     EXPECT_EQ(r.host.console, c.console);
     EXPECT_TRUE(r.host.errors.empty());
@@ -90,7 +90,7 @@ void expect_write_failures(const std::vector<WriteCase>& cases) {
     SetupRun r({.terminal = true});
     c.prepare(r.dir);
     click_config(r.host);
-    r.host.click(2000, 300, 130);
+    click(r.host, 2000, game_tables::kSetupCpu386);
     EXPECT_EQ(r.run(), c.code);
     ASSERT_EQ(r.host.errors.size(), 1u);
     EXPECT_NE(r.host.errors[0].find("param.dat"), std::string::npos) << r.host.errors[0];

@@ -28,22 +28,32 @@ struct Flow {
   std::optional<std::int16_t> chosen = {};
 };
 
-using Points = std::vector<std::pair<int, int>>;
+using game_tables::kSetupConfig, game_tables::kSetupQuit, game_tables::kSetupCpu386,
+    game_tables::kSetupCpu486, game_tables::kSetupCpuPentium;
+using Points = std::vector<Point>;
 
 // Clicks at each point, one every 300 ms from at_ms on.
 void click_all(HeadlessHost& h, double at_ms, const Points& points) {
-  for (const auto& [x, y] : points) {
-    h.click(at_ms, x, y);
+  for (const Point& p : points) {
+    click(h, at_ms, p);
     at_ms += 300;
   }
 }
 
-// The edge lines and the nearest outside points of a box spanning x 250..420.
-Points edges(int top, int bottom) {
-  const int mid = (top + bottom) / 2;
-  return {{250, mid},    {420, mid}, {335, top}, {335, bottom},  {250, top},
-          {420, bottom}, {249, mid}, {421, mid}, {335, top - 1}, {335, bottom + 1}};
+// The edge lines of a box and the nearest points outside them.
+Points edges(const Box& b) {
+  const Point m = b.middle();
+  return {{b.x1, m.y},  {b.x2, m.y},     {m.x, b.y1},     {m.x, b.y2},     {b.x1, b.y1},
+          {b.x2, b.y2}, {b.x1 - 1, m.y}, {b.x2 + 1, m.y}, {m.x, b.y1 - 1}, {m.x, b.y2 + 1}};
 }
+
+// Halfway from one box down to the next, in the gap between them.
+Point between(const Box& upper, const Box& lower) {
+  return {upper.middle().x, (upper.y2 + lower.y1) / 2};
+}
+
+// Left of a box, off every box.
+Point left_of(const Box& b) { return {b.x1 - 50, b.middle().y}; }
 
 Points operator+(Points a, const Points& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -54,7 +64,7 @@ const std::vector<Flow> kFlows = {
     {"Config, then 386",
      [](HeadlessHost& h) {
        click_config(h);
-       h.click(2000, 300, 130);
+       click(h, 2000, kSetupCpu386);
      },
      '3',
      2000,
@@ -63,7 +73,7 @@ const std::vector<Flow> kFlows = {
     {"Config, then 486",
      [](HeadlessHost& h) {
        click_config(h);
-       h.click(2000, 335, 230);
+       click(h, 2000, kSetupCpu486);
      },
      '4',
      2000,
@@ -72,7 +82,7 @@ const std::vector<Flow> kFlows = {
     {"Config, then Pentium",
      [](HeadlessHost& h) {
        click_config(h);
-       h.click(2000, 335, 330);
+       click(h, 2000, kSetupCpuPentium);
      },
      '5',
      2000,
@@ -81,29 +91,32 @@ const std::vector<Flow> kFlows = {
     {"386 at the inner top-left corner",
      [](HeadlessHost& h) {
        click_config(h);
-       h.click(2000, 251, 101);
+       click(h, 2000, Point{kSetupCpu386.inner().x1, kSetupCpu386.inner().y1});
      },
      '3', 2000},
     {"486 at the inner bottom-right corner",
      [](HeadlessHost& h) {
        click_config(h);
-       h.click(2000, 419, 259);
+       click(h, 2000, Point{kSetupCpu486.inner().x2, kSetupCpu486.inner().y2});
      },
      '4', 2000},
     {"Pentium at the inner bottom-left corner",
      [](HeadlessHost& h) {
        click_config(h);
-       h.click(2000, 251, 359);
+       click(h, 2000, Point{kSetupCpuPentium.inner().x1, kSetupCpuPentium.inner().y2});
      },
      '5', 2000},
     {"Config at its inner top-right corner, then 386",
      [](HeadlessHost& h) {
-       h.click(1000, 419, 201);
-       h.click(2000, 300, 130);
+       click(h, 1000, Point{kSetupConfig.inner().x2, kSetupConfig.inner().y1});
+       click(h, 2000, kSetupCpu386);
      },
      '3', 2000},
-    {"Quit", [](HeadlessHost& h) { h.click(1000, 335, 330); }, std::nullopt, 1000},
-    {"Quit at its inner bottom-right corner", [](HeadlessHost& h) { h.click(1000, 419, 359); },
+    {"Quit", [](HeadlessHost& h) { click(h, 1000, kSetupQuit); }, std::nullopt, 1000},
+    {"Quit at its inner bottom-right corner",
+     [](HeadlessHost& h) {
+       click(h, 1000, Point{kSetupQuit.inner().x2, kSetupQuit.inner().y2});
+     },
      std::nullopt, 1000},
     {"Esc on the first screen after other keys",
      [](HeadlessHost& h) { h.key(800, 'x').key(1000, kEsc); }, std::nullopt, 1000, kEsc},
@@ -114,30 +127,39 @@ const std::vector<Flow> kFlows = {
      },
      std::nullopt, 2000, kEsc},
     {"the click that opens the second screen, held over 486, chooses nothing",
-     [](HeadlessHost& h) { h.click(1000, 300, 230, 1000).key(3000, kEsc); }, std::nullopt, 3000},
+     [](HeadlessHost& h) {
+       static_assert(kSetupConfig.middle().y == kSetupCpu486.middle().y);
+       click(h, 1000, kSetupConfig, 1000);
+       h.key(3000, kEsc);
+     },
+     std::nullopt, 3000},
     {"clicks on the edges or outside the first screen's boxes do nothing",
      [](HeadlessHost& h) {
-       click_all(h, 1000, edges(200, 260) + edges(300, 360) + Points{{335, 280}, {100, 100}});
+       click_all(h, 1000,
+                 edges(kSetupConfig) + edges(kSetupQuit) +
+                     Points{between(kSetupConfig, kSetupQuit), {100, 100}});
        click_config(h, 8000);
-       h.click(9000, 300, 130);
+       click(h, 9000, kSetupCpu386);
      },
      '3', 9000},
     {"clicks on the edges or outside the second screen's boxes do nothing",
      [](HeadlessHost& h) {
        click_config(h);
        click_all(h, 2000,
-                 edges(100, 160) + edges(200, 260) + edges(300, 360) +
-                     Points{{335, 180}, {335, 280}, {200, 130}});
-       h.click(12500, 335, 330);
+                 edges(kSetupCpu386) + edges(kSetupCpu486) + edges(kSetupCpuPentium) +
+                     Points{between(kSetupCpu386, kSetupCpu486),
+                            between(kSetupCpu486, kSetupCpuPentium), left_of(kSetupCpu386)});
+       click(h, 12500, kSetupCpuPentium);
      },
      '5', 12500},
     {"right and middle buttons do nothing",
      [](HeadlessHost& h) {
-       h.move(900, 300, 230).button_down(1000, 2).button_up(1100, 2);
+       const Point config = kSetupConfig.middle(), cpu_386 = kSetupCpu386.middle();
+       h.move(900, config.x, config.y).button_down(1000, 2).button_up(1100, 2);
        h.button_down(1300, 4).button_up(1400, 4);
        click_config(h, 2000);
-       h.move(2900, 300, 130).button_down(3000, 6).button_up(3100, 6);
-       h.click(4000, 335, 230);
+       h.move(2900, cpu_386.x, cpu_386.y).button_down(3000, 6).button_up(3100, 6);
+       click(h, 4000, kSetupCpu486);
      },
      '4', 4000},
     {"other keys are taken and ignored on both screens",
@@ -145,14 +167,15 @@ const std::vector<Flow> kFlows = {
        h.key(500, 'x').key(600, 13).extended_key(700, 72).extended_key(750, 59);
        click_config(h);
        h.key(1500, 'y').key(1600, 'z');
-       h.click(2000, 300, 130);
+       click(h, 2000, kSetupCpu386);
      },
      '3', 2000, 'z', 11},
     {"Esc while the button is held inside Config: the second screen drops the choice",
      [](HeadlessHost& h) {
        // Both are there before the first screen's loop makes its first pass.
-       h.move(1, 300, 230).button_down(2).key(3, kEsc).button_up(1000);
-       h.click(2000, 300, 130);
+       const Point config = kSetupConfig.middle();
+       h.move(1, config.x, config.y).button_down(2).key(3, kEsc).button_up(1000);
+       click(h, 2000, kSetupCpu386);
      },
      std::nullopt, 2000, kEsc, 11},
 };
@@ -201,7 +224,7 @@ TEST(SetupFlows, ClosingGoesBackToAClearedGreyOnBlackTextScreen) {
     m.text.set_background(platform::BLUE);
   });
   click_config(r.host);
-  r.host.click(2000, 300, 130);
+  click(r.host, 2000, kSetupCpu386);
   EXPECT_EQ(r.run(), 0);
   EXPECT_EQ(r.host.console, reference.console);
   EXPECT_EQ(r.host.monitors, (std::vector{platform::Monitor::graphics, platform::Monitor::text}));

@@ -19,62 +19,58 @@ using platform::Machine;
 constexpr std::uint32_t kLightBlue = 0x5555FF, kRed = 0xAA0000, kLightRed = 0xFF5555,
                         kBlack = 0x000000, kYellow = 0xFFFF55;
 
-struct Box {
-  int top, bottom;
-};
-
 // Where the pointer is parked while a picture is taken, and what it covers.
 constexpr int kParkX = 0, kParkY = 0, kPointerReach = 40;
 
 bool in_box_or_bevel(int x, int y, const Box& b) {
-  return x >= 249 && x <= 421 && y >= b.top - 1 && y <= b.bottom + 1;
+  return x >= b.x1 - 1 && x <= b.x2 + 1 && y >= b.y1 - 1 && y <= b.y2 + 1;
 }
 
 void expect_button(const Frame& f, const Box& b) {
-  SCOPED_TRACE("box at top " + std::to_string(b.top));
-  const int t = b.top, d = b.bottom;
+  SCOPED_TRACE("box at top " + std::to_string(b.y1));
+  const int t = b.y1, d = b.y2, l = b.x1, r = b.x2, m = b.middle().x;
   struct Probe {
     int x, y;
     std::uint32_t colour;
   };
   const Probe probes[] = {
       // Top left: both light edges, three pixels thick.
-      {250, t, kLightRed},
-      {249, t, kLightRed},
-      {250, t - 1, kLightRed},
-      {251, t + 1, kLightRed},
-      {248, t, kLightBlue},
-      {250, t - 2, kLightBlue},
+      {l, t, kLightRed},
+      {l - 1, t, kLightRed},
+      {l, t - 1, kLightRed},
+      {l + 1, t + 1, kLightRed},
+      {l - 2, t, kLightBlue},
+      {l, t - 2, kLightBlue},
       // Top right: the dark right edge over the light top one.
-      {420, t, kBlack},
-      {421, t, kBlack},
-      {419, t + 1, kBlack},
-      {418, t + 1, kLightRed},
-      {420, t - 1, kLightRed},
-      {421, t - 1, kLightBlue},
+      {r, t, kBlack},
+      {r + 1, t, kBlack},
+      {r - 1, t + 1, kBlack},
+      {r - 2, t + 1, kLightRed},
+      {r, t - 1, kLightRed},
+      {r + 1, t - 1, kLightBlue},
       // Bottom left: the dark bottom edge over the light left one.
-      {250, d, kBlack},
-      {251, d - 1, kBlack},
-      {250, d + 1, kBlack},
-      {249, d, kLightRed},
-      {249, d + 1, kLightBlue},
-      {249, d - 2, kLightRed},
+      {l, d, kBlack},
+      {l + 1, d - 1, kBlack},
+      {l, d + 1, kBlack},
+      {l - 1, d, kLightRed},
+      {l - 1, d + 1, kLightBlue},
+      {l - 1, d - 2, kLightRed},
       // Bottom right: both dark edges.
-      {420, d, kBlack},
-      {421, d, kBlack},
-      {420, d + 1, kBlack},
-      {421, d + 1, kLightBlue},
-      {422, d, kLightBlue},
-      {420, d + 2, kLightBlue},
+      {r, d, kBlack},
+      {r + 1, d, kBlack},
+      {r, d + 1, kBlack},
+      {r + 1, d + 1, kLightBlue},
+      {r + 2, d, kLightBlue},
+      {r, d + 2, kLightBlue},
       // The middles of the left, right and bottom edges.
-      {249, (t + d) / 2, kLightRed},
-      {251, (t + d) / 2, kLightRed},
-      {419, (t + d) / 2, kBlack},
-      {421, (t + d) / 2, kBlack},
-      {335, d - 1, kBlack},
-      {335, d + 1, kBlack},
-      {255, t - 1, kLightRed},
-      {255, t + 1, kLightRed},
+      {l - 1, (t + d) / 2, kLightRed},
+      {l + 1, (t + d) / 2, kLightRed},
+      {r - 1, (t + d) / 2, kBlack},
+      {r + 1, (t + d) / 2, kBlack},
+      {m, d - 1, kBlack},
+      {m, d + 1, kBlack},
+      {l + 5, t - 1, kLightRed},
+      {l + 5, t + 1, kLightRed},
   };
   for (const Probe& p : probes)
     EXPECT_EQ(f.pixel(p.x, p.y), p.colour) << "at (" << p.x << ", " << p.y << ")";
@@ -82,14 +78,14 @@ void expect_button(const Frame& f, const Box& b) {
   // Inside: red, and the yellow label, and nothing else.
   long red = 0, yellow = 0, other = 0;
   for (int y = t + 2; y <= d - 2; ++y) {
-    for (int x = 252; x <= 418; ++x) {
+    for (int x = l + 2; x <= r - 2; ++x) {
       const std::uint32_t c = f.pixel(x, y);
       red += c == kRed;
       yellow += c == kYellow;
       other += c != kRed && c != kYellow;
     }
   }
-  EXPECT_GT(red, 165L * (d - t - 3) / 2);
+  EXPECT_GT(red, static_cast<long>(r - l - 5) * (d - t - 3) / 2);
   EXPECT_GT(yellow, 100);
   EXPECT_EQ(other, 0);
 }
@@ -136,7 +132,7 @@ TEST(SetupScreens, FirstScreen) {
   EXPECT_EQ(r.run(), 0);
   ASSERT_TRUE(shot.has_value());
   EXPECT_TRUE(pointer);
-  expect_screen(*shot, {{200, 260}, {300, 360}});
+  expect_screen(*shot, {game_tables::kSetupConfig, game_tables::kSetupQuit});
 }
 
 TEST(SetupScreens, SecondScreen) {
@@ -151,7 +147,8 @@ TEST(SetupScreens, SecondScreen) {
   ASSERT_TRUE(shot.has_value());
   EXPECT_FALSE(pointer_while_drawing);
   EXPECT_TRUE(pointer);
-  expect_screen(*shot, {{100, 160}, {200, 260}, {300, 360}});
+  expect_screen(
+      *shot, {game_tables::kSetupCpu386, game_tables::kSetupCpu486, game_tables::kSetupCpuPentium});
 }
 
 TEST(SetupScreens, TextsInOrderWithTheirFontsAndColours) {
@@ -191,7 +188,7 @@ TEST(SetupScreens, MissingFontFilesStopNothing) {
   std::filesystem::remove(r.dir / "lcom.chr");
   std::filesystem::remove(r.dir / "trip.chr");
   click_config(r.host);
-  r.host.click(2000, 335, 330);
+  click(r.host, 2000, game_tables::kSetupCpuPentium);
   EXPECT_EQ(r.run(), 0);
   EXPECT_EQ(r.param(), "5");
   ASSERT_FALSE(r.host.texts.empty());

@@ -15,6 +15,7 @@
 
 #include "core/machine.h"
 #include "game_dir.h"
+#include "game_tables.h"
 #include "headless/headless_host.h"
 #include "platform/picture.h"
 #include "setup_program.h"
@@ -86,9 +87,21 @@ class SetupRun {
   }
 };
 
+using game_tables::Box;
+using game_tables::Point;
+
+// A click at a point, the button held for hold_ms.
+inline void click(platform::HeadlessHost& h, double at_ms, Point p, double hold_ms = 100) {
+  h.click(at_ms, p.x, p.y, hold_ms);
+}
+// A click in the middle of a box, as a player clicks it.
+inline void click(platform::HeadlessHost& h, double at_ms, const Box& b, double hold_ms = 100) {
+  click(h, at_ms, b.middle(), hold_ms);
+}
+
 // The usual way to the second screen: a normal click on Config.
 inline void click_config(platform::HeadlessHost& h, double at_ms = 1000) {
-  h.click(at_ms, 300, 230);
+  click(h, at_ms, game_tables::kSetupConfig);
 }
 
 }  // namespace setup_test

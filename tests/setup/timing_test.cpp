@@ -14,6 +14,7 @@
 namespace setup_test {
 namespace {
 
+using game_tables::kSetupConfig, game_tables::kSetupCpu386;
 using platform::Machine;
 
 constexpr unsigned char kEsc = 27;
@@ -32,7 +33,7 @@ TEST(SetupTiming, EscWinsOverAClickInTheSamePassOfTheSecondScreen) {
         {2000,
          [](Machine& m) {
            m.keys.push(kEsc, 1);
-           m.mouse.move_to(300, 130);
+           m.mouse.move_to(kSetupCpu386.middle().x, kSetupCpu386.middle().y);
            platform::input::button_down(m, platform::kLeftButton);
          }},
         {2100, [](Machine& m) { platform::input::button_up(m, platform::kLeftButton); }},
@@ -58,7 +59,7 @@ TEST(SetupTiming, ConfigReleasedBeforeTheSecondLookCloses) {
     r.at_waits({
         {1000,
          [us](Machine& m) {
-           m.mouse.move_to(300, 230);
+           m.mouse.move_to(kSetupConfig.middle().x, kSetupConfig.middle().y);
            platform::input::button_down(m, platform::kLeftButton);
            shift(m, us);
          }},

@@ -19,12 +19,11 @@ import time
 
 from harness import engines, laps
 from harness.core import cases_of, check, run_case, wait_for
-from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, LAPS_UP, PLAY
-from harness.laps import drive_lap, turtle_pixels
+from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_UP, PLAY
+from harness.laps import turtle_pixels
 from harness.screens import (first_screen, get_ready, inside, laps_digits, laps_seen,
-                             menu_shown, racing_on_track_1, second_screen, table_of_times)
-from harness.web_pads import (A, B, LEFT, LEFT_X, RIGHT, SCRIPTED_PADS, START, UP, X,
-                               ScriptedPads)
+                             menu_shown, racing_on_track_1, second_screen)
+from harness.web_pads import A, B, LEFT, LEFT_X, SCRIPTED_PADS, START, UP, X, ScriptedPads
 from page_test import TABLET, Visit, pad_key, run_setup, wait_program
 
 NOTICE = ("Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, "
@@ -78,16 +77,7 @@ def case_play_by_pad(args):
         pads.press(START)
         v.wait_drawn(menu_shown, "the menu after Start in the intro")
         time.sleep(0.5)
-        for _ in range(2):
-            pads.click_at(inside(LAPS_DOWN))
-        pads.click_at(inside(PLAY))
-        v.wait_screen(get_ready, "the get-ready screen")
-        pads.press(UP)
-        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
-        drive_lap(v.page.field, lambda turn: pads.tap(LEFT if turn == laps.LEFT else RIGHT))
-        v.wait_drawn(table_of_times, "the table of times after the lap")
-        pads.press(START)
-        v.wait_screen(menu_shown, "the menu after Start on the table of times")
+        laps.lap_by_pad(v, pads)
         time.sleep(0.5)
         pads.click_at(inside(PLAY))
         v.wait_screen(get_ready, "the second get-ready screen")

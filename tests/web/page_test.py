@@ -2,15 +2,17 @@
 """Browser tests: the page of build/web/site in headless Chromium, and the cases of
 EVERY_ENGINE in Firefox and WebKitGTK as well.
 
-Usage: page_test.py CASE --site DIR [--engine chromium|firefox|webkit]
+Usage: page_test.py CASE --site DIR [--test-site DIR] [--engine chromium|firefox|webkit]
        page_test.py --list            (its cases, one a line)
        page_test.py --engine-cases    (the cases every engine runs, one a line)
 
 Each case serves a copy of the site on 127.0.0.1 and opens it in a browser of
 its own with a fresh profile (harness.engines), plays it with real mouse and
 key events, and judges it by the canvas's pixels, the page's text screen and
-exit code, and the bytes of param.dat. A case the engine cannot run ends with
-exit code 77 and the engine's reason.
+exit code, and the bytes of param.dat. The cases that hold the canvas against
+the picture composed whole serve the tests' site (build/web/test-site, the same
+page with a module of the tests' own) instead. A case the engine cannot run ends
+with exit code 77 and the engine's reason.
 """
 
 import argparse
@@ -64,23 +66,24 @@ def script_in_copy(folder, source):
         f.write(html.replace("<head>", "<head>\n<script>" + source + "</script>", 1))
 
 
-def picture_of(screen):
-    """The screen's colours on every other row and column: what tells one picture
-    from the next, a row or column of pixels drawn included."""
-    return bytes(c for y in range(0, 480, 2) for x in range(0, 640, 2) for c in screen(x, y))
-
-
 class Visit:
-    """A copy of the site served on loopback and a fresh browser of the engine on it."""
+    """A copy of the site served on loopback and a fresh browser of the engine on it;
+    with composed, a copy of the tests' site instead, whose module answers
+    Module._web_composed() (tests/web/composed.h)."""
 
     def __init__(self, args, omit=(), before=None, phone=None, prepare=None, path="", query="",
-                 serve=Site, copied=None):
+                 serve=Site, copied=None, composed=False):
         """serve: the server class of the copy (a Site, or a FaultySite); copied(folder):
-        changes the copy before it is served."""
+        changes the copy before it is served; composed: the tests' own site, whose
+        module shows the composed picture."""
+        site = args.site
+        if composed:
+            check(args.test_site, "the case compares pictures: it needs --test-site")
+            site = args.test_site
         self.folder = tempfile.mkdtemp(prefix="web-site-")
-        for name in os.listdir(args.site):
+        for name in os.listdir(site):
             if name not in omit:
-                shutil.copy(os.path.join(args.site, name), self.folder)
+                shutil.copy(os.path.join(site, name), self.folder)
         if copied:
             copied(self.folder)
         self.site = serve(self.folder)
@@ -132,27 +135,11 @@ class Visit:
         view = view or self.page.screen
         return wait_for(lambda: predicate(view()), timeout, what)
 
+    def field(self):
+        return self.page.field()
+
     def wait_drawn(self, predicate, what, still=5, most=60):
-        """Waits for the screen to satisfy predicate while the program draws on
-        towards it: it fails once the picture has stood still for still seconds
-        without it, or after most seconds. A busy machine slows a program's
-        drawing, and how long the drawing takes is the bench's to judge; a program
-        that stopped is caught as soon as it has stood still that long."""
-        end = time.monotonic() + most
-        last, changed = None, time.monotonic()
-        while True:
-            screen = self.page.screen()
-            if predicate(screen):
-                return
-            now = time.monotonic()
-            picture = picture_of(screen)
-            if picture != last:
-                last, changed = picture, now
-            if now - changed >= still:
-                raise Failure(f"{what}: the screen stood still for {still} s without it")
-            if now >= end:
-                raise Failure(f"{what}: not drawn within {most} s, the screen still changing")
-            time.sleep(0.05)
+        screens.wait_drawn(self.page.screen, predicate, what, still, most)
 
     def wait_still(self, what, still=0.5, timeout=15):
         """Waits for the picture to stand still for still seconds: the program has
@@ -160,7 +147,7 @@ class Visit:
         last, since, end = None, time.monotonic(), time.monotonic() + timeout
         while True:
             screen = self.page.screen()
-            picture = picture_of(screen)
+            picture = screens.picture_of(screen)
             now = time.monotonic()
             if picture != last:
                 last, since = picture, now
@@ -725,7 +712,7 @@ FILE_SUMS = """Promise.all(%s.map(async (name) => {
 def case_update_while_playing(args):
     """A new build found while the menu is shown: its bar takes a line from the stage, and
     the picture's box follows it, the largest 4:3 box of what is left, on whole pixels."""
-    with Visit(args) as v:
+    with Visit(args, composed=True) as v:
         run_setup(v)
         to_menu(v)
         wait_kept(v)
@@ -1280,7 +1267,7 @@ def pictures(args, path):
     """The canvas against the picture composed whole on the given path: the intro, the
     menu, a preview, the race, the table of times after a lap, and the text screen a
     program ends with."""
-    with Visit(args, query=f"?present={path}") as v:
+    with Visit(args, query=f"?present={path}", composed=True) as v:
         run_setup(v, tables.CPU_386)  # profile "3": a lap in half a minute
         wait_program(v, "turtles", 15, "turtles to start")
         time.sleep(1)
@@ -1348,7 +1335,7 @@ def case_default_path(args):
 def case_context_lost(args):
     """A WebGL context lost at the menu: the 2D canvas shows the picture at once, and when
     the context comes back WebGL shows it again, with the pointer moved in between."""
-    with Visit(args, query="?present=webgl") as v:
+    with Visit(args, query="?present=webgl", composed=True) as v:
         run_setup(v)
         to_menu(v)
         check(v.page.evaluate("Module.presentPath()") == "webgl", "the page is not on WebGL")
@@ -1421,12 +1408,16 @@ def main():
         return 0
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
+    parser.add_argument("--test-site", help="the tests' site, for the cases that compare "
+                        "the canvas with the picture composed whole")
     parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
     cases = {name: case if name in EVERY_ENGINE else chromium_only(case)
              for name, case in CASES.items()}
 
     def prepare(args):
         args.site = os.path.abspath(args.site)
+        if args.test_site:
+            args.test_site = os.path.abspath(args.test_site)
         engines.require_engine(args.engine)
     return run_case(cases, parser, prepare, trace=True)
 

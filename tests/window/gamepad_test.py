@@ -16,21 +16,13 @@ import time
 
 from harness import laps
 from harness.core import check
-from harness.game_tables import CONFIG, CPU_PENTIUM, EXIT, LAPS_DOWN, LAPS_UP, PLAY
-from harness.laps import drive_lap, turtle_pixels
-from harness.pads import A, B, BACK, LEFT, RIGHT, START, UP, X, Y, Pads, start_with_pads
+from harness.game_tables import CONFIG, CPU_PENTIUM, EXIT, LAPS_UP, PLAY
+from harness.laps import turtle_pixels
+from harness.pads import A, B, BACK, LEFT, START, UP, X, Y, Pads, start_with_pads
 from harness.programs import program_main
 from harness.screens import (CREDIT, first_screen, get_ready, inside, laps_digits, laps_seen,
-                             menu_shown, racing_on_track_1, second_screen, table_of_times)
+                             menu_shown, racing_on_track_1, second_screen)
 from harness.x11 import Xvfb
-
-def tap(pads, button, n=0):
-    """A press long enough for the racing program, which looks every 8 ms."""
-    pads.button(button, True, n)
-    time.sleep(0.04)
-    pads.button(button, False, n)
-    time.sleep(0.04)
-
 
 def case_turtles_by_pad(args):
     """By pad alone: Start ends the intro; the stick and A click Play game; the D-pad
@@ -72,16 +64,7 @@ def case_lap_by_pad(args):
         with p:
             pads.attach()
             menu_by_start(pads, w)
-            for _ in range(2):
-                pads.click_at(inside(LAPS_DOWN))
-            pads.click_at(inside(PLAY))
-            w.wait_screen(get_ready, "the get-ready screen")
-            pads.press(UP)
-            w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
-            drive_lap(w.field, lambda turn: tap(pads, LEFT if turn == laps.LEFT else RIGHT))
-            w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
-            pads.press(START)
-            w.wait_screen(menu_shown, "the menu after Start on the table of times")
+            laps.lap_by_pad(w, pads)
             time.sleep(0.5)
             check(p.running(), "the program ended after the table of times")
 

@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Window tests of the delivered programs: turtles and setup on a private Xvfb.
 
-Usage: programs_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
+Usage: programs_test.py CASE --game-dir DIR --watched-dir DIR --xsend PATH [--preload LIBS]
        programs_test.py --list    (its cases, one a line)
+
+The programs of --watched-dir are the delivered ones built again with the tests'
+picture dump as the observer of their runs: the case of partial presentation runs
+them.
 
 Each case starts its own X server, runs the programs from the game folder in a
 scratch directory of their own (a copy of the run-time files and, where the
@@ -363,12 +367,17 @@ def stopped(pid):
 
 def expect_full_compose(x, p, w, dump, what):
     """The window's picture, as the partial updates left it, is the picture a full
-    compose gives at that moment, scaled as the window is: the program writes the
-    latter at its next frame when asked and stops until it is read."""
-    open(dump + ".request", "w").close()
+    compose gives at that moment, scaled to the window's size by the display's
+    rules: the watched program writes the latter at its next frame when asked, and
+    stops until it is read (tests/window/picture_dump.h)."""
+    left, top, width, height = x.geometry(w.id)
+    with open(dump + ".request.part", "w") as f:
+        f.write(f"{width} {height}\n")
+    os.rename(dump + ".request.part", dump + ".request")
     wait_for(lambda: stopped(p.proc.pid), 10, f"the picture of {what}")
     try:
-        left, top, width, height = x.geometry(w.id)
+        check(x.geometry(w.id) == (left, top, width, height),
+              f"{what}: the window moved or changed its size while it was asked for")
         screen_width, _, shot = x.screen_image()
         dump_width, dump_height, full = read_ppm(open(dump, "rb").read())
     finally:
@@ -390,7 +399,8 @@ def expect_full_compose(x, p, w, dump, what):
 
 def turtles_pictures(args, x, dump, fullscreen=False):
     env = dict(x.env, PLATFORM_PICTURE_DUMP=dump)
-    with Program(args, "turtles", env, param=b"3") as p:
+    with Program(args, "turtles", env, param=b"3",
+                 executable=os.path.join(args.watched_dir, "turtles")) as p:
         w = Window(x, p)
         if fullscreen:
             w.key("F11")
@@ -437,7 +447,9 @@ def case_turtles_pictures(args):
             turtles_pictures(args, x, dump, fullscreen=True)
 
 def main():
-    return program_main(globals())
+    return program_main(globals(), lambda parser: parser.add_argument(
+        "--watched-dir", required=True,
+        help="the programs built with the tests' picture dump (tests/window/picture_dump.h)"))
 
 
 if __name__ == "__main__":

@@ -60,6 +60,11 @@ void Scheduler::advance(std::int64_t ns) {
 }
 
 void Scheduler::sleep(std::int64_t earliest, std::int64_t latest) {
+  // A host whose sleep no input ends is woken at each look to take its input.
+  if (!host_.input_wakes && latest > next_look_) {
+    latest = std::max(next_look_, host_.now_ns());
+    earliest = std::min(earliest, latest);
+  }
   woken_ = host_.sleep_until(earliest, latest) == Wake::input;
   last_sleep_ = host_.now_ns();
 }
@@ -137,7 +142,7 @@ void Scheduler::present(std::int64_t now, bool last) {
   }
   whole_ = refused_ = false;
   next_frame_ = now + host_.frame_period_ns;
-  if (host_.observer != nullptr) host_.observer->on_frame(now, f);
+  if (host_.observer != nullptr) host_.observer->on_frame(m_, now, f);
 }
 
 void Scheduler::interrupted() { host_.take_input(m_); }

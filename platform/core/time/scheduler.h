@@ -9,7 +9,8 @@
 // with no catch-up burst. The host's input is taken in every few milliseconds
 // while the program runs, at the end of a pause, at the looks a game
 // controller needs (a stick out of its dead zone, a held direction's repeat),
-// and at once when a sleep ends for it; a changed picture is presented at most
+// and at once when a sleep ends for it (a host whose sleep no input ends is
+// woken at every look instead); a changed picture is presented at most
 // once per refresh. A program whose input calls keep giving the same answers,
 // with nothing else between them, is waiting for the player: the host then
 // sleeps until input arrives, or a bound, or the next look a controller needs.

@@ -53,6 +53,9 @@ struct ScaleAxis {
   std::vector<int> first, last;  // the picture pixels each frame pixel reaches
   void build(int from, int to);
 };
+// A channel (0..255) of a picture pixel between the channels a and b of two
+// frame pixels, b weighing w/256 (a ScaleAxis's w), rounded to the nearest.
+constexpr int blend(int a, int b, int w) { return (a * (256 - w) + b * w + 128) >> 8; }
 
 // A point of a window or canvas in the 640x480 space, unclamped: outside the
 // picture it lies outside 0..639, 0..479. (ux, uy) names a unit of the surface

@@ -71,6 +71,9 @@ class Host {
   std::int64_t frame_period_ns = 1'000'000'000 / 60;
   // False while the host shows no picture: none is composed for it.
   bool takes_frames = true;
+  // False while input cannot end the host's sleep (it has nothing to watch for
+  // it): the core then wakes the host at every look for input instead.
+  bool input_wakes = true;
   // Who watches the run, if anyone (tests and benchmarks).
   Observer* observer = nullptr;
 };

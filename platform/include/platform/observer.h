@@ -1,11 +1,10 @@
 // Watching a run from outside the program: tests and benchmarks see the clock's
-// waits, the frames presented, the console, the texts drawn and the mouse
-// calls through one observer, set on the host before the run.
+// waits, the frames presented, the texts drawn and the mouse calls through one
+// observer, set on the host before the run.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "platform/host.h"
 #include "platform/types.h"
@@ -34,9 +33,9 @@ class Observer {
   virtual bool on_input_wait(Machine&) { return true; }
   // A wait is over and the program goes on.
   virtual void on_resume(Machine&) {}
-  // A picture was presented at that moment of the host's clock.
-  virtual void on_frame(std::int64_t /*at_ns*/, const Frame&) {}
-  virtual void on_console(Stream, std::string_view) {}
+  // A picture was presented at that moment of the host's clock: the machine's
+  // frame as the host was given it.
+  virtual void on_frame(Machine&, std::int64_t /*at_ns*/, const Frame&) {}
   virtual void on_text(const TextRecord&) {}
   // The program is about to call the mouse driver.
   virtual void on_mouse_call(Machine&) {}

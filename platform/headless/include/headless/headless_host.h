@@ -95,7 +95,7 @@ class HeadlessHost : public Host {
     explicit Watch(HeadlessHost& host) : host_(host) {}
     bool on_input_wait(Machine&) override;
     void on_resume(Machine& m) override;
-    void on_frame(std::int64_t at_ns, const Frame& f) override;
+    void on_frame(Machine& m, std::int64_t at_ns, const Frame& f) override;
     void on_text(const TextRecord& record) override { host_.texts.push_back(record); }
     void on_mouse_call(Machine& m) override;
     void on_monitor(Monitor mode) override { host_.monitors.push_back(mode); }

@@ -33,7 +33,6 @@ namespace platform {
 class WebHost : public Host {
  public:
   WebHost();
-  ~WebHost() override;
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
@@ -47,19 +46,13 @@ class WebHost : public Host {
   // Whether the program's last picture was its text screen with a text on it.
   bool text_shown() const { return text_shown_; }
 
-  // The whole picture of the running program's machine, composed now: its
-  // width and height as two ints, then RGBA; once it has ended, its last
-  // picture; null before any. The browser tests compare the canvas with it.
-  static const std::uint8_t* composed();
-
  private:
-  static WebHost* running_;
-  Machine* machine_ = nullptr;      // the running program's, once it has asked for input
   std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it
   bool text_shown_ = false;
 };
 
-// Runs a program in the page; returns its exit code.
-int run_in_page(const std::function<void()>& program);
+// Runs a program in the page, watched by the observer if one is given;
+// returns its exit code.
+int run_in_page(const std::function<void()>& program, Observer* observer = nullptr);
 
 }  // namespace platform

@@ -60,7 +60,8 @@ class WindowHost : public Host {
   void file_written(const std::filesystem::path& file) override;
 
  private:
-  friend int run_in_window(const WindowLook& look, const std::function<void()>& program);
+  friend int run_in_window(const WindowLook& look, const std::function<void()>& program,
+                           Observer* observer);
   class Screen;
   void open_screen();
   void window_event(Machine& m, const void* event);
@@ -78,8 +79,9 @@ class WindowHost : public Host {
   std::unique_ptr<window::Pads> pads_;     // the game controllers, with a display
 };
 
-// Runs a program in the window host; returns its exit code. What the
-// programs' main() calls.
-int run_in_window(const WindowLook& look, const std::function<void()>& program);
+// Runs a program in the window host, watched by the observer if one is given;
+// returns its exit code. What the programs' main() calls.
+int run_in_window(const WindowLook& look, const std::function<void()>& program,
+                  Observer* observer = nullptr);
 
 }  // namespace platform
