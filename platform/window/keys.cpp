@@ -1,10 +1,11 @@
 #include "keys.h"
 
+#include "platform/display.h"
+
 namespace platform::window {
 
 bool is_window_key(const SDL_Keysym& key) {
-  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-  return key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT) != 0);
+  return display::is_fullscreen_key(key.scancode, (key.mod & KMOD_ALT) != 0 ? kAltKey : 0);
 }
 
 std::optional<PcKey> key_from_press(const SDL_Keysym& key) {

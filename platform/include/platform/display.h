@@ -1,6 +1,7 @@
 // The rules every host's display follows: where the 4:3 picture lies in a
-// window or canvas, how it is scaled there, and how a point of the window or
-// canvas maps back to the 640x480 space of the pointer.
+// window or canvas, how it is scaled there, how a point of the window or
+// canvas maps back to the 640x480 space of the pointer, and which keys are the
+// display's own.
 #pragma once
 
 #include <vector>
@@ -30,6 +31,10 @@ struct ScaleAxis {
   std::vector<int> first, last;  // the picture pixels each frame pixel reaches
   void build(int from, int to);
 };
+
+// Alt+Enter and F11 (by their HID usages; modifiers as pc_keyboard.h's):
+// keys of the display, which toggle fullscreen, never of the program.
+bool is_fullscreen_key(int usage, unsigned modifiers);
 
 // A point of a window or canvas in the 640x480 space, unclamped: outside the
 // picture it lies outside 0..639, 0..479. (ux, uy) names a unit of the surface
