@@ -11,6 +11,7 @@ mergeInto(LibraryManager.library, {
   $WebLayout__postset: 'Module.toggleFullscreen = WebLayout.toggleFullscreen;',
   $WebLayout: {
     changed: null,  // called after each layout: the painter draws what it changed
+    ratio: null,    // the query for the device pixel ratio as it is, held while it listens
 
     toggleFullscreen: function () {
       if (document.fullscreenElement) {
@@ -34,7 +35,8 @@ mergeInto(LibraryManager.library, {
 
     // The device pixel ratio can change with no resize (the window moved to a
     // screen of another density, the page zoomed): a query for the ratio as it
-    // is now stops matching then.
+    // is now stops matching then. The query is held: one that nothing holds
+    // may be collected with its listener.
     watchRatio: function () {
       if (!window.matchMedia) return;
       const now = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
@@ -44,6 +46,7 @@ mergeInto(LibraryManager.library, {
         WebLayout.layout();
       };
       now.addEventListener('change', moved);
+      WebLayout.ratio = now;
     },
 
     // The canvas: the picture's box in the stage.

@@ -1231,6 +1231,53 @@ def check_picture(v, moment, sizes=("1x", "2x", "fractional", "small"), still=Fa
     wait_for(lambda: round(v.page.canvas_box()[2]) == 1280, 5, "the box at 2x again")
 
 
+def case_pixel_ratio(args):
+    """A change of the device pixel ratio alone, as a window moved to a screen of
+    another density has (no resize): the canvas takes the new ratio's device pixels
+    (WebGL's the box's, the 2D canvas's the next whole multiple), sits on whole
+    device pixels, and shows the picture composed whole; and again on the way back."""
+    if args.engine == "chromium":
+        raise Skipped("chromium: its emulated device pixel ratio changes no media query, "
+                      "as a screen of another density does (firefox runs this case)")
+    (width, height), box = SIZES["fractional"]
+    done = set()
+    for asked in ("webgl", "2d"):
+        with Visit(args, query=f"?present={asked}") as v:
+            v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
+            path = v.page.evaluate("Module.presentPath()")
+            if path in done:
+                continue  # the engine draws this way whatever it is asked
+            done.add(path)
+            for ratio in (1, 1.5, 2, 1):
+                v.page.set_viewport(width, height, ratio)
+                device = [round(box[0] * ratio), round(box[1] * ratio)]
+                multiple = -(-device[0] // 640)
+                wanted = device if path == "webgl" else [640 * multiple, 480 * multiple]
+                got = {}
+
+                def laid_out():
+                    got.update(v.page.evaluate(
+                        "(() => { const c = Module.canvas, r = c.getBoundingClientRect();"
+                        " return {ratio: devicePixelRatio, canvas: [c.width, c.height],"
+                        " at: [r.left * devicePixelRatio, r.top * devicePixelRatio]}; })()"))
+                    return (got["ratio"] == ratio and got["canvas"] == wanted and
+                            all(abs(a - round(a)) < 0.01 for a in got["at"]))
+                try:
+                    wait_for(laid_out, 5, f"the layout at a ratio of {ratio}")
+                except Failure:
+                    raise Failure(f"{path}, a device pixel ratio of {ratio}: the canvas is "
+                                  f"{got.get('canvas')} at device pixel {got.get('at')}, not "
+                                  f"{wanted} on whole device pixels ({got})")
+                last = {}
+                try:
+                    wait_for(lambda: last.update(v.page.evaluate(COMPARE)) or
+                             last["wrong"] == 0, 5, f"the picture at a ratio of {ratio}")
+                except Failure:
+                    raise Failure(f"{path}, a device pixel ratio of {ratio}: {last.get('wrong')}"
+                                  f" pixels differ from the picture composed whole; for "
+                                  f"example {last.get('examples')}")
+
+
 def drive_lap(v):
     """A lap of track 1 driven by taps of the arrow keys."""
     laps.drive_lap(v.page.field, lambda turn: v.page.key("Left" if turn == laps.LEFT else "Right"))
@@ -1399,7 +1446,7 @@ CASES = cases_of(globals())
 # The cases every engine runs; the others drive Chromium's DevTools protocol.
 EVERY_ENGINE = ("first_visit", "menu", "lap", "setup_again", "no_driver", "storage_refused",
                 "storage_damaged", "storage_newer", "offline", "update", "update_repaired",
-                "two_copies", "touch", "layout")
+                "two_copies", "touch", "layout", "pixel_ratio")
 
 
 def chromium_only(case):
