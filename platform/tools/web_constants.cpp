@@ -38,14 +38,19 @@ int main(int argc, char** argv) {
   }
   using namespace platform;
   using namespace platform::web;
-  const Fields event = {{"key", kKey},           {"move", kMove},         {"button", kButton},
-                        {"releaseAll", kReleaseAll}, {"stop", kStop},     {"padButton", kPadButton},
-                        {"padAxis", kPadAxis},   {"padGone", kPadGone},   {"fields", kEventFields}};
-  const Fields modifier = {{"ctrl", kCtrlKey}, {"alt", kAltKey}, {"numLock", kNumLock}, {"meta", kMetaKey}};
-  const Fields key = {{"forBrowser", kKeyForBrowser}, {"forProgram", kKeyForProgram},
+  const Fields event = {{"key", kKey},           {"move", kMove},
+                        {"button", kButton},     {"releaseAll", kReleaseAll},
+                        {"stop", kStop},         {"padButton", kPadButton},
+                        {"padAxis", kPadAxis},   {"padGone", kPadGone},
+                        {"fields", kEventFields}};
+  const Fields modifier = {
+      {"ctrl", kCtrlKey}, {"alt", kAltKey}, {"numLock", kNumLock}, {"meta", kMetaKey}};
+  const Fields key = {{"forBrowser", kKeyForBrowser},
+                      {"forProgram", kKeyForProgram},
                       {"forFullscreen", kKeyForFullscreen}};
-  const Fields pad = {{"buttons", input::kPadButtons}, {"axes", input::kPadAxes}, {"up", input::kPadUp},
-                      {"down", input::kPadDown}, {"left", input::kPadLeft}, {"right", input::kPadRight}};
+  const Fields pad = {{"buttons", input::kPadButtons}, {"axes", input::kPadAxes},
+                      {"up", input::kPadUp},           {"down", input::kPadDown},
+                      {"left", input::kPadLeft},       {"right", input::kPadRight}};
   std::ofstream out(argv[1]);
   out << "// The numbers the browser host's scripts share with its C++, written at build\n"
          "// time by web_constants (platform/tools/web_constants.cpp) from\n"

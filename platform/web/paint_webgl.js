@@ -54,10 +54,13 @@ mergeInto(LibraryManager.library, {
         'uniform int top;out vec4 colour;' +
         'uvec4 entry(usampler2D t,int j){return texelFetch(t,ivec2(j&' +
         (PaintWebgl.tableRow - 1) + ',j>>' + Math.log2(PaintWebgl.tableRow) + '),0);}' +
-        'ivec3 at(uint x,uint y){return ivec3(round(texelFetch(picture,ivec2(x,y),0).rgb*255.));}' +
+        'ivec3 at(uint x,uint y){' +
+        'return ivec3(round(texelFetch(picture,ivec2(x,y),0).rgb*255.));}' +
         'ivec3 mixed(ivec3 a,ivec3 b,uint w){int v=int(w);return (a*(256-v)+b*v+128)>>8;}' +
-        'void main(){uvec4 x=entry(xs,int(gl_FragCoord.x)),y=entry(ys,top-int(gl_FragCoord.y));' +
-        'ivec3 c=mixed(mixed(at(x.x,y.x),at(x.y,y.x),x.z),mixed(at(x.x,y.y),at(x.y,y.y),x.z),y.z);' +
+        'void main(){' +
+        'uvec4 x=entry(xs,int(gl_FragCoord.x)),y=entry(ys,top-int(gl_FragCoord.y));' +
+        'ivec3 c=mixed(mixed(at(x.x,y.x),at(x.y,y.x),x.z),' +
+        'mixed(at(x.x,y.y),at(x.y,y.y),x.z),y.z);' +
         'colour=vec4(vec3(c)/255.,1);}';
       function make() {
         const shader = (type, source) => {
@@ -121,8 +124,12 @@ mergeInto(LibraryManager.library, {
             canvas.height = box.h;
             rects = null;
           }
-          if (!xs || xs.from !== p.width || xs.to !== box.w) load(1, xs = PaintWebgl.axis(p.width, box.w));
-          if (!ys || ys.from !== p.height || ys.to !== box.h) load(2, ys = PaintWebgl.axis(p.height, box.h));
+          if (!xs || xs.from !== p.width || xs.to !== box.w) {
+            load(1, xs = PaintWebgl.axis(p.width, box.w));
+          }
+          if (!ys || ys.from !== p.height || ys.to !== box.h) {
+            load(2, ys = PaintWebgl.axis(p.height, box.h));
+          }
           gl.viewport(0, 0, box.w, box.h);
           gl.uniform1i(at.top, box.h - 1);
           // The drawing buffer is kept between frames: only the box's pixels

@@ -10,7 +10,7 @@ mergeInto(LibraryManager.library, {
   $WebPicture__postset:
     // How the canvas is drawn: 'webgl', '2d', or 'webgl-lost' while the 2D
     // canvas stands in for a lost WebGL context.
-    'Module.presentPath = function () { return WebPicture.painter ? WebPicture.painter.kind : null; };',
+    'Module.presentPath = () => (WebPicture.painter ? WebPicture.painter.kind : null);',
   $WebPicture: {
     picture: null,       // the last frame: where it is in the module's memory, and its size
     painter: null,       // draws it on the canvas

@@ -31,7 +31,8 @@ EMSCRIPTEN_KEEPALIVE const int* web_scale_axis(int from, int to) {
   static std::vector<int> table;
   axis.build(from, to);
   table.clear();
-  for (std::size_t j = 0; j < axis.a.size(); ++j) table.insert(table.end(), {axis.a[j], axis.b[j], axis.w[j]});
+  for (std::size_t j = 0; j < axis.a.size(); ++j)
+    table.insert(table.end(), {axis.a[j], axis.b[j], axis.w[j]});
   for (std::size_t i = 0; i < axis.first.size(); ++i)
     table.insert(table.end(), {axis.first[i], axis.last[i]});
   return table.data();

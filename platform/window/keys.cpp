@@ -5,7 +5,8 @@
 namespace platform::window {
 
 bool is_window_key(const SDL_Keysym& key) {
-  return display::is_fullscreen_key(key.scancode, (key.mod & KMOD_ALT) != 0 ? kAltKey : 0);
+  const unsigned alt = (key.mod & KMOD_ALT) != 0 ? unsigned{kAltKey} : 0U;
+  return display::is_fullscreen_key(key.scancode, alt);
 }
 
 std::optional<PcKey> key_from_press(const SDL_Keysym& key) {

@@ -10,7 +10,15 @@ namespace platform::web {
 // An event the page queues for the program: its kind first, then up to six
 // numbers.
 enum Event : int {
-  kNoEvent, kKey, kMove, kButton, kReleaseAll, kStop, kPadButton, kPadAxis, kPadGone
+  kNoEvent,
+  kKey,
+  kMove,
+  kButton,
+  kReleaseAll,
+  kStop,
+  kPadButton,
+  kPadAxis,
+  kPadGone
 };
 inline constexpr int kEventFields = 7;
 
