@@ -19,10 +19,11 @@ import time
 
 from harness import engines, laps
 from harness.core import cases_of, check, run_case, wait_for
-from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, LAPS_UP, PLAY
+from harness.game_tables import CONFIG, CPU_386, EXIT, INFO, LAPS_DOWN, LAPS_UP, PLAY
 from harness.laps import drive_lap, turtle_pixels
-from harness.screens import (first_screen, get_ready, inside, laps_digits, laps_seen,
-                             menu_shown, racing_on_track_1, second_screen, table_of_times)
+from harness.screens import (field_mismatches, first_screen, get_ready, inside, laps_digits,
+                             laps_seen, menu_shown, racing_on_track_1, second_screen,
+                             table_of_times)
 from harness.web_pads import (A, B, LEFT, LEFT_X, RIGHT, RIGHT_Y, SCRIPTED_PADS, START, UP,
                                X, Y, ScriptedPads)
 from page_test import TABLET, Visit, pad_key, run_setup, wait_program
@@ -197,8 +198,9 @@ def case_pads_by_the_thousand(args):
 
 def case_pads_of_odd_shapes(args):
     """A still pad with an axis that is not a number is read as still (30 times a
-    second once still for a second), and plays on; a pad whose button list has a hole
-    plays by its other buttons, and the pads go on being read."""
+    second once still for a second), and plays on: its Start ends a preview; a pad
+    whose button list has a hole plays by its other buttons (Start ends the intro),
+    and the pads go on being read."""
     with Visit(args, before=SCRIPTED_PADS) as v:
         pads = ScriptedPads(v.page)
         run_setup(v, CPU_386)
@@ -215,10 +217,11 @@ def case_pads_of_odd_shapes(args):
         pads.press(START, 1)
         v.wait_drawn(menu_shown, "the menu after Start on the pad with a hole in its buttons")
         time.sleep(0.5)
-        before = frozenset(laps_digits(v.page.screen()))
-        pads.click_at(inside(LAPS_UP), 0)
-        v.wait_screen(lambda s: frozenset(laps_digits(s)) != before,
-                      "the laps stepped by A on the pad with an axis of NaN")
+        v.page.click(inside(INFO))
+        v.wait_screen(lambda f: not field_mismatches(f, 1), "the preview of track 1",
+                      timeout=10, view=v.page.field)
+        pads.press(START, 0)
+        v.wait_screen(menu_shown, "the menu after Start on the pad with an axis of NaN")
 
 
 def turtle_shapes(v, seconds, every=0.1):
