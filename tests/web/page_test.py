@@ -1048,6 +1048,53 @@ def case_layout(args):
         check(not loaded, "pad.js fetched with a mouse for the main pointer")
 
 
+# Keys pressed while the game's menu waits: (what, key, code, virtual key code, text,
+# DevTools modifiers: Alt 1, Ctrl 2, Meta 4), whether the page keeps the key from
+# the browser, and whether the page is fullscreen after it. (In fullscreen, F11 is
+# Chromium's own.)
+PAGE_KEYS = [
+    ("a letter", "a", "KeyA", 65, "a", 0, True, False),
+    ("AltGr's character (Ctrl and Alt)", "@", "KeyQ", 81, "@", 3, True, False),
+    ("an arrow", "ArrowUp", "ArrowUp", 38, "", 0, True, False),
+    ("Ctrl and a letter, the browser's shortcut", "a", "KeyA", 65, "", 2, False, False),
+    ("Alt and a letter", "x", "KeyX", 88, "", 1, False, False),
+    ("Meta and a letter", "a", "KeyA", 65, "", 4, False, False),
+    ("F2: the programs read no function key", "F2", "F2", 113, "", 0, False, False),
+    ("F11", "F11", "F11", 122, "", 0, True, True),
+    ("Alt+Enter", "Enter", "Enter", 13, "\r", 1, True, False),
+    ("Alt+Enter again", "Enter", "Enter", 13, "\r", 1, True, True),
+    ("Alt+keypad Enter", "Enter", "NumpadEnter", 13, "\r", 1, True, False),
+]
+
+
+def case_keys(args):
+    """The keys the page keeps from the browser while a program runs (text, arrows,
+    AltGr's characters) and those it leaves the browser (Ctrl, Alt or Meta with a
+    key, the function keys); F11 and Alt+Enter toggle fullscreen."""
+    with Visit(args) as v:
+        run_setup(v)
+        to_menu(v)
+        # Heard after the page's own listener: whether it kept the key.
+        v.page.evaluate("window.keysSeen = []; addEventListener('keydown', (e) =>"
+                        " keysSeen.push(e.defaultPrevented)); 0")
+        for what, key, code, vk, text, modifiers, kept, fullscreen in PAGE_KEYS:
+            down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
+                    "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+                    "modifiers": modifiers}
+            if text:
+                down["text"] = text
+            v.page.send("Input.dispatchKeyEvent", down)
+            up = {k: down[k] for k in ("key", "code", "windowsVirtualKeyCode",
+                                       "nativeVirtualKeyCode", "modifiers")}
+            v.page.send("Input.dispatchKeyEvent", dict(up, type="keyUp"))
+            prevented = wait_for(lambda: v.page.evaluate(
+                "keysSeen.length ? [keysSeen.shift()] : null"), 5, f"the page to hear {what}")[0]
+            check(prevented == kept, f"{what}: the page "
+                  f"{'kept it from' if prevented else 'left it to'} the browser")
+            wait_for(lambda: v.page.evaluate("document.fullscreenElement === Module.stage") ==
+                     fullscreen, 5, f"fullscreen {'on' if fullscreen else 'off'} after {what}")
+
+
 # --- the picture on the canvas, against the machine's picture composed whole
 
 # The canvas held against the running program's picture composed whole, in one
