@@ -13,7 +13,10 @@ visit, and an offline reload to the first frame (median of 5); and, with --bench
 timed inside the browser host as bench_pacing times them in the window; the CPU of
 Chromium's processes by type (renderer, GPU process, browser) during the intro's
 scrolls and a race at profile "3", gear 1, DEL 30, with the canvas at 2x (1280x960),
-on each way of drawing it (WebGL and the 2D canvas); and input latency in the page,
+on each way of drawing it (WebGL and the 2D canvas); the picture's cost on the 2D
+canvas (renderer and GPU process) as a ratio to a bare page's that puts a strip on a
+canvas at the same frame rate (bench/web/bare.html), at 2x and at a fractional box;
+and input latency in the page,
 from a key or button event to the KEYPRESSED or LBPRESSED answer that shows it.
 """
 
@@ -138,12 +141,17 @@ def console_lines(browser, page, seconds):
         devtools.events.setdefault(message.get("sessionId"), []).append(message)
 
 
-def stage_cpu(url, stage, path, seconds=90):
+def stage_cpu(url, stage, path, seconds=90, viewport=None, address=None):
     """CPU of one core per process type while the stage marks it measured, with the
-    way of drawing the page used."""
+    way of drawing the page used; viewport: (width, height), else the browser's own;
+    address: another page of the bench site that marks what it measures."""
     with Chromium() as browser:
         page = browser.page()
-        page.open(f"{url}pacing.html?stage={stage}&present={path}")
+        if viewport:
+            page.send("Emulation.setDeviceMetricsOverride",
+                      {"width": viewport[0], "height": viewport[1], "deviceScaleFactor": 1,
+                       "mobile": False})
+        page.open(url + (address or f"pacing.html?stage={stage}&present={path}"))
         used, real, start = {}, 0, None
         for line in console_lines(browser, page, seconds):
             if line == "mark start":
@@ -158,9 +166,29 @@ def stage_cpu(url, stage, path, seconds=90):
                 print(f"web_bench: the {stage} ran at another gear or DEL", file=sys.stderr)
             elif line == "mark end":
                 break
-        drawn = page.evaluate("Module.presentPath()")
+        drawn = page.evaluate("typeof Module === 'undefined' ? null : Module.presentPath()")
         page.close()
     return drawn, {kind: 100 * ns / real for kind, ns in used.items()}
+
+
+# The boxes of the picture's cost: 2x (1280x960) in the browser's own viewport, and
+# a fractional box (1130x847) in a viewport of 1130x848, where the page's 2D canvas
+# is still 1280x960 and the browser scales it down to the box.
+COST_BOXES = {"2x": (None, "1280x960"), "fractional": ((1130, 848), "1130x847")}
+
+
+def bare_cpu(url, fps, box):
+    """The bare page's CPU by process type: a 1280x100 strip put on a 1280x960 canvas
+    at fps frames a second, shown in the box."""
+    viewport, size = COST_BOXES[box]
+    _, cpu = stage_cpu(url, "bare", "2d", viewport=viewport,
+                       address=f"bare.html?fps={fps}&canvas=1280x960&box={size}")
+    return cpu
+
+
+def page_cost(cpu):
+    """What the ratio counts of a page: its renderer and the GPU process."""
+    return cpu.get("renderer", 0) + cpu.get("gpu-process", 0)
 
 
 def latency(url, presses=30):
@@ -372,6 +400,17 @@ def main():
                         name = kind.replace("-process", "").replace("-", "_")
                         print(f"web_{moment}_{path}_{name}_cpu_percent {cpu.get(kind, 0):.2f}",
                               flush=True)
+            # The picture's cost as a ratio to the browser's own floor: the page on
+            # the 2D canvas against the bare page at the same frame rate and box,
+            # one after the other.
+            for box, (viewport, _) in COST_BOXES.items():
+                for moment, stage, fps in (("intro", "cpu-intro", 60), ("race", "cpu-race", 33)):
+                    _, cpu = stage_cpu(site.url, stage, "2d", viewport=viewport)
+                    bare = bare_cpu(site.url, fps, box)
+                    print(f"web_{moment}_{box}_page_cpu_percent {page_cost(cpu):.2f}")
+                    print(f"web_bare_{fps}fps_{box}_cpu_percent {page_cost(bare):.2f}")
+                    print(f"web_{moment}_{box}_cost_ratio "
+                          f"{page_cost(cpu) / max(page_cost(bare), 1e-9):.2f}", flush=True)
             for kind, (median, most) in latency(site.url).items():
                 print(f"web_{kind}_latency_median_ms {median:.3f}")
                 print(f"web_{kind}_latency_max_ms {most:.3f}", flush=True)

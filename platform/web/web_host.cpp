@@ -10,25 +10,12 @@
 #include "platform/display.h"
 #include "platform/pc_keyboard.h"
 #include "platform/program.h"
+#include "web/page_protocol.h"
 
-namespace platform {
-
-namespace {
-
-// What the page queues (host.js), with up to six numbers each.
-enum Event : int {
-  kNone, kKey, kMove, kButton, kReleaseAll, kStop, kPadButton, kPadAxis, kPadGone
-};
-constexpr int kEventFields = 7;
-
-}  // namespace
-
-}  // namespace platform
-
-// The page's side of the host (host.js).
+// The page's side of the host (its scripts, platform/web/*.js).
 extern "C" {
-void web_host_start(const int* constants, int count);
-void web_gamepad_start(const int* constants, int count);
+void web_host_start();
+void web_gamepad_start();
 int web_next_event(double* fields);
 int web_wait(double ms);
 int web_frame_ready();
@@ -37,17 +24,6 @@ void web_console(const char* bytes, int length, int is_error);
 double web_time_of_day_ms();
 void web_file_written(const char* name);
 void web_host_end(int text_shown);
-
-// The display's rules, for the page's layout (host.js calls these).
-EMSCRIPTEN_KEEPALIVE int web_picture_width(int width, int height) {
-  return static_cast<int>(platform::display::picture_box(width, height).w);
-}
-EMSCRIPTEN_KEEPALIVE int web_picture_height(int width, int height) {
-  return static_cast<int>(platform::display::picture_box(width, height).h);
-}
-EMSCRIPTEN_KEEPALIVE int web_sharp_multiple(int frame, double box) {
-  return platform::display::sharp_multiple(frame, box);
-}
 }
 
 namespace platform {
@@ -59,15 +35,9 @@ WebHost::WebHost()
                         static_cast<std::int64_t>(web_time_of_day_ms() * 1e6)}) {
   // The browser's animation frames pace the pictures.
   frame_period_ns = 0;
-  // The page's script takes its numbers from here.
-  const int constants[] = {kKey,     kMove,   kButton,           kReleaseAll,      kStop,
-                           kCtrlKey, kAltKey, kNumLock,          kMetaKey,         kFirstFunctionKey,
-                           kLastFunctionKey};
-  web_host_start(constants, static_cast<int>(std::size(constants)));
-  // The Gamepad API's pads, in its standard layout (host.js, its gamepad section).
-  const int pad_constants[] = {kPadButton, kPadAxis, kPadGone, input::kPadButtons,
-                               input::kPadAxes};
-  web_gamepad_start(pad_constants, static_cast<int>(std::size(pad_constants)));
+  web_host_start();
+  // The Gamepad API's pads, in its standard layout (gamepads.js).
+  web_gamepad_start();
 }
 
 std::int64_t WebHost::now_ns() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
@@ -80,6 +50,7 @@ Wake WebHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
 }
 
 void WebHost::take_input(Machine& m) {
+  using namespace web;
   double e[kEventFields];
   while (const int type = web_next_event(e)) {
     switch (type) {
@@ -87,11 +58,8 @@ void WebHost::take_input(Machine& m) {
         const auto usage = static_cast<int>(e[1]);
         const auto character = static_cast<char32_t>(e[2]);
         const auto modifiers = static_cast<unsigned>(e[3]);
-        // Text unless Ctrl or Alt alone is held (AltGr is both).
-        const bool ctrl = (modifiers & kCtrlKey) != 0, alt = (modifiers & kAltKey) != 0;
-        const bool text = (ctrl == alt) && (modifiers & kMetaKey) == 0;
         std::optional<PcKey> key;
-        if (text) key = key_from_text(character, usage);
+        if (types_text(modifiers)) key = key_from_text(character, usage);
         if (!key) key = key_from_press(usage, modifiers, character);
         if (key) input::key(m, key->character, key->scan);
         break;

@@ -1,10 +1,12 @@
 #include "keys.h"
 
+#include "platform/display.h"
+
 namespace platform::window {
 
 bool is_window_key(const SDL_Keysym& key) {
-  const bool enter = key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER;
-  return key.scancode == SDL_SCANCODE_F11 || (enter && (key.mod & KMOD_ALT) != 0);
+  const unsigned alt = (key.mod & KMOD_ALT) != 0 ? unsigned{kAltKey} : 0U;
+  return display::is_fullscreen_key(key.scancode, alt);
 }
 
 bool is_screenshot_key(const SDL_Keysym& key) { return key.scancode == SDL_SCANCODE_F12; }

@@ -213,9 +213,11 @@ class ChromiumPage(chromium_driver.Page):
     engine = "chromium"
     can_preload = True
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, ratio=1):
+        """Chromium's emulated ratio tells the page's media queries nothing: a page
+        that follows the ratio by them sees no change of it alone."""
         self.send("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                  {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
 
     def offline(self):
         self.send("Network.enable")
@@ -418,9 +420,9 @@ class FirefoxPage(CanvasReading):
         return self.browser.bidi.send(method, dict(params, context=self.context)
                                       if "context" not in params else params)
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, ratio=1):
         self.send("browsingContext.setViewport",
-                  {"viewport": {"width": width, "height": height}, "devicePixelRatio": 1})
+                  {"viewport": {"width": width, "height": height}, "devicePixelRatio": ratio})
 
     def evaluate(self, expression):
         result = self.browser.bidi.send("script.evaluate", {
@@ -612,11 +614,13 @@ class WebKitPage(CanvasReading):
         self.kept_errors = []
         self.set_viewport(browser.width, browser.height)
 
-    def set_viewport(self, width, height):
+    def set_viewport(self, width, height, ratio=1):
         """The window resized until its page's viewport is width x height. MiniBrowser
         places and sizes its window a while after it starts, and a resize reaches the
         page some time after it is asked: each step is judged on a window whose size
-        and viewport have stopped changing."""
+        and viewport have stopped changing. Its device pixel ratio is the screen's."""
+        if ratio != 1:
+            raise Unsupported("webkit: WebKitWebDriver sets no device pixel ratio")
         end = time.monotonic() + 20
         while True:
             rect, inner = self._settled(end)

@@ -11,7 +11,7 @@ from harness.stick import StickHand
 
 # The standard layout's buttons.
 A, B, X, Y, BACK, START, UP, DOWN, LEFT, RIGHT = 0, 1, 2, 3, 8, 9, 12, 13, 14, 15
-LEFT_X, LEFT_Y = 0, 1
+LEFT_X, LEFT_Y, RIGHT_X, RIGHT_Y = 0, 1, 2, 3
 SCRIPTED_PADS = """
 (() => {
   const pads = [];
@@ -48,6 +48,10 @@ SCRIPTED_PADS = """
     axis(index, a, value) {
       pads[index].axes[a] = value;
       pads[index].timestamp = performance.now();
+    },
+    // A button missing from the pad's list, as a browser may give it.
+    hole(index, b) {
+      delete pads[index].buttons[b];
     },
     reads() { return reads; },
   };
@@ -94,7 +98,11 @@ class ScriptedPads(StickHand):
         self.read_since(self.button(b, False, n))
 
     def axis(self, a, value, n=0):
+        """value: a number, or a JavaScript expression such as NaN."""
         self.call(f"axis({n}, {a}, {value})")
+
+    def hole(self, b, n=0):
+        self.call(f"hole({n}, {b})")
 
     def reads(self):
         return self.call("reads()")

@@ -1,12 +1,14 @@
 // The display's rules every host shares: where the picture lies in a window or
-// canvas, its sharp scaling, and which picture pixel a point of the window or
-// canvas falls on.
+// canvas, its sharp scaling, which picture pixel a point of the window or
+// canvas falls on, and which keys are the display's own.
 #include "platform/display.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/pc_keyboard.h"
 
 namespace {
 
@@ -18,10 +20,10 @@ TEST(Display, ThePictureIsTheLargestFourByThreeBoxCentred) {
     double x, y, bw, bh;
   };
   const Case cases[] = {
-      {640, 480, 0, 0, 640, 480},     {1280, 960, 0, 0, 1280, 960},
+      {640, 480, 0, 0, 640, 480},       {1280, 960, 0, 0, 1280, 960},
       {1280, 1024, 0, 32, 1280, 960},  // fullscreen on a 5:4 screen: bars above and below
       {1920, 1080, 240, 0, 1440, 1080}, {1000, 700, 33, 0, 933, 700},
-      {800, 900, 0, 150, 800, 600},    {1, 1, 0, 0, 1, 0},
+      {800, 900, 0, 150, 800, 600},     {1, 1, 0, 0, 1, 0},
   };
   for (const Case& c : cases) {
     const Box b = picture_box(c.w, c.h);
@@ -133,8 +135,13 @@ TEST(Display, APointFallsOnThePicturePixelUnderTheCentreOfItsUnit) {
       {"left of a letterboxed picture", 239, 10, 1, {240, 0, 1440, 1080}, -1, 4},
       {"the first column of a letterboxed picture", 240, 10, 1, {240, 0, 1440, 1080}, 0, 4},
       {"above the picture in a 5:4 fullscreen", 100, 31, 1, {0, 32, 1280, 960}, 50, -1},
-      {"a canvas at a fractional place: the unit's centre decides", 10, 0, 1,
-       {10.4, 0, 640, 480}, 0, 0},
+      {"a canvas at a fractional place: the unit's centre decides",
+       10,
+       0,
+       1,
+       {10.4, 0, 640, 480},
+       0,
+       0},
       {"a unit whose left part lies outside the canvas", 10, 0, 1, {10.6, 0, 640, 480}, -1, 0},
       {"the edge of a button at 1.5x", 134, 156, 1, {0, 0, 960, 720}, 89, 104},
       {"just inside it", 135, 158, 1, {0, 0, 960, 720}, 90, 105},
@@ -144,6 +151,28 @@ TEST(Display, APointFallsOnThePicturePixelUnderTheCentreOfItsUnit) {
     EXPECT_EQ(p.x, c.x) << c.what;
     EXPECT_EQ(p.y, c.y) << c.what;
   }
+}
+
+TEST(Display, AltEnterAndF11AreTheDisplaysKeys) {
+  using platform::kAltKey, platform::kCtrlKey, platform::kNumLock;
+  struct Case {
+    const char* what;
+    int usage;
+    unsigned modifiers;
+    bool fullscreen;
+  };
+  const Case cases[] = {
+      {"F11", 0x44, 0, true},
+      {"F11 with Ctrl", 0x44, kCtrlKey, true},
+      {"Alt+Enter", 0x28, kAltKey, true},
+      {"Alt+keypad Enter", 0x58, kAltKey | kNumLock, true},
+      {"Enter", 0x28, 0, false},
+      {"Ctrl+Enter", 0x28, kCtrlKey, false},
+      {"F10", 0x43, 0, false},
+      {"Alt+Space", 0x2c, kAltKey, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::display::is_fullscreen_key(c.usage, c.modifiers), c.fullscreen) << c.what;
 }
 
 }  // namespace

@@ -96,4 +96,17 @@ TEST(PcKeyboard, TextKeepsTheLayoutsCharacterAndTheKeysScanCode) {
     EXPECT_FALSE(platform::key_from_text(c, 0x08).has_value()) << static_cast<int>(c);
 }
 
+TEST(PcKeyboard, AKeyTypesTextUnlessCtrlOrAltIsHeldAloneOrMeta) {
+  using platform::kAltKey, platform::kCtrlKey, platform::kMetaKey, platform::kNumLock;
+  const std::pair<unsigned, bool> cases[] = {{0, true},
+                                             {kNumLock, true},
+                                             {kCtrlKey, false},
+                                             {kAltKey, false},
+                                             {kCtrlKey | kAltKey, true},  // AltGr
+                                             {kMetaKey, false},
+                                             {kCtrlKey | kAltKey | kMetaKey, false}};
+  for (const auto& [modifiers, text] : cases)
+    EXPECT_EQ(platform::types_text(modifiers), text) << "modifiers " << modifiers;
+}
+
 }  // namespace

@@ -19,11 +19,12 @@ import time
 
 from harness import engines, laps
 from harness.core import cases_of, check, run_case, wait_for
-from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_UP, PLAY
+from harness.game_tables import CONFIG, CPU_386, EXIT, INFO, LAPS_UP, PLAY
 from harness.laps import turtle_pixels
-from harness.screens import (first_screen, get_ready, inside, laps_digits, laps_seen,
-                             menu_shown, racing_on_track_1, second_screen)
-from harness.web_pads import A, B, LEFT, LEFT_X, SCRIPTED_PADS, START, UP, X, ScriptedPads
+from harness.screens import (field_mismatches, first_screen, get_ready, inside, laps_digits,
+                             laps_seen, menu_shown, racing_on_track_1, second_screen)
+from harness.web_pads import (A, B, LEFT, LEFT_X, RIGHT_Y, SCRIPTED_PADS, START, UP, X, Y,
+                               ScriptedPads)
 from page_test import TABLET, Visit, pad_key, run_setup, wait_program
 
 NOTICE = ("Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, "
@@ -147,6 +148,70 @@ def case_pads_come_and_go(args):
         v.page.click(inside(EXIT))
         code, _ = v.wait_end()
         check(code == 0, f"Exit ended turtles with exit code {code}")
+
+
+# Counts the 2D canvas's draws of a whole picture of the graphics screen onto the
+# visible canvas (the painter draws the changed rectangles alone otherwise).
+COUNT_WHOLE_DRAWS = """(() => {
+  window.wholeDraws = 0;
+  const draw = CanvasRenderingContext2D.prototype.drawImage;
+  CanvasRenderingContext2D.prototype.drawImage = function (...a) {
+    if (this.canvas === Module.canvas && a[3] === 640 && a[4] === 480) ++window.wholeDraws;
+    return draw.apply(this, a);
+  };
+  return 0;
+})()"""
+
+
+def case_pads_by_the_thousand(args):
+    """A thousand connects and disconnects of a pad: the notice comes and goes with
+    them, and the picture is drawn whole only where the canvas's size changed, not
+    once a connect; the pad then plays."""
+    with Visit(args, before=SCRIPTED_PADS, query="?present=2d") as v:
+        pads = ScriptedPads(v.page)
+        v.wait_screen(first_screen, "setup's first screen", timeout=20)
+        time.sleep(0.5)
+        v.page.evaluate(COUNT_WHOLE_DRAWS)
+        v.page.evaluate("(() => { for (let i = 0; i < 1000; ++i) { scriptedPads.plug(0,"
+                        " 'standard'); scriptedPads.unplug(0); } return 0; })()")
+        time.sleep(0.5)
+        check(notice(v) is None, f"the notice {notice(v)!r} stayed after the last pad went")
+        pads.plug()
+        check(notice(v) == NOTICE, f"with a pad connected the notice is {notice(v)!r}")
+        time.sleep(0.5)
+        whole = v.page.evaluate("window.wholeDraws")
+        check(whole <= 4, f"the picture was drawn whole {whole} times for a thousand and one "
+              "connects and a thousand disconnects")
+        pads.click_at(inside(CONFIG))
+        v.wait_screen(second_screen, "setup's second screen after A on Config")
+
+
+def case_pads_of_odd_shapes(args):
+    """A still pad with an axis that is not a number is read as still (30 times a
+    second once still for a second), and plays on: its Start ends a preview; a pad
+    whose button list has a hole plays by its other buttons (Start ends the intro),
+    and the pads go on being read."""
+    with Visit(args, before=SCRIPTED_PADS) as v:
+        pads = ScriptedPads(v.page)
+        run_setup(v, CPU_386)
+        wait_program(v, "turtles", 15, "turtles after setup")
+        pads.plug(0)
+        pads.axis(RIGHT_Y, "NaN", 0)
+        time.sleep(1.3)
+        still = reads_in(pads, 1)
+        check(still <= 40, f"{still} reads a second of a still pad with an axis of NaN: not "
+              "the still pad's 30")
+        pads.plug(1)
+        pads.hole(Y, 1)
+        time.sleep(0.3)
+        pads.press(START, 1)
+        v.wait_drawn(menu_shown, "the menu after Start on the pad with a hole in its buttons")
+        time.sleep(0.5)
+        v.page.click(inside(INFO))
+        v.wait_screen(lambda f: not field_mismatches(f, 1), "the preview of track 1",
+                      timeout=10, view=v.page.field)
+        pads.press(START, 0)
+        v.wait_screen(menu_shown, "the menu after Start on the pad with an axis of NaN")
 
 
 def turtle_shapes(v, seconds, every=0.1):

@@ -1040,13 +1040,62 @@ def case_layout(args):
         check(not loaded, "pad.js fetched with a mouse for the main pointer")
 
 
+# Keys pressed while the game's menu waits: (what, key, code, virtual key code, text,
+# DevTools modifiers: Alt 1, Ctrl 2, Meta 4), whether the page keeps the key from
+# the browser, and whether the page is fullscreen after it. (In fullscreen, F11 is
+# Chromium's own.)
+PAGE_KEYS = [
+    ("a letter", "a", "KeyA", 65, "a", 0, True, False),
+    ("AltGr's character (Ctrl and Alt)", "@", "KeyQ", 81, "@", 3, True, False),
+    ("an arrow", "ArrowUp", "ArrowUp", 38, "", 0, True, False),
+    ("Ctrl and a letter, the browser's shortcut", "a", "KeyA", 65, "", 2, False, False),
+    ("Alt and a letter", "x", "KeyX", 88, "", 1, False, False),
+    ("Meta and a letter", "a", "KeyA", 65, "", 4, False, False),
+    ("F2: the programs read no function key", "F2", "F2", 113, "", 0, False, False),
+    ("F11", "F11", "F11", 122, "", 0, True, True),
+    ("Alt+Enter", "Enter", "Enter", 13, "\r", 1, True, False),
+    ("Alt+Enter again", "Enter", "Enter", 13, "\r", 1, True, True),
+    ("Alt+keypad Enter", "Enter", "NumpadEnter", 13, "\r", 1, True, False),
+]
+
+
+def case_keys(args):
+    """The keys the page keeps from the browser while a program runs (text, arrows,
+    AltGr's characters) and those it leaves the browser (Ctrl, Alt or Meta with a
+    key, the function keys); F11 and Alt+Enter toggle fullscreen."""
+    with Visit(args) as v:
+        run_setup(v)
+        to_menu(v)
+        # Heard after the page's own listener: whether it kept the key.
+        v.page.evaluate("window.keysSeen = []; addEventListener('keydown', (e) =>"
+                        " keysSeen.push(e.defaultPrevented)); 0")
+        for what, key, code, vk, text, modifiers, kept, fullscreen in PAGE_KEYS:
+            down = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": code,
+                    "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk,
+                    "modifiers": modifiers}
+            if text:
+                down["text"] = text
+            v.page.send("Input.dispatchKeyEvent", down)
+            up = {k: down[k] for k in ("key", "code", "windowsVirtualKeyCode",
+                                       "nativeVirtualKeyCode", "modifiers")}
+            v.page.send("Input.dispatchKeyEvent", dict(up, type="keyUp"))
+            prevented = wait_for(lambda: v.page.evaluate(
+                "keysSeen.length ? [keysSeen.shift()] : null"), 5, f"the page to hear {what}")[0]
+            check(prevented == kept, f"{what}: the page "
+                  f"{'kept it from' if prevented else 'left it to'} the browser")
+            wait_for(lambda: v.page.evaluate("document.fullscreenElement === Module.stage") ==
+                     fullscreen, 5, f"fullscreen {'on' if fullscreen else 'off'} after {what}")
+
+
 # --- the picture on the canvas, against the machine's picture composed whole
 
 # The canvas held against the running program's picture composed whole, in one
-# task of the page so that no frame comes between. Where the canvas is a whole
-# multiple of the picture every pixel is compared; elsewhere the canvas pixel
-# at the centre of each picture pixel, which may take a little of a neighbour
-# from the smooth scaling but stays nearer its own colour than any neighbour's.
+# task of the page so that no frame comes between, every pixel of it. Where the
+# canvas is a whole multiple of the picture, each pixel is its picture pixel's
+# colour; elsewhere (WebGL's canvas of the box's own size) each is the blend of
+# four picture pixels that the C++'s sharp-scaling table of each axis gives
+# (web_scale_axis: two pixels and the second's weight in 256ths), mixed as the
+# window host mixes them, rounded to the nearest.
 COMPARE = """(() => {
   const at = Module._web_composed();
   if (!at) return {wrong: -1, examples: ['nothing to compare']};
@@ -1064,44 +1113,37 @@ COMPARE = """(() => {
   const pw = pic.width, ph = pic.height, cw = can.width, ch = can.height;
   const whole = cw % pw === 0 && ch % ph === 0;
   const r = Module.canvas.getBoundingClientRect();
-  let wrong = 0;
-  const examples = [];
+  // One axis's table, from the module: for each canvas pixel [a, b, weight].
+  const table = (from, to) => {
+    const t = Module.HEAP32.slice(Module._web_scale_axis(from, to) >> 2).subarray(0, 3 * to);
+    return Array.from({length: to}, (_, j) => [t[3 * j], t[3 * j + 1], t[3 * j + 2]]);
+  };
+  const xs = whole ? null : table(pw, cw), ys = whole ? null : table(ph, ch);
+  const mix = (a, b, w) => (a * (256 - w) + b * w + 128) >> 8;
   const colour = (px, py) => {
-    const i = (Math.min(Math.max(py, 0), ph - 1) * pw + Math.min(Math.max(px, 0), pw - 1)) * 4;
+    const i = (py * pw + px) * 4;
     return [pic.data[i], pic.data[i + 1], pic.data[i + 2]];
   };
-  const far = (a, b) => Math.max(Math.abs(a[0] - b[0]), Math.abs(a[1] - b[1]),
-                                 Math.abs(a[2] - b[2]));
-  // Exact, or (on a fractional size) nearer the pixel's own colour than any
-  // neighbour's, and exact where the neighbours share it.
-  const compare = (px, py, cx, cy, exact) => {
-    const j = (cy * cw + cx) * 4, got = [can.data[j], can.data[j + 1], can.data[j + 2]];
-    const own = colour(px, py), off = far(got, own);
-    let ok = off === 0;
-    if (!ok && !exact) {
-      const others = [];
-      for (let dy = -1; dy <= 1; ++dy)
-        for (let dx = -1; dx <= 1; ++dx) {
-          const c = colour(px + dx, py + dy);
-          if (far(c, own) > 0) others.push(far(got, c));
-        }
-      ok = others.length === 0 ? off <= 2 : off < Math.min(...others);
+  let wrong = 0;
+  const examples = [];
+  for (let y = 0; y < ch; ++y)
+    for (let x = 0; x < cw; ++x) {
+      let want;
+      if (whole) {
+        want = colour(Math.floor(x * pw / cw), Math.floor(y * ph / ch));
+      } else {
+        const [xa, xb, wx] = xs[x], [ya, yb, wy] = ys[y];
+        const p = colour(xa, ya), q = colour(xb, ya), s = colour(xa, yb), t = colour(xb, yb);
+        want = [0, 1, 2].map((k) => mix(mix(p[k], q[k], wx), mix(s[k], t[k], wx), wy));
+      }
+      const j = (y * cw + x) * 4;
+      if (can.data[j] !== want[0] || can.data[j + 1] !== want[1] || can.data[j + 2] !== want[2]) {
+        if (examples.length < 5)
+          examples.push([[x, y], Array.from(can.data.subarray(j, j + 3)), want,
+                         whole ? null : [xs[x], ys[y]]]);
+        ++wrong;
+      }
     }
-    if (!ok) {
-      if (examples.length < 5) examples.push([[px, py], got, own]);
-      ++wrong;
-    }
-  };
-  if (whole) {
-    const kx = cw / pw, ky = ch / ph;
-    for (let y = 0; y < ch; ++y)
-      for (let x = 0; x < cw; ++x) compare(Math.floor(x / kx), Math.floor(y / ky), x, y, true);
-  } else {
-    for (let py = 0; py < ph; ++py)
-      for (let px = 0; px < pw; ++px)
-        compare(px, py, Math.floor((px + 0.5) * cw / pw), Math.floor((py + 0.5) * ch / ph),
-                false);
-  }
   return {wrong: wrong, examples: examples, path: Module.presentPath(), picture: [pw, ph],
           canvas: [cw, ch], box: [r.width, r.height], whole: whole};
 })()"""
@@ -1175,18 +1217,20 @@ def check_fits(v, when):
 
 
 # The page's viewport for each size of the picture's box: 1x and 2x of the
-# graphics screen, and a box of 1000x750, a fractional size of every picture.
+# graphics screen, and two fractional sizes of every picture: a box of 1000x750,
+# between 1x and 2x, and one of 560x420, below 1x.
 SIZES = {"1x": ((640, 560), (640, 480)), "2x": ((1280, 1100), (1280, 960)),
-         "fractional": ((1000, 850), (1000, 750))}
+         "fractional": ((1000, 850), (1000, 750)), "small": ((560, 500), (560, 420))}
 
 
-def check_picture(v, moment, sizes=("1x", "2x", "fractional"), still=False):
+def check_picture(v, moment, sizes=("1x", "2x", "fractional", "small"), still=False):
     """At each size, the canvas shows the picture composed whole: where the box is a
     whole multiple of the picture, pixel for pixel on a canvas the box's own size;
-    elsewhere WebGL's canvas is the box's and shows each pixel's colour at its
-    centre, and the 2D canvas holds the next whole multiple pixel for pixel (the
-    browser scales it to the box). A picture that holds still is held against the
-    screen as well, where the browser's own scaling and placing of the canvas show."""
+    elsewhere WebGL's canvas is the box's and each of its pixels is the C++'s
+    sharp-scaling table's blend, and the 2D canvas holds the next whole multiple
+    pixel for pixel (the browser scales it to the box). A picture that holds still
+    is held against the screen as well, where the browser's own scaling and placing
+    of the canvas show, at 1x and above."""
     for size in sizes:
         (width, height), box = SIZES[size]
         v.page.send("Emulation.setDeviceMetricsOverride",
@@ -1203,13 +1247,16 @@ def check_picture(v, moment, sizes=("1x", "2x", "fractional"), still=False):
         except Failure:
             raise Failure(f"{moment} at {size}: {last.get('wrong')} pixels differ from the "
                           f"picture composed whole ({last}); for example (pixel, canvas, "
-                          f"picture) {last.get('examples')}")
+                          f"wanted, the tables' entries) {last.get('examples')}")
         (pw, ph), fits = last["picture"], box[0] % last["picture"][0] == 0
         fits = fits and box[1] % ph == 0
         if last["path"] == "webgl" or fits:
             check(last["canvas"] == list(box), f"{moment} at {size}: the canvas is "
                   f"{last['canvas']}, not the box's {box} pixel for pixel")
-        if still:
+        # Below 1x a line one pixel wide is a blend of its neighbours on screen, as
+        # the table gives it on the canvas: only at 1x and above does each pixel's
+        # centre show its colour.
+        if still and box[0] >= pw:
             shown = []
             try:
                 wait_for(lambda: not shown.__setitem__(slice(None), shown_wrong(v)) and
@@ -1221,6 +1268,53 @@ def check_picture(v, moment, sizes=("1x", "2x", "fractional"), still=False):
     v.page.send("Emulation.setDeviceMetricsOverride", {"width": 1280, "height": 1100,
                                                        "deviceScaleFactor": 1, "mobile": False})
     wait_for(lambda: round(v.page.canvas_box()[2]) == 1280, 5, "the box at 2x again")
+
+
+def case_pixel_ratio(args):
+    """A change of the device pixel ratio alone, as a window moved to a screen of
+    another density has (no resize): the canvas takes the new ratio's device pixels
+    (WebGL's the box's, the 2D canvas's the next whole multiple), sits on whole
+    device pixels, and shows the picture composed whole; and again on the way back."""
+    if args.engine == "chromium":
+        raise Skipped("chromium: its emulated device pixel ratio changes no media query, "
+                      "as a screen of another density does (firefox runs this case)")
+    (width, height), box = SIZES["fractional"]
+    done = set()
+    for asked in ("webgl", "2d"):
+        with Visit(args, query=f"?present={asked}") as v:
+            v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
+            path = v.page.evaluate("Module.presentPath()")
+            if path in done:
+                continue  # the engine draws this way whatever it is asked
+            done.add(path)
+            for ratio in (1, 1.5, 2, 1):
+                v.page.set_viewport(width, height, ratio)
+                device = [round(box[0] * ratio), round(box[1] * ratio)]
+                multiple = -(-device[0] // 640)
+                wanted = device if path == "webgl" else [640 * multiple, 480 * multiple]
+                got = {}
+
+                def laid_out():
+                    got.update(v.page.evaluate(
+                        "(() => { const c = Module.canvas, r = c.getBoundingClientRect();"
+                        " return {ratio: devicePixelRatio, canvas: [c.width, c.height],"
+                        " at: [r.left * devicePixelRatio, r.top * devicePixelRatio]}; })()"))
+                    return (got["ratio"] == ratio and got["canvas"] == wanted and
+                            all(abs(a - round(a)) < 0.01 for a in got["at"]))
+                try:
+                    wait_for(laid_out, 5, f"the layout at a ratio of {ratio}")
+                except Failure:
+                    raise Failure(f"{path}, a device pixel ratio of {ratio}: the canvas is "
+                                  f"{got.get('canvas')} at device pixel {got.get('at')}, not "
+                                  f"{wanted} on whole device pixels ({got})")
+                last = {}
+                try:
+                    wait_for(lambda: last.update(v.page.evaluate(COMPARE)) or
+                             last["wrong"] == 0, 5, f"the picture at a ratio of {ratio}")
+                except Failure:
+                    raise Failure(f"{path}, a device pixel ratio of {ratio}: {last.get('wrong')}"
+                                  f" pixels differ from the picture composed whole; for "
+                                  f"example {last.get('examples')}")
 
 
 def drive_lap(v):
@@ -1271,7 +1365,7 @@ def pictures(args, path):
         run_setup(v, tables.CPU_386)  # profile "3": a lap in half a minute
         wait_program(v, "turtles", 15, "turtles to start")
         time.sleep(1)
-        check_picture(v, "the intro", sizes=("2x", "fractional"))
+        check_picture(v, "the intro", sizes=("2x", "fractional", "small"))
         check(v.page.evaluate("Module.presentPath()") == path,
               f"the page draws on {v.page.evaluate('Module.presentPath()')!r}, not {path!r}")
         to_menu(v)
@@ -1391,7 +1485,7 @@ CASES = cases_of(globals())
 # The cases every engine runs; the others drive Chromium's DevTools protocol.
 EVERY_ENGINE = ("first_visit", "menu", "lap", "setup_again", "no_driver", "storage_refused",
                 "storage_damaged", "storage_newer", "offline", "update", "update_repaired",
-                "two_copies", "touch", "layout")
+                "two_copies", "touch", "layout", "pixel_ratio")
 
 
 def chromium_only(case):

@@ -65,6 +65,11 @@ std::uint8_t pc_scan(int usage) {
   return 0;
 }
 
+bool types_text(unsigned modifiers) {
+  const bool ctrl = (modifiers & kCtrlKey) != 0, alt = (modifiers & kAltKey) != 0;
+  return ctrl == alt && (modifiers & kMetaKey) == 0;
+}
+
 std::optional<PcKey> key_from_press(int usage, unsigned modifiers, char32_t letter) {
   const std::uint8_t scan = pc_scan(usage);
   switch (usage) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/pc_keyboard.h"
+
 namespace platform::display {
 
 namespace {
@@ -72,6 +74,12 @@ void ScaleAxis::build(int from, int to) {
       last[static_cast<std::size_t>(p)] = std::max(last[static_cast<std::size_t>(p)], j);
     }
   }
+}
+
+bool is_fullscreen_key(int usage, unsigned modifiers) {
+  constexpr int kEnter = 0x28, kKeypadEnter = 0x58, kF11 = 0x44;
+  const bool enter = usage == kEnter || usage == kKeypadEnter;
+  return usage == kF11 || (enter && (modifiers & kAltKey) != 0);
 }
 
 Point to_picture(double ux, double uy, double scale_x, double scale_y, const Box& box) {

@@ -1,7 +1,7 @@
 // The rules every host's display follows: where the 4:3 picture lies in a
 // window or canvas, how it is scaled there, the shape of a frame's pixels in
-// it, and how a point of the window or canvas maps back to the 640x480 space of
-// the pointer.
+// it, how a point of the window or canvas maps back to the 640x480 space of the
+// pointer, and which keys are the display's own.
 #pragma once
 
 #include <vector>
@@ -56,6 +56,10 @@ struct ScaleAxis {
 // A channel (0..255) of a picture pixel between the channels a and b of two
 // frame pixels, b weighing w/256 (a ScaleAxis's w), rounded to the nearest.
 constexpr int blend(int a, int b, int w) { return (a * (256 - w) + b * w + 128) >> 8; }
+
+// Alt+Enter and F11 (by their HID usages; modifiers as pc_keyboard.h's):
+// keys of the display, which toggle fullscreen, never of the program.
+bool is_fullscreen_key(int usage, unsigned modifiers);
 
 // A point of a window or canvas in the 640x480 space, unclamped: outside the
 // picture it lies outside 0..639, 0..479. (ux, uy) names a unit of the surface

@@ -20,6 +20,10 @@ enum KeyModifier : unsigned { kCtrlKey = 1, kAltKey = 2, kNumLock = 4, kMetaKey 
 // The usages of F1 and F10, the first and last of the PC's function keys.
 inline constexpr int kFirstFunctionKey = 0x3a, kLastFunctionKey = 0x43;
 
+// Whether a key pressed with these modifiers types its character: not with
+// Ctrl or Alt alone (AltGr, both of them, types), nor with Meta.
+bool types_text(unsigned modifiers);
+
 // The PC's scan code of a key, by its US position; 0 for keys the PC lacks.
 std::uint8_t pc_scan(int usage);
 

@@ -16,7 +16,8 @@
 // Limitations: the program's loop runs under Asyncify: it yields to the browser
 // whenever it sleeps, so a frame is presented at most once per animation frame.
 // Printable keys outside ASCII are dropped. One program at a time.
-// Dependencies: Emscripten (Asyncify, IDBFS) and the page's script
+// Dependencies: Emscripten (Asyncify, IDBFS), the host's own scripts (one a
+// job, platform/web/*.js; host.js names them) and the page's script
 // (page/page.js), which provides the canvas and its stage and runs the programs.
 #pragma once
 
