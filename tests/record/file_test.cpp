@@ -119,7 +119,7 @@ TEST(RecordingFile, ForeignOrNewerFilesAreRefusedByWhatTheyAre) {
   EXPECT_FALSE(error_of(huge).empty());
   auto longer = bytes;
   longer.push_back(0);
-  EXPECT_NE(error_of(longer).find("past its end"), std::string::npos);
+  EXPECT_NE(error_of(longer).find("bytes follow its end"), std::string::npos);
   auto sealed_wrong = bytes;
   sealed_wrong.back() ^= 1;
   EXPECT_NE(error_of(sealed_wrong).find("damaged"), std::string::npos);

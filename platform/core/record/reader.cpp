@@ -22,14 +22,14 @@ class In {
   std::size_t left() const { return bytes_.size() - pos_; }
   std::size_t pos() const { return pos_; }
   std::uint8_t byte() {
-    if (pos_ == bytes_.size()) throw Bad{"it is cut short"};
+    if (pos_ == bytes_.size()) throw Bad{"cut short"};
     return bytes_[pos_++];
   }
   std::uint64_t varint() {
     std::uint64_t v = 0;
     for (int shift = 0;; shift += 7) {
       const std::uint8_t b = byte();
-      if (shift == 63 && b > 1) throw Bad{"a number is too large"};
+      if (shift == 63 && b > 1) throw Bad{"damaged: a number in it is too large"};
       v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
       if ((b & 0x80) == 0) return v;
     }
@@ -109,12 +109,12 @@ void payload(In& in, Event& e, std::int64_t& x, std::int64_t& y) {
 
 Recording read(In& in) {
   for (const std::uint8_t m : format::kMagic)
-    if (in.byte() != m) throw Bad{"it is not a recording of this game"};
+    if (in.byte() != m) throw Bad{"not a recording of this game"};
   const std::uint64_t version = in.varint();
   if (version > kVersion)
-    throw Bad{"it is of a newer version (" + std::to_string(version) + ") than this build reads (" +
+    throw Bad{"a recording of a newer version (" + std::to_string(version) + ") than this build reads (" +
               std::to_string(kVersion) + ")"};
-  if (version == 0) throw Bad{"its version is 0"};
+  if (version == 0) throw Bad{"damaged: its version is 0"};
   Recording r;
   r.start.program = in.text(format::kMaxName, "the program's name");
   r.start.build = in.text(format::kMaxBuild, "the build's name");
@@ -129,7 +129,7 @@ Recording read(In& in) {
 
   // Every event takes a byte at least: a count larger than the file is false.
   const std::uint64_t count = in.varint();
-  if (count > in.left()) throw Bad{"its count of events is more than the file holds"};
+  if (count > in.left()) throw Bad{"damaged: its count of events is more than the file holds"};
   r.events.reserve(count);
   std::uint64_t call = 0;
   std::int64_t x = format::kStartX, y = format::kStartY;
@@ -138,7 +138,7 @@ Recording read(In& in) {
     const std::uint64_t head = in.varint();
     Event e;
     const std::uint64_t kind = head & ((1u << format::kKindBits) - 1);
-    if (kind >= static_cast<std::uint64_t>(kKinds)) throw Bad{"an event is of no known kind"};
+    if (kind >= static_cast<std::uint64_t>(kKinds)) throw Bad{"damaged: an event is of no known kind"};
     const std::uint64_t delta = head >> format::kKindBits;
     if (delta > format::kMaxCalls - call) throw Bad{"an event's moment is out of range"};
     if (ended) throw Bad{"an event comes after the end of the program"};
@@ -156,18 +156,18 @@ Recording read(In& in) {
   const std::uint64_t ending = in.upto(format::kMaxExitCode + 1, "its exit code");
   r.program_ended = ending != 0;
   r.exit_code = r.program_ended ? static_cast<int>(ending - 1) : 0;
-  if (ended && !r.program_ended) throw Bad{"it ends the program but says it goes on"};
+  if (ended && !r.program_ended) throw Bad{"damaged: it ends the program but says it goes on"};
 
   r.digest.frames = in.varint();
   const std::uint64_t checkpoints = r.digest.frames / kCheckpointFrames;
-  if (checkpoints > in.left() / 4) throw Bad{"its count of frames is more than the file holds"};
+  if (checkpoints > in.left() / 4) throw Bad{"damaged: its count of frames is more than the file holds"};
   r.digest.checkpoints.reserve(checkpoints);
   for (std::uint64_t i = 0; i < checkpoints; ++i)
     r.digest.checkpoints.push_back(static_cast<std::uint32_t>(in.fixed(4)));
   r.digest.hash = in.fixed(8);
   std::uint64_t frames = 0;
   for (const Event& e : r.events) frames += e.kind == Kind::frame || e.kind == Kind::refused;
-  if (frames != r.digest.frames) throw Bad{"its digest does not count its frames"};
+  if (frames != r.digest.frames) throw Bad{"damaged: its digest does not count its frames"};
   return r;
 }
 
@@ -179,8 +179,8 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     Recording r = read(in);
     const std::size_t body = in.pos();
     const std::uint64_t check = in.fixed(8);
-    if (in.left() != 0) throw Bad{"it goes on past its end"};
-    if (check != hash_bytes(kDigestSeed, bytes.first(body))) throw Bad{"it is damaged"};
+    if (in.left() != 0) throw Bad{"damaged: bytes follow its end"};
+    if (check != hash_bytes(kDigestSeed, bytes.first(body))) throw Bad{"damaged: its check does not match its bytes"};
     return {std::move(r), {}};
   } catch (const Bad& bad) {
     return {std::nullopt, bad.what};
