@@ -1,5 +1,5 @@
-// The picture digest (record/digest.h): a word-at-a-time multiply-and-rotate
-// hash over the changed pixels, fast enough to run on every presented frame.
+// The picture digest (record/digest.h): a multiply-and-rotate hash over the
+// changed pixels, four words at a time, fast enough to run on every frame.
 #include "core/record/digest.h"
 
 #include <bit>
@@ -18,14 +18,22 @@ std::uint64_t mix(std::uint64_t h, std::uint64_t word) {
   return std::rotl(h, 31);
 }
 
+std::uint64_t word_at(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;  // little-endian: the machines the programs run on
+}
+
 std::uint64_t mix_bytes(std::uint64_t h, const std::uint8_t* p, std::size_t n) {
-  while (n >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = mix(h, w);
-    p += 8;
-    n -= 8;
+  // Four lanes side by side while 32 bytes remain, so that their multiplies
+  // overlap; then the lanes into the hash, the words left, and the tail.
+  if (n >= 32) {
+    std::uint64_t lane[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+    for (; n >= 32; p += 32, n -= 32)
+      for (int i = 0; i < 4; ++i) lane[i] = mix(lane[i], word_at(p + 8 * i));
+    for (const std::uint64_t l : lane) h = mix(h, l);
   }
+  for (; n >= 8; p += 8, n -= 8) h = mix(h, word_at(p));
   std::uint64_t tail = n;  // the tail's length keeps "ab" and "ab\0" apart
   for (std::size_t i = 0; i < n; ++i) tail = tail << 8 | p[i];
   return mix(h, tail);
