@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "game_dir.h"
-#include "lap_driver.h"
 #include "game_test.h"
 #include "headless/headless_host.h"
+#include "lap_driver.h"
 #include "turtles.h"
 
 namespace {
@@ -43,9 +43,9 @@ Lap one_lap(char digit, int track) {
   turtles::Turtles g;
   Drive drive;
   const auto& route = kRoutes[track - 1];
-  game_test::watch(host,
-                   {game_test::click_menu(host, clicks),
-                    game_test::answer_series(host, {game_test::kDrive}), lap_driver::driver(g, route, drive)});
+  game_test::watch(host, {game_test::click_menu(host, clicks),
+                          game_test::answer_series(host, {game_test::kDrive}),
+                          lap_driver::driver(g, route, drive)});
   int code = -1;
   try {
     code = platform::run(host, [&] { g.main(); });

@@ -86,7 +86,8 @@ struct Drive {
   int walls = 0;  // times a wall stopped the turtle
 };
 
-inline game_test::Watcher driver(const turtles::Turtles& g, const std::vector<Leg>& route, Drive& drive) {
+inline game_test::Watcher driver(const turtles::Turtles& g, const std::vector<Leg>& route,
+                                 Drive& drive) {
   return [&g, &route, &drive, moving = false, up_at = std::int64_t{0}](Machine& m) mutable {
     if (m.monitor() != platform::Monitor::field || !m.field.turtle_shown()) return;
     if (moving && g.RYCH == 0) ++drive.walls;

@@ -6,9 +6,9 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -98,10 +98,10 @@ int main() {
   const auto bytes = record::encode(minute.recording);
   const auto link = platform::sessions::link(bytes, platform::sessions::kDefaultPage);
   const auto series = record::series_of(minute.recording);
-  std::printf("record_session_s %.1f\nrecord_race_s %.2f\nrecord_bytes %zu\nrecord_link_chars %zu\n",
-              static_cast<double>(minute.recording.length_ns) / 1e9,
-              series.empty() ? 0.0 : series[0].times.at(0) / 100.0, bytes.size(),
-              link ? link->size() : 0);
+  std::printf(
+      "record_session_s %.1f\nrecord_race_s %.2f\nrecord_bytes %zu\nrecord_link_chars %zu\n",
+      static_cast<double>(minute.recording.length_ns) / 1e9,
+      series.empty() ? 0.0 : series[0].times.at(0) / 100.0, bytes.size(), link ? link->size() : 0);
 
   // A nine-lap series, verified as --verify does: replayed headless, every
   // picture composed and checked against the digest.
@@ -119,8 +119,9 @@ int main() {
   const double real =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double length = static_cast<double>(nine.recording.length_ns) / 1e9;
-  std::printf("verify_nine_laps_s %.1f\nverify_real_s %.4f\nverify_speedup %.0f\nverify_matched %d\n",
-              length, real, length / real, replayer.matched() ? 1 : 0);
+  std::printf(
+      "verify_nine_laps_s %.1f\nverify_real_s %.4f\nverify_speedup %.0f\nverify_matched %d\n",
+      length, real, length / real, replayer.matched() ? 1 : 0);
   std::printf("verify_frames %llu\nverify_bytes %zu\n",
               static_cast<unsigned long long>(nine.recording.digest.frames),
               record::encode(nine.recording).size());

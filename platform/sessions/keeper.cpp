@@ -30,8 +30,8 @@ std::optional<Kept> read_kept(const fs::path& file) {
   if (!d.recording) return std::nullopt;
   const auto series = record::series_of(*d.recording);
   if (series.empty() || series.back().times.empty()) return std::nullopt;
-  return Kept{file, series.back().track, series.back().laps,
-              d.recording->start.processor_class, best_of(series.back())};
+  return Kept{file, series.back().track, series.back().laps, d.recording->start.processor_class,
+              best_of(series.back())};
 }
 
 // Every kept recording, oldest first (the names begin with the date).
@@ -116,8 +116,8 @@ std::string keep(const fs::path& folder, const record::Recording& r, std::time_t
   const std::vector<Kept> all = all_kept(dir);
   const std::vector<Kept> best = bests_of(all);
   for (std::size_t i = 0; i + kKept < all.size(); ++i) {
-    const bool is_best = std::any_of(best.begin(), best.end(),
-                                     [&](const Kept& b) { return b.file == all[i].file; });
+    const bool is_best =
+        std::any_of(best.begin(), best.end(), [&](const Kept& b) { return b.file == all[i].file; });
     if (!is_best) fs::remove(all[i].file, ec);
   }
   return {};

@@ -29,8 +29,7 @@ struct Kept {
 // Writes the recording of a series into folder/recordings/ and lets go of
 // those no longer kept; on failure, the warning line (else empty). now: the
 // moment its name is made of.
-std::string keep(const std::filesystem::path& folder, const record::Recording& r,
-                 std::time_t now);
+std::string keep(const std::filesystem::path& folder, const record::Recording& r, std::time_t now);
 
 // The personal bests among the kept recordings, by track, laps and class.
 std::vector<Kept> bests(const std::filesystem::path& folder);

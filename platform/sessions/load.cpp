@@ -41,9 +41,10 @@ Loaded load(const std::filesystem::path& file, const std::string& program) {
     return out;
   }
   if (d.recording->start.program != program) {
-    out.error = name + ": is a recording of " +
-                (d.recording->start.program.empty() ? "another program" : d.recording->start.program) +
-                ", not of " + program;
+    out.error =
+        name + ": is a recording of " +
+        (d.recording->start.program.empty() ? "another program" : d.recording->start.program) +
+        ", not of " + program;
     return out;
   }
   out.recording = std::move(d.recording);

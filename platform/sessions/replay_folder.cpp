@@ -15,8 +15,8 @@ constexpr std::array<const char*, 3> kRuntimeFiles{"egavga.bgi", "lcom.chr", "tr
 ReplayFolder::ReplayFolder(const record::Recording& r, const std::filesystem::path& from) {
   std::string pattern = (std::filesystem::temp_directory_path() / "turtles-replay-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
-    error_ = "cannot make a folder for the replay in " +
-             std::filesystem::temp_directory_path().string();
+    error_ =
+        "cannot make a folder for the replay in " + std::filesystem::temp_directory_path().string();
     return;
   }
   path_ = pattern;

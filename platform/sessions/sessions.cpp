@@ -100,8 +100,7 @@ int verify(const Program& p, const Options& o) {
   platform::run(host, p.main);
 
   std::cout << o.file << ": " << r.start.program << " " << r.start.build << ", "
-            << class_name(r.start.processor_class) << ", " << record::seconds(r.length_ns)
-            << "\n";
+            << class_name(r.start.processor_class) << ", " << record::seconds(r.length_ns) << "\n";
   int late = 0, waited = 0;
   for (const record::Event& e : r.events) {
     late += e.kind == record::Kind::late;

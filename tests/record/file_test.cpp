@@ -19,10 +19,17 @@ record::Recording short_recording() {
   record::Recording r;
   r.start = {"turtles", "1.0.0", 4, 36'000'000'000'000LL, true};
   r.events = {
-      {3, Kind::pointer, 100, 50},   {3, Kind::button_down, 1},      {5, Kind::frame},
-      {9, Kind::button_up, 1},       {9, Kind::settle},              {12, Kind::waited, 123'456},
-      {12, Kind::key, 0, 72},        {200, Kind::late, 25'000'000},  {201, Kind::refused},
-      {300, Kind::pointer, 639, 0},  {400, Kind::series, 1, 3, {6123}},
+      {3, Kind::pointer, 100, 50},
+      {3, Kind::button_down, 1},
+      {5, Kind::frame},
+      {9, Kind::button_up, 1},
+      {9, Kind::settle},
+      {12, Kind::waited, 123'456},
+      {12, Kind::key, 0, 72},
+      {200, Kind::late, 25'000'000},
+      {201, Kind::refused},
+      {300, Kind::pointer, 639, 0},
+      {400, Kind::series, 1, 3, {6123}},
       {401, Kind::end, 0},
   };
   r.calls = 402;
@@ -83,7 +90,9 @@ TEST(RecordingFile, DamageOfEachKindIsSaid) {
   const std::vector<Damage> table{
       {"a huge count of frames", [](auto& r) { r.digest.frames = 1ULL << 40; }, "count of frames"},
       {"an event after the end request",
-       [](auto& r) { r.events.push_back({401, Kind::key, 13, 28}); },
+       [](auto& r) {
+         r.events.push_back({401, Kind::key, 13, 28});
+       },
        "after the end of the program"},
       {"an event past the recording's end", [](auto& r) { r.calls = 300; },
        "after the end of the recording"},

@@ -1,6 +1,8 @@
 // The recordings kept in the game folder: named by date, track, laps and class;
 // the last 50 and every personal best kept; a folder or a disk that fails costs
 // a warning and leaves no file under a recording's name.
+#include "keeper.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -11,7 +13,6 @@
 #include <set>
 
 #include "game_dir.h"
-#include "keeper.h"
 
 namespace {
 
@@ -51,8 +52,9 @@ TEST_F(KeptRecordings, ARecordingIsNamedByDateTrackLapsAndClass) {
             "2026-12-26_120101_track4_1lap_class3");
   EXPECT_EQ(sessions::keep(dir.path(), series(1, 3, 4, 100), kNoon), "");
   EXPECT_EQ(sessions::keep(dir.path(), series(1, 3, 4, 90), kNoon), "");
-  EXPECT_EQ(kept(dir.path()), (std::set<std::string>{"2026-12-26_120000_track1_3laps_class4.trec",
-                                                     "2026-12-26_120000_track1_3laps_class4-2.trec"}));
+  EXPECT_EQ(kept(dir.path()),
+            (std::set<std::string>{"2026-12-26_120000_track1_3laps_class4.trec",
+                                   "2026-12-26_120000_track1_3laps_class4-2.trec"}));
 }
 
 TEST_F(KeptRecordings, TheLastFiftyAndEveryBestAreKept) {
@@ -74,7 +76,9 @@ TEST_F(KeptRecordings, TheLastFiftyAndEveryBestAreKept) {
   const auto bests = sessions::bests(dir.path());
   ASSERT_EQ(bests.size(), 4u);
   for (const sessions::Kept& b : bests) {
-    const std::uint32_t want = b.track == 2 ? 3000 : b.processor_class == 5 || b.laps == 2 ? 5000 : 1000;
+    const std::uint32_t want = b.track == 2                            ? 3000
+                               : b.processor_class == 5 || b.laps == 2 ? 5000
+                                                                       : 1000;
     EXPECT_EQ(b.best_cs, want) << b.file;
   }
 }

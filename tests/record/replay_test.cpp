@@ -64,8 +64,8 @@ struct Recorded {
     host.recorder = &recorder;
     watch_frames(host, frames);
     turtles::Turtles g;
-    game_test::watch(host, {game_test::answer_series(host, {game_test::kDrive}),
-                            game_test::autopilot()});
+    game_test::watch(host,
+                     {game_test::answer_series(host, {game_test::kDrive}), game_test::autopilot()});
     EXPECT_EQ(platform::run(host, [&] { series_program(g); }), 0);
     whole = recorder.recording();
     final_frame = host.final_frame;

@@ -112,8 +112,8 @@ Recording read(In& in) {
     if (in.byte() != m) throw Bad{"not a recording of this game"};
   const std::uint64_t version = in.varint();
   if (version > kVersion)
-    throw Bad{"a recording of a newer version (" + std::to_string(version) + ") than this build reads (" +
-              std::to_string(kVersion) + ")"};
+    throw Bad{"a recording of a newer version (" + std::to_string(version) +
+              ") than this build reads (" + std::to_string(kVersion) + ")"};
   if (version == 0) throw Bad{"damaged: its version is 0"};
   Recording r;
   r.start.program = in.text(format::kMaxName, "the program's name");
@@ -138,7 +138,8 @@ Recording read(In& in) {
     const std::uint64_t head = in.varint();
     Event e;
     const std::uint64_t kind = head & ((1u << format::kKindBits) - 1);
-    if (kind >= static_cast<std::uint64_t>(kKinds)) throw Bad{"damaged: an event is of no known kind"};
+    if (kind >= static_cast<std::uint64_t>(kKinds))
+      throw Bad{"damaged: an event is of no known kind"};
     const std::uint64_t delta = head >> format::kKindBits;
     if (delta > format::kMaxCalls - call) throw Bad{"an event's moment is out of range"};
     if (ended) throw Bad{"an event comes after the end of the program"};
@@ -160,7 +161,8 @@ Recording read(In& in) {
 
   r.digest.frames = in.varint();
   const std::uint64_t checkpoints = r.digest.frames / kCheckpointFrames;
-  if (checkpoints > in.left() / 4) throw Bad{"damaged: its count of frames is more than the file holds"};
+  if (checkpoints > in.left() / 4)
+    throw Bad{"damaged: its count of frames is more than the file holds"};
   r.digest.checkpoints.reserve(checkpoints);
   for (std::uint64_t i = 0; i < checkpoints; ++i)
     r.digest.checkpoints.push_back(static_cast<std::uint32_t>(in.fixed(4)));
@@ -180,7 +182,8 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     const std::size_t body = in.pos();
     const std::uint64_t check = in.fixed(8);
     if (in.left() != 0) throw Bad{"damaged: bytes follow its end"};
-    if (check != hash_bytes(kDigestSeed, bytes.first(body))) throw Bad{"damaged: its check does not match its bytes"};
+    if (check != hash_bytes(kDigestSeed, bytes.first(body)))
+      throw Bad{"damaged: its check does not match its bytes"};
     return {std::move(r), {}};
   } catch (const Bad& bad) {
     return {std::nullopt, bad.what};

@@ -67,7 +67,8 @@ void Recorder::end(std::uint64_t call, std::int64_t at_ns, int exit_code) {
 std::vector<Series> series_of(const Recording& r) {
   std::vector<Series> all;
   for (const Event& e : r.events)
-    if (e.kind == Kind::series) all.push_back({static_cast<int>(e.a), static_cast<int>(e.b), e.times, 0});
+    if (e.kind == Kind::series)
+      all.push_back({static_cast<int>(e.a), static_cast<int>(e.b), e.times, 0});
   return all;
 }
 

@@ -76,10 +76,9 @@ void Scheduler::replay_frame(bool) {
   if (!host_.takes_frames) return;
   const Frame& f = kept_.frame();
   const FrameRect all{0, 0, f.width, f.height};
-  const Picture picture{f,
-                        whole_ ? std::span<const FrameRect>(&all, 1)
-                               : std::span<const FrameRect>(kept_.changed()),
-                        m_.monitor(), picture::text_shown(m_), false};
+  const Picture picture{
+      f, whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>(kept_.changed()),
+      m_.monitor(), picture::text_shown(m_), false};
   whole_ = !host_.present(m_, picture);
   if (!whole_ && host_.observer != nullptr) host_.observer->on_frame(host_.now_ns(), f);
 }

@@ -52,11 +52,11 @@ struct Event {
 };
 
 struct Start {
-  std::string program;               // the program's name, as its executable is called
-  std::string build;                 // the build that made the recording
-  int processor_class = 0;           // param.dat's first line: 3, 4 or 5; 0 for anything else
-  std::int64_t time_of_day_ns = 0;   // the time of day at the start, since midnight
-  bool display = true;               // a display, and with it a mouse
+  std::string program;              // the program's name, as its executable is called
+  std::string build;                // the build that made the recording
+  int processor_class = 0;          // param.dat's first line: 3, 4 or 5; 0 for anything else
+  std::int64_t time_of_day_ns = 0;  // the time of day at the start, since midnight
+  bool display = true;              // a display, and with it a mouse
   friend bool operator==(const Start&, const Start&) = default;
 };
 

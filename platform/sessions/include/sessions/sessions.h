@@ -12,8 +12,8 @@
 namespace platform::sessions {
 
 struct Program {
-  std::string name;   // as its executable is called
-  bool recorded;      // whether its sessions are recorded and it takes the options
+  std::string name;  // as its executable is called
+  bool recorded;     // whether its sessions are recorded and it takes the options
   WindowLook look;
   std::function<void()> main;
 };
