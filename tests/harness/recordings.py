@@ -61,3 +61,12 @@ def recording(program="turtles", version=VERSION, events=(), calls=10, ending=1,
     checkpoints = frames // 16 if checkpoints is None else checkpoints
     body += b"\0\0\0\0" * checkpoints + struct.pack("<Q", 0)
     return seal(body)
+
+
+def class_offset(data):
+    """Where a file's processor class is: after the magic, the version, the program's
+    and the build's names."""
+    at = len(MAGIC) + 1
+    for _ in range(2):
+        at += 1 + data[at]
+    return at

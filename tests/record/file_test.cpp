@@ -42,7 +42,7 @@ record::Recording short_recording() {
 
 // The bytes of a recording, with the check at their end made anew after a change.
 std::vector<std::uint8_t> resealed(std::vector<std::uint8_t> bytes) {
-  bytes.resize(bytes.size() - 8);
+  bytes.erase(bytes.end() - 8, bytes.end());
   const std::uint64_t check = record::hash_bytes(record::kDigestSeed, bytes);
   for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::uint8_t>(check >> (8 * i)));
   return bytes;

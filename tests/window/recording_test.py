@@ -126,6 +126,23 @@ def case_recorded_lap(args):
                   int(race.group(2)), f"the table and the race time differ:\n{out}")
             check("track 1, 1 lap" in out, f"--verify names another series:\n{out}")
 
+            # The same recording replayed at the Pentium's pace goes apart, and says
+            # where: in the race, after the intro, the menu and the get-ready screen.
+            with open(os.path.join(p.dir, file), "rb") as f:
+                data = bytearray(f.read())
+            at = rec.class_offset(data)
+            check(data[at] == 3, f"the recording's class byte is {data[at]}")
+            data[at] = 5
+            with open(os.path.join(p.dir, "pentium.trec"), "wb") as f:
+                f.write(rec.seal(bytes(data[:-8])))
+            code, out, err = command(args, p.dir, "--verify", "pentium.trec")
+            apart = re.search(r"Pictures: did not match: the replay went apart from the "
+                              r"recording at (\d+\.\d\d) s: ", out)
+            check(code == 1 and apart, f"--verify of it at another pace: {code}\n{out}{err}")
+            race_from = float(re.search(r", (\d+\.\d\d) s\n", out).group(1)) - \
+                int(race.group(1)) - 10  # the table waited for its key less than 10 s
+            check(float(apart.group(1)) >= race_from, f"it went apart before the race:\n{out}")
+
             with Replay(args, x, p.dir, file) as r:
                 rw = Window(x, r, ["--name", r"^Turtles \(replay\)$"])
                 rw.wait_screen(table_of_times, "the replay's table of times", timeout=90)

@@ -64,19 +64,4 @@ void Recorder::end(std::uint64_t call, std::int64_t at_ns, int exit_code) {
   rec_.exit_code = exit_code;
 }
 
-std::vector<Series> series_of(const Recording& r) {
-  std::vector<Series> all;
-  for (const Event& e : r.events)
-    if (e.kind == Kind::series)
-      all.push_back({static_cast<int>(e.a), static_cast<int>(e.b), e.times, 0});
-  return all;
-}
-
-std::string seconds(std::int64_t ns) {
-  const std::int64_t cs = ns / 10'000'000;
-  std::string frac = std::to_string(cs % 100);
-  if (frac.size() < 2) frac.insert(0, "0");
-  return std::to_string(cs / 100) + "." + frac + " s";
-}
-
 }  // namespace platform::record
