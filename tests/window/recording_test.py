@@ -68,7 +68,9 @@ def case_recorded_lap(args):
     way (SIGSTOP, then SIGCONT) so that its clock moves up; a key for the table's row,
     Exit. The series is kept in recordings/ by its date, track, laps and class; it
     verifies headless to the same table, with the lateness in it and the pictures
-    matching the digest; it replays in the window, titled as a replay, to the same
+    matching the digest, and is the personal best --bests lists; at the Pentium's pace
+    it goes apart in the race, and --verify says where; it replays in the window,
+    titled as a replay, to the same
     table of times, pixel for pixel, and ends by itself with nothing said; a replay
     ended by Esc ends at once, with nothing said."""
     with Xvfb() as x:
@@ -125,6 +127,11 @@ def case_recorded_lap(args):
             check((h * 3600 + m * 60 + sec) * 100 + cs == int(race.group(1)) * 100 +
                   int(race.group(2)), f"the table and the race time differ:\n{out}")
             check("track 1, 1 lap" in out, f"--verify names another series:\n{out}")
+
+            code, out, err = command(args, p.dir, "--bests")
+            check((code, out, err) == (0, f"track 1, 1 lap, class 3 (386): {race.group(1)}."
+                                          f"{race.group(2)} s  {file}\n", ""),
+                  f"--bests: {code} {out!r} {err!r}")
 
             # The same recording replayed at the Pentium's pace goes apart, and says
             # where: in the race, after the intro, the menu and the get-ready screen.

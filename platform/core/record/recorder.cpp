@@ -14,6 +14,9 @@ namespace {
 
 // The processor class as the game reads it: param.dat's first line, whole.
 int processor_class(const std::filesystem::path& dir) {
+  // Only a plain file is read here: a pipe, say, is the program's to wait on.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(dir / "param.dat", ec)) return 0;
   std::ifstream in(dir / "param.dat", std::ios::binary);
   std::string line;
   for (char c; in.get(c) && c != '\r' && c != '\n' && c != 26 && line.size() < 2;) line += c;
