@@ -8,6 +8,7 @@ Usage: recording_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
        recording_test.py --list    (its cases, one a line)
 """
 
+import base64
 import glob
 import os
 import re
@@ -16,6 +17,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import zlib
 
 from harness import laps, recordings as rec
 from harness.core import Failure, check, wait_for
@@ -232,6 +234,43 @@ def case_damaged_files(args):
             check(sorted(os.listdir(folder)) == before, f"a file {what} left {os.listdir(folder)}")
         left = set(glob.glob(os.path.join(tempfile.gettempdir(), "turtles-replay-*")))
         check(left <= replays_before, f"replay folders left behind: {left - replays_before}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def unlinked(link, base):
+    """The recording's bytes in a link to base, read back as the page reads them."""
+    check(link.startswith(base + "#replay="), f"the link {link[:80]!r} is not to {base}")
+    data = link[len(base) + len("#replay="):]
+    check(re.fullmatch(r"[A-Za-z0-9_-]+", data), f"the link's data is not base64url: {data!r}")
+    return zlib.decompress(base64.urlsafe_b64decode(data + "=" * (-len(data) % 4)), -15)
+
+
+def case_link(args):
+    """--link prints the page's address with the recording in its fragment, raw DEFLATE
+    in base64url without padding, which reads back to the file's bytes: to the default
+    page, to TURTLES_PAGE_URL, and to --base (whose own fragment gives way)."""
+    folder = tempfile.mkdtemp(prefix="recording-link-")
+    try:
+        data = rec.recording(events=[(3, rec.KEY, b"\x00\x48")] * 200, calls=700)
+        with open(os.path.join(folder, "r.trec"), "wb") as f:
+            f.write(data)
+        binary = os.path.join(args.game_dir, "turtles")
+        for options, env, base in [
+                ([], {}, "http://127.0.0.1:8000/"),
+                ([], {"TURTLES_PAGE_URL": "https://example.org/turtles/"},
+                 "https://example.org/turtles/"),
+                (["--base", "https://example.org/t/#old"], {"TURTLES_PAGE_URL": "https://x/"},
+                 "https://example.org/t/")]:
+            got = subprocess.run([binary, "--link", "r.trec", *options], cwd=folder,
+                                 env={**no_display_env(), **env}, capture_output=True,
+                                 text=True, timeout=30)
+            check(got.returncode == 0 and got.stderr == "" and got.stdout.endswith("\n"),
+                  f"--link {options}: {got}")
+            link = got.stdout[:-1]
+            check(unlinked(link, base) == data, f"--link {options} does not read back")
+            check(len(link) < len(data), f"the link of {len(data)} bytes has {len(link)}")
+        check(os.listdir(folder) == ["r.trec"], f"--link wrote {os.listdir(folder)}")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

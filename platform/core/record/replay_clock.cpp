@@ -55,7 +55,7 @@ void Scheduler::replay_events(bool up_to_wait) {
         break;
       case record::Kind::frame:
       case record::Kind::refused:
-        replay_frame(e->kind == record::Kind::refused);
+        replay_frame();
         break;
       case record::Kind::end:
         ended_by_host_ = true;
@@ -67,7 +67,7 @@ void Scheduler::replay_events(bool up_to_wait) {
   }
 }
 
-void Scheduler::replay_frame(bool) {
+void Scheduler::replay_frame() {
   // Composed where the recorded run composed it, whatever this host takes.
   m_.take_dirty();
   update(m_, kept_);

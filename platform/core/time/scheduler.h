@@ -90,7 +90,7 @@ class Scheduler {
   // The replay's side (record/replay_clock.cpp).
   void replay_charge(std::int64_t ns, bool poll);
   void replay_events(bool up_to_wait);
-  void replay_frame(bool refused);
+  void replay_frame();
   void replay_pace();
   void replay_look(std::int64_t now);
   void replay_finish(int code);
