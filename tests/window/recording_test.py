@@ -64,6 +64,33 @@ def samples(w):
     return [s(x, y) for x, y in SAMPLES]
 
 
+def race_a_lap(x, p, w, stop_on_the_way=False):
+    """From the menu: Laps - twice, Play game, a lap of track 1 steered by arrow keys
+    to the table of times, optionally with the program stopped for 100 ms halfway
+    (SIGSTOP, then SIGCONT). Returns the table's picture once its row is drawn."""
+    for _ in range(2):
+        step(w, LAPS_DOWN)
+    w.click(inside(PLAY))
+    w.wait_screen(get_ready, "the get-ready screen")
+    x.xdotool("windowfocus", w.id)
+    x.xdotool("key", "Up")
+    w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
+    taps = []
+
+    def tap(turn):
+        x.xdotool("key", "Left" if turn == laps.LEFT else "Right")
+        taps.append(turn)
+        if stop_on_the_way and len(taps) == 12:  # halfway round
+            os.kill(p.proc.pid, signal.SIGSTOP)
+            time.sleep(0.1)
+            os.kill(p.proc.pid, signal.SIGCONT)
+
+    drive_lap(w.field, tap)
+    w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+    time.sleep(1.5)  # its row drawn
+    return samples(w)
+
+
 def case_recorded_lap(args):
     """Setup chooses the 386; the menu's Laps - twice, Play game, and a lap of track 1
     steered by arrow keys to the table of times, the program stopped for 100 ms on the
@@ -72,9 +99,8 @@ def case_recorded_lap(args):
     verifies headless to the same table, with the lateness in it and the pictures
     matching the digest, and is the personal best --bests lists; at the Pentium's pace
     it goes apart in the race, and --verify says where; it replays in the window,
-    titled as a replay, to the same
-    table of times, pixel for pixel, and ends by itself with nothing said; a replay
-    ended by Esc ends at once, with nothing said."""
+    titled as a replay, to the same table of times, pixel for pixel, and ends by
+    itself with nothing said; a replay ended by Esc ends at once, with nothing said."""
     with Xvfb() as x:
         s, sw = start_setup(args, x, None)
         with s:
@@ -86,27 +112,7 @@ def case_recorded_lap(args):
         check(param == b"3", f"setup wrote {param!r}")
         p, w = start_turtles(args, x, param)
         with p:
-            for _ in range(2):
-                step(w, LAPS_DOWN)
-            w.click(inside(PLAY))
-            w.wait_screen(get_ready, "the get-ready screen")
-            x.xdotool("windowfocus", w.id)
-            x.xdotool("key", "Up")
-            w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
-            taps = []
-
-            def tap(turn):
-                x.xdotool("key", "Left" if turn == laps.LEFT else "Right")
-                taps.append(turn)
-                if len(taps) == 12:  # halfway round: the program stopped a moment
-                    os.kill(p.proc.pid, signal.SIGSTOP)
-                    time.sleep(0.1)
-                    os.kill(p.proc.pid, signal.SIGCONT)
-
-            drive_lap(w.field, tap)
-            w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
-            time.sleep(1.5)  # its row drawn
-            live = samples(w)
+            live = race_a_lap(x, p, w, stop_on_the_way=True)
             x.xdotool("key", "space")
             w.wait_screen(menu_shown, "the menu after the table of times")
             time.sleep(0.5)
@@ -273,6 +279,30 @@ def case_link(args):
         check(os.listdir(folder) == ["r.trec"], f"--link wrote {os.listdir(folder)}")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def case_unwritable_recordings(args):
+    """Where recordings/ cannot be made (a file of that name stands in the game
+    folder), a series played to its table of times costs one warning line on standard
+    error: the game goes back to its menu, Exit ends it as ever, and the file is as it
+    was."""
+    with Xvfb() as x:
+        p, w = start_turtles(args, x, b"3")
+        with p:
+            stand_in = os.path.join(p.dir, "recordings")
+            with open(stand_in, "wb") as f:
+                f.write(b"not a folder")
+            race_a_lap(x, p, w)
+            x.xdotool("key", "space")
+            w.wait_screen(menu_shown, "the menu after the table of times")
+            time.sleep(0.5)
+            w.click(inside(EXIT))
+            code, out, err = p.finish()
+            check(code == 0 and out == CREDIT, f"the end after Exit: {code} {out!r}")
+            check(re.fullmatch(r"turtles: cannot keep the recording in \S*recordings: .+\n", err),
+                  f"standard error: {err!r}")
+            with open(stand_in, "rb") as f:
+                check(f.read() == b"not a folder", "the file named recordings was changed")
 
 
 if __name__ == "__main__":
