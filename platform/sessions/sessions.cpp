@@ -3,9 +3,6 @@
 // headless host, turned into a link, or the personal bests listed.
 #include "sessions/sessions.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -23,7 +20,7 @@ namespace platform::sessions {
 namespace {
 
 const char* const kBuild = TURTLES_VERSION;
-// A recording holds at most 30 days of emulated time.
+// A verification may take as long as a recording can last: 30 days, and a day.
 constexpr std::int64_t kLongestRun = 31LL * 24 * 3600 * 1000;
 
 void say(const std::string& program, const std::string& line) {
