@@ -32,6 +32,7 @@ from harness.x11 import Xvfb
 KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d_\d{6}_track1_1lap_class3\.trec$")
 # The pixels of the 640x480 picture compared between the session and its replay.
 SAMPLES = [(x, y) for y in range(0, 480, 3) for x in range(0, 640, 3)]
+FOLDER = object()  # a folder where the file should be
 
 
 class Replay(Started):
@@ -179,9 +180,11 @@ def case_recorded_lap(args):
 
 
 def damaged_files():
-    """(name, the file's bytes or None for none, what the line says)."""
+    """(name, the file's bytes, None for none or FOLDER for a folder, what the line
+    says)."""
     short = rec.recording(events=[(3, rec.KEY, b"\x00\x48"), (2, rec.END, b"\x00")], calls=6)
     cases = [("missing", None, "cannot be read (No such file or directory)"),
+             ("a folder", FOLDER, "is a folder, not a recording"),
              ("empty", b"", "cut short"),
              ("wrong magic", b"PNG" + short[3:], "not a recording of this game"),
              ("newer version", rec.recording(version=2), "a recording of a newer version (2)"),
@@ -223,9 +226,9 @@ def case_damaged_files(args):
         for what, data, says in damaged_files():
             file = "bad.trec"
             path = os.path.join(folder, file)
-            if os.path.exists(path):
-                os.remove(path)
-            if data is not None:
+            if data is FOLDER:
+                os.mkdir(path)
+            elif data is not None:
                 with open(path, "wb") as f:
                     f.write(data)
             for option in ("--verify", "--replay", "--link"):
@@ -235,7 +238,9 @@ def case_damaged_files(args):
                       lines[0].startswith(f"turtles: {file}: ") and says in lines[0],
                       f"{option} of a file {what}: {code} {out!r} {err!r}, "
                       f"not one line saying {says!r}")
-            if os.path.exists(path):
+            if os.path.isdir(path):
+                os.rmdir(path)
+            elif os.path.exists(path):
                 os.remove(path)
             check(sorted(os.listdir(folder)) == before, f"a file {what} left {os.listdir(folder)}")
         left = set(glob.glob(os.path.join(tempfile.gettempdir(), "turtles-replay-*")))
