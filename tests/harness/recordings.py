@@ -31,11 +31,22 @@ def mix(h, word):
 
 
 def hash_bytes(h, data):
-    whole = len(data) - len(data) % 8
-    for i in range(0, whole, 8):
-        h = mix(h, struct.unpack_from("<Q", data, i)[0])
-    tail = len(data) - whole
-    for b in data[whole:]:
+    """The README's run of bytes: four lanes while 32 bytes remain, the words left,
+    the tail."""
+    at = 0
+    if len(data) >= 32:
+        lanes = [h, h ^ 1, h ^ 2, h ^ 3]
+        while len(data) - at >= 32:
+            for i in range(4):
+                lanes[i] = mix(lanes[i], struct.unpack_from("<Q", data, at + 8 * i)[0])
+            at += 32
+        for lane in lanes:
+            h = mix(h, lane)
+    while len(data) - at >= 8:
+        h = mix(h, struct.unpack_from("<Q", data, at)[0])
+        at += 8
+    tail = len(data) - at
+    for b in data[at:]:
         tail = tail << 8 | b
     return mix(h, tail)
 

@@ -15,6 +15,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import zlib
@@ -311,4 +312,4 @@ def case_unwritable_recordings(args):
 
 
 if __name__ == "__main__":
-    program_main(globals())
+    sys.exit(program_main(globals()))
