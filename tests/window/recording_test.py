@@ -90,7 +90,11 @@ def race_a_lap(x, p, w, stop_on_the_way=False):
     drive_lap(w.field, tap)
     w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
     time.sleep(1.5)  # its row drawn
-    return samples(w)
+    shown = samples(w)
+    # The table stays a while before its key: its replay shows it as long, for the
+    # replay's picture to be taken on a busy machine too.
+    time.sleep(2)
+    return shown
 
 
 def case_recorded_lap(args):
