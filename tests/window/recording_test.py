@@ -9,7 +9,6 @@ Usage: recording_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
 """
 
 import base64
-import glob
 import os
 import re
 import shutil
@@ -54,10 +53,14 @@ class Replay(Started):
         self.proc.communicate()
 
 
-def command(args, folder, *options):
-    """turtles run with options and no display: (exit code, stdout, stderr)."""
+def command(args, folder, *options, temp=None):
+    """turtles run with options and no display, its temporary files in temp if given:
+    (exit code, stdout, stderr)."""
+    env = no_display_env()
+    if temp:
+        env["TMPDIR"] = temp
     got = subprocess.run([os.path.join(args.game_dir, "turtles"), *options], cwd=folder,
-                         env=no_display_env(), capture_output=True, text=True, timeout=60)
+                         env=env, capture_output=True, text=True, timeout=60)
     return got.returncode, got.stdout, got.stderr
 
 
@@ -226,8 +229,9 @@ def case_damaged_files(args):
             shutil.copy(os.path.join(args.game_dir, name), folder)
         with open(os.path.join(folder, "param.dat"), "wb") as f:
             f.write(b"4")
+        temp = os.path.join(folder, "temp")  # where a replay would make its folder
+        os.mkdir(temp)
         before = sorted(os.listdir(folder))
-        replays_before = set(glob.glob(os.path.join(tempfile.gettempdir(), "turtles-replay-*")))
         for what, data, says in damaged_files():
             file = "bad.trec"
             path = os.path.join(folder, file)
@@ -237,7 +241,7 @@ def case_damaged_files(args):
                 with open(path, "wb") as f:
                     f.write(data)
             for option in ("--verify", "--replay", "--link"):
-                code, out, err = command(args, folder, option, file)
+                code, out, err = command(args, folder, option, file, temp=temp)
                 lines = err.splitlines()
                 check(code == 1 and out == "" and len(lines) == 1 and
                       lines[0].startswith(f"turtles: {file}: ") and says in lines[0],
@@ -248,8 +252,7 @@ def case_damaged_files(args):
             elif os.path.exists(path):
                 os.remove(path)
             check(sorted(os.listdir(folder)) == before, f"a file {what} left {os.listdir(folder)}")
-        left = set(glob.glob(os.path.join(tempfile.gettempdir(), "turtles-replay-*")))
-        check(left <= replays_before, f"replay folders left behind: {left - replays_before}")
+            check(not os.listdir(temp), f"a file {what} left {os.listdir(temp)} in TMPDIR")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
