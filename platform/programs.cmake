@@ -1,12 +1,14 @@
 # turtles_program(NAME LIBRARY library HEADER header CLASS class
-#                  TITLE title WINDOW_CLASS window_class)
+#                  TITLE title WINDOW_CLASS window_class [RECORDED])
 #
 # Builds a program for every host that is built: the window's executable in
 # the game folder when the window host is built, and the program's part of the
 # page's module in the web build (see turtles_web_module). The program is its
 # library; its class has a main() and is run on a fresh instance. Its window
 # has the title, the class its desktop entry names (StartupWMClass) and the
-# game's icon (window_icon, made by mkicon: desktop/mkicon.cmake).
+# game's icon (window_icon, made by mkicon: desktop/mkicon.cmake). A RECORDED
+# program's sessions are recorded and kept, and it takes the options that
+# replay, verify and share them (platform/sessions).
 #
 # A build of the programs may name an observer of their runs
 # (platform/observer.h): OBSERVER header function, the header that declares
@@ -16,13 +18,13 @@
 set(TURTLES_WINDOW_ICON_SIZE 64 CACHE INTERNAL "")
 set(TURTLES_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated CACHE INTERNAL "")
 function(turtles_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LIBRARY;HEADER;CLASS;TITLE;WINDOW_CLASS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "RECORDED" "LIBRARY;HEADER;CLASS;TITLE;WINDOW_CLASS" "")
   if(NOT arg_LIBRARY OR NOT arg_HEADER OR NOT arg_CLASS OR NOT arg_TITLE OR NOT arg_WINDOW_CLASS)
     message(FATAL_ERROR
             "turtles_program(${name}): LIBRARY, HEADER, CLASS, TITLE and WINDOW_CLASS are needed")
   endif()
   set_property(GLOBAL APPEND PROPERTY TURTLES_PROGRAMS ${name})
-  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS)
+  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS RECORDED)
     set_property(GLOBAL PROPERTY TURTLES_PROGRAM_${key}_${name} ${arg_${key}})
   endforeach()
   if(TARGET platform_window)
@@ -34,9 +36,14 @@ endfunction()
 # the window's executable TARGET of the program NAME, written into DIRECTORY;
 # OBSERVER_HEADER and OBSERVER empty for none.
 function(turtles_window_executable target name directory observer_header observer)
-  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS)
+  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS RECORDED)
     get_property(PROGRAM_${key} GLOBAL PROPERTY TURTLES_PROGRAM_${key}_${name})
   endforeach()
+  if(PROGRAM_RECORDED)
+    set(PROGRAM_RECORDED true)
+  else()
+    set(PROGRAM_RECORDED false)
+  endif()
   set(PROGRAM_NAME ${name})
   set(PROGRAM_OBSERVER nullptr)
   set(PROGRAM_OBSERVER_INCLUDE "")
@@ -48,7 +55,7 @@ function(turtles_window_executable target name directory observer_header observe
   set(main ${CMAKE_CURRENT_BINARY_DIR}/${target}_main.cpp)
   configure_file(${TURTLES_PLATFORM_DIR}/window/main.cpp.in ${main} @ONLY)
   add_executable(${target} ${main})
-  target_link_libraries(${target} PRIVATE ${PROGRAM_LIBRARY} platform_window)
+  target_link_libraries(${target} PRIVATE ${PROGRAM_LIBRARY} platform_sessions)
   target_include_directories(${target} PRIVATE ${TURTLES_GENERATED_DIR})
   add_dependencies(${target} window_icon)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name}

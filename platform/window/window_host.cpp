@@ -263,9 +263,9 @@ void WindowHost::write_console(Stream stream, std::string_view bytes) {
 void WindowHost::file_written(const std::filesystem::path&) { wrote_ = true; }
 
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  Observer* observer) {
+                  const std::function<void(Host&)>& prepare) {
   WindowHost host(look);
-  host.observer = observer;
+  if (prepare) prepare(host);
   const int code = run(host, program);
   // A program the launcher started to write a file (setup on a first run)
   // that ended with 0 without writing any and without being closed: the

@@ -262,6 +262,7 @@ HELP_SAYS = {"turtles": "Plays turtles, a hot-seat time-trial turtle race",
              "turtles-setup": "Chooses the processor class that sets the speed of turtles"}
 LAUNCHER_OPTIONS = ("--keep-text-screen", "--window-size", "--fullscreen", "--windowed",
                     "--help", "--version")
+GAME_OPTIONS = ("--replay", "--verify", "--link", "--bests")
 # The launchers' options: (launcher, options, exit code, standard output, standard
 # error); "help" and "version" stand for the launcher's help and version.
 OPTION_CASES = [
@@ -289,6 +290,9 @@ OPTION_CASES = [
      "--window-size 0x600: give the size as WIDTHxHEIGHT, such as 1280x960"),
     ("turtles", ["--window-size", "8x6x4"], 1, "",
      "--window-size 8x6x4: give the size as WIDTHxHEIGHT, such as 1280x960"),
+    # The game's own options go on to it; setup has none of them.
+    ("turtles", ["--verify"], 1, "", "--verify needs a value"),
+    ("turtles-setup", ["--bests"], 1, "", "unknown option --bests"),
 ]
 
 
@@ -296,11 +300,11 @@ def check_help(name, text):
     """A few lines: how to start it, what it does, each option at the start of a line,
     and where the game folder is."""
     lines = text.splitlines()
-    check(len(lines) <= 15 and all(len(line) <= 80 for line in lines),
+    check(len(lines) <= 20 and all(len(line) <= 80 for line in lines),
           f"{name} --help is not a few lines of 80 columns at most: {text!r}")
-    check(lines[0] == f"Usage: {name} [OPTION]..." and
+    check(lines[0].startswith(f"Usage: {name} [OPTION]...") and
           lines[1].startswith(HELP_SAYS[name]), f"{name} --help begins {lines[:2]}")
-    for option in LAUNCHER_OPTIONS:
+    for option in LAUNCHER_OPTIONS + (GAME_OPTIONS if name == "turtles" else ()):
         check(any(line.startswith(f"  {option} ") for line in lines),
               f"{name} --help does not list {option}: {text!r}")
     check("$XDG_DATA_HOME/turtles" in text and "~/.local/share/turtles" in text,

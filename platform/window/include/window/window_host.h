@@ -61,7 +61,7 @@ class WindowHost : public Host {
 
  private:
   friend int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                           Observer* observer);
+                           const std::function<void(Host&)>& prepare);
   class Screen;
   void open_screen();
   void window_event(Machine& m, const void* event);
@@ -79,9 +79,9 @@ class WindowHost : public Host {
   std::unique_ptr<window::Pads> pads_;     // the game controllers, with a display
 };
 
-// Runs a program in the window host, watched by the observer if one is given;
-// returns its exit code. What the programs' main() calls.
+// Runs a program in the window host; returns its exit code. prepare, if any,
+// sets the host up before the run (a recorder, a replay).
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  Observer* observer = nullptr);
+                  const std::function<void(Host&)>& prepare = {});
 
 }  // namespace platform
