@@ -80,7 +80,7 @@ void Scheduler::replay_frame() {
       f, whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>(kept_.changed()),
       m_.monitor(), picture::text_shown(m_), false};
   whole_ = !host_.present(m_, picture);
-  if (!whole_ && host_.observer != nullptr) host_.observer->on_frame(host_.now_ns(), f);
+  if (!whole_ && host_.observer != nullptr) host_.observer->on_frame(m_, host_.now_ns(), f);
 }
 
 void Scheduler::replay_pace() {
