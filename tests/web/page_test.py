@@ -1281,7 +1281,7 @@ def case_pixel_ratio(args):
     (width, height), box = SIZES["fractional"]
     done = set()
     for asked in ("webgl", "2d"):
-        with Visit(args, query=f"?present={asked}") as v:
+        with Visit(args, query=f"?present={asked}", composed=True) as v:
             v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
             path = v.page.evaluate("Module.presentPath()")
             if path in done:
