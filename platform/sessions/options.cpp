@@ -20,6 +20,8 @@ Parsed parse(const std::vector<std::string>& args) {
       command = Options::Command::verify;
     } else if (a == "--link") {
       command = Options::Command::link;
+    } else if (a == "--clip") {
+      command = Options::Command::clip;
     } else if (a == "--bests") {
       command = Options::Command::bests;
     } else if (a == "--base") {
@@ -28,11 +30,14 @@ Parsed parse(const std::vector<std::string>& args) {
     } else {
       return {std::nullopt, "unknown option " + a};
     }
-    if (chosen) return {std::nullopt, "one of --replay, --verify, --link and --bests at a time"};
+    if (chosen)
+      return {std::nullopt, "one of --replay, --verify, --link, --clip and --bests at a time"};
     chosen = true;
     o.command = command;
     if (command != Options::Command::bests && !value(o.file))
       return {std::nullopt, a + " needs a recording's file"};
+    if (command == Options::Command::clip && !value(o.out))
+      return {std::nullopt, "--clip needs the GIF file to write after the recording's"};
   }
   if (!o.base.empty() && o.command != Options::Command::link)
     return {std::nullopt, "--base goes with --link"};
@@ -41,7 +46,8 @@ Parsed parse(const std::vector<std::string>& args) {
 
 std::string usage(const std::string& program) {
   return "usage: " + program +
-         " [--replay FILE | --verify FILE | --link FILE [--base URL] | --bests]\n";
+         " [--replay FILE | --verify FILE | --link FILE [--base URL] | --clip FILE OUT.gif |"
+         " --bests]\n";
 }
 
 }  // namespace platform::sessions

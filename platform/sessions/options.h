@@ -9,10 +9,11 @@
 namespace platform::sessions {
 
 struct Options {
-  enum class Command { play, replay, verify, link, bests };
+  enum class Command { play, replay, verify, link, clip, bests };
   Command command = Command::play;
-  std::string file;  // the recording, for replay, verify and link
+  std::string file;  // the recording, for replay, verify, link and clip
   std::string base;  // the page's address, for link; empty: the default
+  std::string out;   // the animated GIF a clip is written to
 };
 
 // The options, or the line that says what is wrong with them.

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 
+#include "gif/clip.h"
 #include "headless/headless_host.h"
 #include "keeper.h"
 #include "link.h"
@@ -84,21 +85,41 @@ int replay(const Program& p, const Options& o) {
   return replayer.stopped() ? code : 0;
 }
 
+// A recording replayed in the headless host, at full speed, in a folder of its
+// own: run(host) runs the program there.
+class HeadlessReplay {
+ public:
+  HeadlessReplay(const record::Recording& r)
+      : folder_(r, "."), replayer_(r), host_(options(r, folder_.path())) {
+    host_.settings.start_time_of_day_ns = r.start.time_of_day_ns;
+    host_.replayer = &replayer_;
+  }
+  const ReplayFolder& folder() const { return folder_; }
+  HeadlessHost& host() { return host_; }
+  const record::Replayer& replayer() const { return replayer_; }
+
+ private:
+  static HeadlessHost::Options options(const record::Recording& r,
+                                       const std::filesystem::path& dir) {
+    HeadlessHost::Options o;
+    o.display = r.start.display;
+    o.dir = dir;
+    o.time_limit_ms = kLongestRun;
+    return o;
+  }
+  ReplayFolder folder_;
+  record::Replayer replayer_;
+  HeadlessHost host_;
+};
+
 int verify(const Program& p, const Options& o) {
   const Loaded loaded = load(o.file, p.name);
   if (!loaded.recording) return say(p.name, loaded.error), 1;
   const record::Recording& r = *loaded.recording;
-  ReplayFolder folder(r, ".");
-  if (!folder.ok()) return say(p.name, folder.error()), 1;
-  record::Replayer replayer(r);
-  HeadlessHost::Options options;
-  options.display = r.start.display;
-  options.dir = folder.path();
-  options.time_limit_ms = kLongestRun;
-  HeadlessHost host(options);
-  host.settings.start_time_of_day_ns = r.start.time_of_day_ns;
-  host.replayer = &replayer;
-  platform::run(host, p.main);
+  HeadlessReplay replay(r);
+  if (!replay.folder().ok()) return say(p.name, replay.folder().error()), 1;
+  platform::run(replay.host(), p.main);
+  const record::Replayer& replayer = replay.replayer();
 
   std::cout << o.file << ": " << r.start.program << " " << r.start.build << ", "
             << class_name(r.start.processor_class) << ", " << record::seconds(r.length_ns) << "\n";
@@ -126,6 +147,27 @@ int verify(const Program& p, const Options& o) {
   std::cout << "Pictures: did not match: "
             << replayer.desync().value_or("the replay did not reach the end") << "\n";
   return 1;
+}
+
+// The recording replayed headless into an animated GIF; a replay that goes
+// apart from its recording makes no clip.
+int clip(const Program& p, const Options& o) {
+  const Loaded loaded = load(o.file, p.name);
+  if (!loaded.recording) return say(p.name, loaded.error), 1;
+  HeadlessReplay replay(*loaded.recording);
+  if (!replay.folder().ok()) return say(p.name, replay.folder().error()), 1;
+  const std::filesystem::path out = std::filesystem::absolute(o.out);
+  std::string error;
+  run_into_clip(replay.host(), p.main, out, error);
+  if (!error.empty()) return say(p.name, o.out + ": " + error), 1;
+  if (!replay.replayer().matched()) {
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    say(p.name, o.file + ": " + replay.replayer().desync().value_or(
+                                    "the replay did not reach the recording's end"));
+    return 1;
+  }
+  return 0;
 }
 
 int share(const Program& p, const Options& o) {
@@ -173,6 +215,8 @@ int main(int argc, char** argv, const Program& p) {
       return verify(p, o);
     case Options::Command::link:
       return share(p, o);
+    case Options::Command::clip:
+      return clip(p, o);
     case Options::Command::bests:
       return list_bests(p);
     case Options::Command::play:

@@ -144,6 +144,20 @@ def case_recorded_lap(args):
             check((h * 3600 + m * 60 + sec) * 100 + cs == int(race.group(1)) * 100 +
                   int(race.group(2)), f"the table and the race time differ:\n{out}")
             check("track 1, 1 lap" in out, f"--verify names another series:\n{out}")
+            length = float(re.search(r", (\d+\.\d\d) s\n", out).group(1))
+
+            # Its clip: the 640x480 picture from the intro on, as long as the session.
+            code, out, err = command(args, p.dir, "--clip", file, "lap.gif")
+            check((code, out, err) == (0, "", ""), f"--clip: {code} {out!r} {err!r}")
+            shown = subprocess.run(["/usr/bin/identify", "-format", "%W %H %T\n",
+                                    os.path.join(p.dir, "lap.gif")],
+                                   capture_output=True, text=True, check=True).stdout.split("\n")
+            images = [line.split() for line in shown if line]
+            check(all(image[:2] == ["640", "480"] for image in images) and len(images) > 100,
+                  f"the clip's images: {len(images)}, the first {images[:3]}")
+            lasts = sum(int(image[2]) for image in images) / 100
+            check(abs(lasts - length) <= 0.03, f"the clip lasts {lasts} s, the session {length} s")
+            os.remove(os.path.join(p.dir, "lap.gif"))
 
             code, out, err = command(args, p.dir, "--bests")
             check((code, out, err) == (0, f"track 1, 1 lap, class 3 (386): {race.group(1)}."
@@ -220,9 +234,9 @@ def damaged_files():
 def case_damaged_files(args):
     """A table of files that cannot be replayed: missing, empty, of another format,
     program or newer version, huge counts, events out of order, times out of range, a
-    damaged check, and a short recording cut at every byte. --verify, --replay and
-    --link each answer with one line on standard error that names the file and says
-    what is wrong, exit code 1, nothing on standard output and nothing written."""
+    damaged check, and a short recording cut at every byte. --verify, --replay, --link
+    and --clip each answer with one line on standard error that names the file and
+    says what is wrong, exit code 1, nothing on standard output and nothing written."""
     folder = tempfile.mkdtemp(prefix="recording-damaged-")
     try:
         for name in RUNTIME_FILES:
@@ -240,8 +254,9 @@ def case_damaged_files(args):
             elif data is not None:
                 with open(path, "wb") as f:
                     f.write(data)
-            for option in ("--verify", "--replay", "--link"):
-                code, out, err = command(args, folder, option, file, temp=temp)
+            for option in ("--verify", "--replay", "--link", "--clip"):
+                rest = ["out.gif"] if option == "--clip" else []
+                code, out, err = command(args, folder, option, file, *rest, temp=temp)
                 lines = err.splitlines()
                 check(code == 1 and out == "" and len(lines) == 1 and
                       lines[0].startswith(f"turtles: {file}: ") and says in lines[0],
