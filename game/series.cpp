@@ -1,10 +1,12 @@
 // The race series: one timed race per player, each after a get-ready screen,
 // then the table of times, shown only when the last race ran all its laps.
 #include <string>
+#include <vector>
 
 #include "mouse2/mouse2.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "platform/series.h"
 #include "turtles.h"
 
 namespace turtles {
@@ -55,6 +57,12 @@ void Turtles::race_series() {
     drain_keyboard();
     wait_key();
   }
+  std::vector<std::uint32_t> times;
+  for (int player = 1; player <= HRAC; ++player) {
+    const CAS& t = H[player];
+    times.push_back(((t.H * 60u + t.M) * 60u + t.S) * 100u + t.S1);
+  }
+  series_ended(TR, KOL, times);
 }
 
 }  // namespace turtles

@@ -1,16 +1,18 @@
 # turtles_program(NAME LIBRARY library HEADER header CLASS class
-#                  TITLE title WINDOW_CLASS window_class)
+#                  TITLE title WINDOW_CLASS window_class [RECORDED])
 #
 # Builds a program for every host that is built: the window's executable in
 # the game folder when the window host is built, and the program's part of the
 # page's module in the web build (see turtles_web_module). The program is its
 # library; its class has a main() and is run on a fresh instance. Its window
 # has the title, the class its desktop entry names (StartupWMClass) and the
-# game's icon (window_icon, made by mkicon: desktop/mkicon.cmake).
+# game's icon (window_icon, made by mkicon: desktop/mkicon.cmake). A RECORDED
+# program's sessions are recorded and kept, and it takes the options that
+# replay, verify and share them (platform/sessions).
 set(TURTLES_WINDOW_ICON_SIZE 64 CACHE INTERNAL "")
 set(TURTLES_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated CACHE INTERNAL "")
 function(turtles_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LIBRARY;HEADER;CLASS;TITLE;WINDOW_CLASS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "RECORDED" "LIBRARY;HEADER;CLASS;TITLE;WINDOW_CLASS" "")
   if(NOT arg_LIBRARY OR NOT arg_HEADER OR NOT arg_CLASS OR NOT arg_TITLE OR NOT arg_WINDOW_CLASS)
     message(FATAL_ERROR
             "turtles_program(${name}): LIBRARY, HEADER, CLASS, TITLE and WINDOW_CLASS are needed")
@@ -21,11 +23,16 @@ function(turtles_program name)
   set(PROGRAM_TITLE ${arg_TITLE})
   set(PROGRAM_WINDOW_CLASS ${arg_WINDOW_CLASS})
   set(WINDOW_ICON_SIZE ${TURTLES_WINDOW_ICON_SIZE})
+  if(arg_RECORDED)
+    set(PROGRAM_RECORDED true)
+  else()
+    set(PROGRAM_RECORDED false)
+  endif()
   if(TARGET platform_window)
     set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
     configure_file(${TURTLES_PLATFORM_DIR}/window/main.cpp.in ${main} @ONLY)
     add_executable(${name} ${main})
-    target_link_libraries(${name} PRIVATE ${arg_LIBRARY} platform_window)
+    target_link_libraries(${name} PRIVATE ${arg_LIBRARY} platform_sessions)
     target_include_directories(${name} PRIVATE ${TURTLES_GENERATED_DIR})
     add_dependencies(${name} window_icon)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GAME_DIR})

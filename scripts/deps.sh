@@ -2,7 +2,7 @@
 # when any is missing, and a build folder they can write. Sourced by both.
 
 # What building and playing need.
-RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev hershey-fonts-data)
+RUN_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev hershey-fonts-data)
 # What `./run package` needs on top: dpkg-shlibdeps (dpkg-dev) and file, with
 # which CPack works out the package's Depends.
 PACKAGE_PACKAGES=(dpkg-dev file)

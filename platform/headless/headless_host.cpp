@@ -99,7 +99,7 @@ void HeadlessHost::write_console(Stream stream, std::string_view bytes) {
 
 void HeadlessHost::check_limits(Machine& m) {
   const bool script_done = next_event_ >= events_.size();
-  if (script_done && !on_tick && now_ - last_event_ns_ > options_.idle_limit_ms * 1'000'000) {
+  if (script_done && !on_tick && replayer == nullptr && now_ - last_event_ns_ > options_.idle_limit_ms * 1'000'000) {
     throw ScriptExhausted("headless run: the script ran out at " +
                           std::to_string((last_event_ns_ - kStart) / 1'000'000) +
                           " ms and the program is still running at " +

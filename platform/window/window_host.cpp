@@ -239,8 +239,10 @@ void WindowHost::write_console(Stream stream, std::string_view bytes) {
     exit_program(128 + process::pending_signal());
 }
 
-int run_in_window(const WindowLook& look, const std::function<void()>& program) {
+int run_in_window(const WindowLook& look, const std::function<void()>& program,
+                  const std::function<void(Host&)>& prepare) {
   WindowHost host(look);
+  if (prepare) prepare(host);
   const int code = run(host, program);
   // A signal while the ended program's text screen was kept ends it as a
   // signal does anywhere else.

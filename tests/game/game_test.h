@@ -66,7 +66,7 @@ inline Watcher autopilot() {
     if (s == last) return;
     for (const Corner& c : route) {
       if (c.at == s) {
-        for (int i = 0; i < 3; ++i) m.keys.push(static_cast<std::uint8_t>(c.turn), 0);
+        for (int i = 0; i < 3; ++i) platform::input::key(m, static_cast<std::uint8_t>(c.turn), 0);
         last = s;
       }
     }
@@ -116,7 +116,7 @@ inline Watcher answer_series(const platform::HeadlessHost& host, std::vector<Key
       }
     });
     if (due >= 0 && m.now() >= due) {
-      m.keys.push(answer.character, answer.scan);
+      platform::input::key(m, answer.character, answer.scan);
       due = -1;
     }
   };

@@ -252,6 +252,7 @@ def case_kept_text_screen(args):
 HELP_SAYS = {"turtles": "Plays turtles, a hot-seat time-trial turtle race",
              "turtles-setup": "Chooses the processor class that sets the speed of turtles"}
 LAUNCHER_OPTIONS = ("--keep-text-screen", "--help", "--version")
+GAME_OPTIONS = ("--replay", "--verify", "--link", "--bests")
 # The launchers' options: (launcher, options, exit code, standard output, standard
 # error); "help" and "version" stand for the launcher's help and version.
 OPTION_CASES = [
@@ -268,6 +269,9 @@ OPTION_CASES = [
     ("turtles", ["--help=all"], 1, "", "unknown option --help=all"),
     ("turtles", ["--Version"], 1, "", "unknown option --Version"),
     ("turtles-setup", ["setup"], 1, "", "unknown option setup"),
+    # The game's own options go on to it; setup has none of them.
+    ("turtles", ["--verify"], 1, "", "--verify needs a value"),
+    ("turtles-setup", ["--bests"], 1, "", "unknown option --bests"),
 ]
 
 
@@ -275,11 +279,11 @@ def check_help(name, text):
     """A few lines: how to start it, what it does, each option at the start of a line,
     and where the game folder is."""
     lines = text.splitlines()
-    check(len(lines) <= 12 and all(len(line) <= 80 for line in lines),
+    check(len(lines) <= 16 and all(len(line) <= 80 for line in lines),
           f"{name} --help is not a few lines of 80 columns at most: {text!r}")
-    check(lines[0] == f"Usage: {name} [--keep-text-screen]" and
+    check(lines[0].startswith(f"Usage: {name} [--keep-text-screen]") and
           lines[1].startswith(HELP_SAYS[name]), f"{name} --help begins {lines[:2]}")
-    for option in LAUNCHER_OPTIONS:
+    for option in LAUNCHER_OPTIONS + (GAME_OPTIONS if name == "turtles" else ()):
         check(any(line.startswith(f"  {option} ") for line in lines),
               f"{name} --help does not list {option}: {text!r}")
     check("$XDG_DATA_HOME/turtles" in text and "~/.local/share/turtles" in text,

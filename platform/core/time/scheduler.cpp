@@ -6,22 +6,35 @@
 #include "core/machine.h"
 #include "platform/observer.h"
 #include "platform/picture.h"
+#include "platform/recording.h"
 
 namespace platform {
 
-Scheduler::Scheduler(Machine& m, Host& host) : m_(m), host_(host), deadline_(host.now_ns()) {
+Scheduler::Scheduler(Machine& m, Host& host)
+    : m_(m),
+      host_(host),
+      deadline_(host.now_ns()),
+      origin_(deadline_),
+      recorder_(host.recorder),
+      replayer_(host.replayer) {
   // The first look comes a look period into the run, as every later one: a
   // program that opens its screen at once shows that first.
   next_look_ = deadline_ + cost::kLookPeriod;
   last_sleep_ = deadline_;
+  if (recorder_ != nullptr && replayer_ == nullptr) recorder_->begin(host);
+  if (replayer_ != nullptr) recorder_ = nullptr;
 }
 
 void Scheduler::charge(std::int64_t ns) {
+  ++calls_;
+  if (replayer_ != nullptr) return replay_charge(ns, false);
   polling_ = false;
   advance(ns);
 }
 
 void Scheduler::charge_poll(std::int64_t ns) {
+  ++calls_;
+  if (replayer_ != nullptr) return replay_charge(ns, true);
   const InputState now = input_state();
   if (!polling_ || !(now == polled_)) {
     polling_ = true;
@@ -33,7 +46,9 @@ void Scheduler::charge_poll(std::int64_t ns) {
     if ((o == nullptr || o->on_input_wait(m_)) && input_state() == polled_) {
       wait_for_input(host_.now_ns() + cost::kInputWaitBound);
       // The wait is lateness like any other: the clock moves up to real time.
-      deadline_ = std::max(deadline_, host_.now_ns());
+      const std::int64_t moved = std::max<std::int64_t>(0, host_.now_ns() - deadline_);
+      deadline_ += moved;
+      if (recorder_ != nullptr) recorder_->event(calls_, record::Kind::waited, moved);
       if (o != nullptr) o->on_resume(m_);
     }
   }
@@ -48,7 +63,10 @@ Scheduler::InputState Scheduler::input_state() const {
 void Scheduler::advance(std::int64_t ns) {
   deadline_ += ns;
   const std::int64_t real = host_.now_ns();
-  if (real - deadline_ > cost::kGiveUpLate) deadline_ = real;
+  if (real - deadline_ > cost::kGiveUpLate) {
+    if (recorder_ != nullptr) recorder_->event(calls_, record::Kind::late, real - deadline_);
+    deadline_ = real;
+  }
   if (deadline_ - real > cost::kSleepAhead) {
     Observer* const o = host_.observer;
     if (o != nullptr) o->on_clock_wait(m_);
@@ -109,7 +127,10 @@ void Scheduler::look(std::int64_t now) {
   next_look_ = now + cost::kLookPeriod;
   if (woken_) refused_ = false;  // the host woke: it may take the frame now
   woken_ = false;
-  if (m_.mouse.settle()) input_arrived_ = true;  // a release held back comes now
+  if (m_.mouse.settle()) {  // a release held back comes now
+    input_arrived_ = true;
+    if (recorder_ != nullptr) recorder_->event(calls_, record::Kind::settle);
+  }
   host_.take_input(m_);
   m_.pads.tick(m_, now);
   if (m_.take_dirty()) frame_due_ = true;
@@ -123,7 +144,8 @@ void Scheduler::look(std::int64_t now) {
 
 void Scheduler::present(std::int64_t now, bool last) {
   // Composed now, from what the machine shows at this moment.
-  if (frame_due_ || kept_.frame().rgb.empty()) update(m_, kept_);
+  const bool composed = frame_due_ || kept_.frame().rgb.empty();
+  if (composed) update(m_, kept_);
   const Frame& f = kept_.frame();
   const FrameRect all{0, 0, f.width, f.height};
   const Picture picture{f,
@@ -131,7 +153,9 @@ void Scheduler::present(std::int64_t now, bool last) {
                                : std::span<const FrameRect>(kept_.changed()),
                         m_.monitor(), picture::text_shown(m_), last};
   frame_due_ = false;
-  if (!host_.present(m_, picture)) {
+  const bool taken = host_.present(m_, picture);
+  if (composed && recorder_ != nullptr) recorder_->frame(calls_, since_start(), kept_, !taken);
+  if (!taken) {
     whole_ = refused_ = true;
     return;
   }
@@ -143,9 +167,13 @@ void Scheduler::present(std::int64_t now, bool last) {
 void Scheduler::interrupted() { host_.take_input(m_); }
 
 void Scheduler::finish(int code) {
+  // The end is a moment of its own, after the program's last call.
+  ++calls_;
+  if (replayer_ != nullptr) return replay_finish(code);
   if (m_.take_dirty()) frame_due_ = true;
   if (host_.takes_frames && (frame_due_ || whole_ || picture::text_shown(m_)))
     present(host_.now_ns(), true);
+  if (recorder_ != nullptr) recorder_->end(calls_, since_start(), code);
   if (host_.observer != nullptr) host_.observer->on_exit(m_, code);
   if (host_.settings.keep_text_screen && !ended_by_host_ && picture::text_shown(m_))
     keep_text_screen();

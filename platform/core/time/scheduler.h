@@ -13,9 +13,15 @@
 // once per refresh. A program whose input calls keep giving the same answers,
 // with nothing else between them, is waiting for the player: the host then
 // sleeps until input arrives, or a bound, or the next look a controller needs.
+//
+// A recorder, when the host has one, is told every input and every decision
+// of real time, at the call it fell in (record/recorder.cpp). A replay takes
+// them from its recording instead, keeping pace with real time as the host's
+// clock allows (record/replay_clock.cpp).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/video/composer.h"
 #include "platform/host.h"
@@ -36,6 +42,15 @@ class Scheduler {
   void charge_poll(std::int64_t ns);
   // Emulated time in nanoseconds, on the host's clock.
   std::int64_t now() const { return deadline_; }
+  // The program's service calls so far, and emulated time since the start.
+  std::uint64_t calls() const { return calls_; }
+  std::int64_t since_start() const { return deadline_ - origin_; }
+  // A replay: the host's input is not the program's.
+  bool replaying() const { return replayer_ != nullptr; }
+  // The player ends the replay.
+  [[noreturn]] void stop_replay();
+  // The program reports the end of a series (platform/series.h).
+  void series(int track, int laps, const std::vector<std::uint32_t>& times);
 
   // From the input functions: input came in; the host lost its picture; the
   // host ends the program.
@@ -72,6 +87,13 @@ class Scheduler {
   bool frame_pending() const { return (frame_due_ || whole_) && !refused_ && host_.takes_frames; }
   void present(std::int64_t now, bool last);
   void keep_text_screen();
+  // The replay's side (record/replay_clock.cpp).
+  void replay_charge(std::int64_t ns, bool poll);
+  void replay_events(bool up_to_wait);
+  void replay_frame(bool refused);
+  void replay_pace();
+  void replay_look(std::int64_t now);
+  void replay_finish(int code);
 
   Machine& m_;
   Host& host_;
@@ -93,6 +115,12 @@ class Scheduler {
   bool refused_ = false;         // the host took no frame; offered again when it wakes
   bool ended_by_host_ = false;
   KeptFrame kept_;
+
+  std::uint64_t calls_ = 0;
+  std::int64_t origin_;  // emulated time at the start
+  record::Recorder* recorder_;
+  record::Replayer* replayer_;
+  std::int64_t replay_offset_ = 0;  // the host's clock minus emulated time, in a replay
 };
 
 }  // namespace platform

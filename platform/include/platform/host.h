@@ -19,6 +19,10 @@ namespace platform {
 
 class Machine;
 class Observer;
+namespace record {
+class Recorder;
+class Replayer;
+}  // namespace record
 
 // What ended a sleep of the host.
 enum class Wake { deadline, input };
@@ -73,6 +77,10 @@ class Host {
   bool takes_frames = true;
   // Who watches the run, if anyone (tests and benchmarks).
   Observer* observer = nullptr;
+  // Who records the run, if anyone; or the recording it plays in place of the
+  // host's input (platform/recording.h).
+  record::Recorder* recorder = nullptr;
+  record::Replayer* replayer = nullptr;
 };
 
 // Runs a program on a fresh machine over the host; returns its exit code.

@@ -7,7 +7,7 @@
 // waiting for input moves the clock straight to the script's next event.
 // Limitations: no real display; "display" is a setting. A program still waiting
 // for input once the script has run out fails with ScriptExhausted instead of
-// hanging.
+// hanging (a replay's recording is its script).
 // Dependencies: the platform core only.
 #pragma once
 

@@ -69,8 +69,9 @@ class WindowHost : public Host {
   std::unique_ptr<window::Pads> pads_;     // the game controllers, with a display
 };
 
-// Runs a program in the window host; returns its exit code. What the
-// programs' main() calls.
-int run_in_window(const WindowLook& look, const std::function<void()>& program);
+// Runs a program in the window host; returns its exit code. prepare, if any,
+// sets the host up before the run (a recorder, a replay).
+int run_in_window(const WindowLook& look, const std::function<void()>& program,
+                  const std::function<void(Host&)>& prepare = {});
 
 }  // namespace platform

@@ -1,0 +1,190 @@
+// The recording's file, read (format in record/format.h and the README). Every
+// count, value and time is checked against its limits and against what the
+// file still holds before it is used; what is wrong is said in a few words.
+#include <string>
+
+#include "core/record/digest.h"
+#include "core/record/format.h"
+#include "platform/recording.h"
+
+namespace platform::record {
+
+namespace {
+
+// Thrown inside the reader only: what is wrong with the file.
+struct Bad {
+  std::string what;
+};
+
+class In {
+ public:
+  explicit In(std::span<const std::uint8_t> b) : bytes_(b) {}
+  std::size_t left() const { return bytes_.size() - pos_; }
+  std::size_t pos() const { return pos_; }
+  std::uint8_t byte() {
+    if (pos_ == bytes_.size()) throw Bad{"cut short"};
+    return bytes_[pos_++];
+  }
+  std::uint64_t varint() {
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+      const std::uint8_t b = byte();
+      if (shift == 63 && b > 1) throw Bad{"damaged: a number in it is too large"};
+      v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
+      if ((b & 0x80) == 0) return v;
+    }
+  }
+  // A number up to a limit; what names it in the complaint.
+  std::uint64_t upto(std::uint64_t limit, const char* what) {
+    const std::uint64_t v = varint();
+    if (v > limit) throw Bad{std::string(what) + " is out of range"};
+    return v;
+  }
+  std::int64_t zigzag() {
+    const std::uint64_t v = varint();
+    return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
+  }
+  std::string text(std::size_t limit, const char* what) {
+    const std::uint64_t n = varint();
+    if (n > limit) throw Bad{std::string(what) + " is too long"};
+    std::string s;
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const char c = static_cast<char>(byte());
+      if (c < 0x20 || c > 0x7e) throw Bad{std::string(what) + " is not plain text"};
+      s += c;
+    }
+    return s;
+  }
+  std::uint64_t fixed(int size) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < size; ++i) v |= static_cast<std::uint64_t>(byte()) << (8 * i);
+    return v;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t pos_ = 0;
+};
+
+void payload(In& in, Event& e, std::int64_t& x, std::int64_t& y) {
+  switch (e.kind) {
+    case Kind::key:
+      e.a = in.byte();
+      e.b = in.byte();
+      break;
+    case Kind::pointer:
+      x += in.zigzag();
+      y += in.zigzag();
+      if (x < 0 || x >= format::kWidth || y < 0 || y >= format::kHeight)
+        throw Bad{"a pointer position is out of range"};
+      e.a = x;
+      e.b = y;
+      break;
+    case Kind::button_down:
+    case Kind::button_up:
+      e.a = in.byte();
+      if (e.a > 7) throw Bad{"a button is out of range"};
+      break;
+    case Kind::late:
+    case Kind::waited:
+      e.a = static_cast<std::int64_t>(in.upto(format::kMaxMoveNs, "a move of the clock"));
+      break;
+    case Kind::end:
+      e.a = static_cast<std::int64_t>(in.upto(format::kMaxExitCode, "an exit code"));
+      break;
+    case Kind::series: {
+      e.a = static_cast<std::int64_t>(in.upto(255, "a track"));
+      e.b = static_cast<std::int64_t>(in.upto(255, "a number of laps"));
+      const std::uint64_t n = in.upto(format::kMaxPlayers, "a number of players");
+      for (std::uint64_t i = 0; i < n; ++i)
+        e.times.push_back(static_cast<std::uint32_t>(in.upto(format::kMaxTimeCs, "a race time")));
+      break;
+    }
+    case Kind::settle:
+    case Kind::frame:
+    case Kind::refused:
+      break;
+  }
+}
+
+Recording read(In& in) {
+  for (const std::uint8_t m : format::kMagic)
+    if (in.byte() != m) throw Bad{"not a recording of this game"};
+  const std::uint64_t version = in.varint();
+  if (version > kVersion)
+    throw Bad{"a recording of a newer version (" + std::to_string(version) + ") than this build reads (" +
+              std::to_string(kVersion) + ")"};
+  if (version == 0) throw Bad{"damaged: its version is 0"};
+  Recording r;
+  r.start.program = in.text(format::kMaxName, "the program's name");
+  r.start.build = in.text(format::kMaxBuild, "the build's name");
+  r.start.processor_class = in.byte();
+  if (r.start.processor_class != 0 && (r.start.processor_class < 3 || r.start.processor_class > 5))
+    throw Bad{"the processor class is out of range"};
+  const std::uint8_t display = in.byte();
+  if (display > 1) throw Bad{"the display's flag is out of range"};
+  r.start.display = display == 1;
+  r.start.time_of_day_ns =
+      static_cast<std::int64_t>(in.upto(format::kDayNs - 1, "the time of day at the start"));
+
+  // Every event takes a byte at least: a count larger than the file is false.
+  const std::uint64_t count = in.varint();
+  if (count > in.left()) throw Bad{"damaged: its count of events is more than the file holds"};
+  r.events.reserve(count);
+  std::uint64_t call = 0;
+  std::int64_t x = format::kStartX, y = format::kStartY;
+  bool ended = false;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t head = in.varint();
+    Event e;
+    const std::uint64_t kind = head & ((1u << format::kKindBits) - 1);
+    if (kind >= static_cast<std::uint64_t>(kKinds)) throw Bad{"damaged: an event is of no known kind"};
+    const std::uint64_t delta = head >> format::kKindBits;
+    if (delta > format::kMaxCalls - call) throw Bad{"an event's moment is out of range"};
+    if (ended) throw Bad{"an event comes after the end of the program"};
+    call += delta;
+    e.call = call;
+    e.kind = static_cast<Kind>(kind);
+    payload(in, e, x, y);
+    ended = e.kind == Kind::end;
+    r.events.push_back(std::move(e));
+  }
+
+  r.calls = in.upto(format::kMaxCalls, "the count of calls");
+  if (r.calls < call) throw Bad{"an event comes after the end of the recording"};
+  r.length_ns = static_cast<std::int64_t>(in.upto(format::kMaxLengthNs, "its length"));
+  const std::uint64_t ending = in.upto(format::kMaxExitCode + 1, "its exit code");
+  r.program_ended = ending != 0;
+  r.exit_code = r.program_ended ? static_cast<int>(ending - 1) : 0;
+  if (ended && !r.program_ended) throw Bad{"damaged: it ends the program but says it goes on"};
+
+  r.digest.frames = in.varint();
+  const std::uint64_t checkpoints = r.digest.frames / kCheckpointFrames;
+  if (checkpoints > in.left() / 4) throw Bad{"damaged: its count of frames is more than the file holds"};
+  r.digest.checkpoints.reserve(checkpoints);
+  for (std::uint64_t i = 0; i < checkpoints; ++i)
+    r.digest.checkpoints.push_back(static_cast<std::uint32_t>(in.fixed(4)));
+  r.digest.hash = in.fixed(8);
+  std::uint64_t frames = 0;
+  for (const Event& e : r.events) frames += e.kind == Kind::frame || e.kind == Kind::refused;
+  if (frames != r.digest.frames) throw Bad{"damaged: its digest does not count its frames"};
+  return r;
+}
+
+}  // namespace
+
+Decoded decode(std::span<const std::uint8_t> bytes) {
+  In in(bytes);
+  try {
+    Recording r = read(in);
+    const std::size_t body = in.pos();
+    const std::uint64_t check = in.fixed(8);
+    if (in.left() != 0) throw Bad{"damaged: bytes follow its end"};
+    if (check != hash_bytes(kDigestSeed, bytes.first(body))) throw Bad{"damaged: its check does not match its bytes"};
+    return {std::move(r), {}};
+  } catch (const Bad& bad) {
+    return {std::nullopt, bad.what};
+  }
+}
+
+}  // namespace platform::record

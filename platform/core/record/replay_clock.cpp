@@ -1,0 +1,148 @@
+// The scheduler in a replay (core/time/scheduler.h): each call takes its
+// recorded events in place of the host's input and real time (the input, the
+// clock's moves, the frames composed), and the host's clock keeps pace with
+// emulated time as a live run's does. A host that runs late is not caught up
+// with; the headless host's clock jumps, so it replays at full speed. The
+// host's own input is only looked at for the end of the replay.
+#include <algorithm>
+
+#include "core/input/host_input.h"
+#include "core/machine.h"
+#include "core/time/costs.h"
+#include "core/time/scheduler.h"
+#include "platform/observer.h"
+#include "platform/picture.h"
+#include "platform/program.h"
+#include "platform/recording.h"
+
+namespace platform {
+
+void Scheduler::replay_charge(std::int64_t ns, bool poll) {
+  if (replayer_->over(calls_, since_start())) {
+    replayer_->stop();
+    ended_by_host_ = true;
+    exit_program(0);
+  }
+  // A wait for input came before the call's cost, at its beginning.
+  if (poll) replay_events(true);
+  deadline_ += ns;
+  replay_events(false);
+  replay_pace();
+}
+
+void Scheduler::replay_events(bool up_to_wait) {
+  while (const record::Event* e = replayer_->next(calls_, since_start(), up_to_wait)) {
+    const auto a = e->a;
+    switch (e->kind) {
+      case record::Kind::key:
+        input::put_key(m_, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(e->b));
+        break;
+      case record::Kind::pointer:
+        input::put_pointer(m_, static_cast<int>(a), static_cast<int>(e->b));
+        break;
+      case record::Kind::button_down:
+        input::put_button_down(m_, static_cast<unsigned>(a));
+        break;
+      case record::Kind::button_up:
+        input::put_button_up(m_, static_cast<unsigned>(a));
+        break;
+      case record::Kind::settle:
+        m_.mouse.settle();
+        break;
+      case record::Kind::late:
+      case record::Kind::waited:
+        deadline_ += a;
+        break;
+      case record::Kind::frame:
+      case record::Kind::refused:
+        replay_frame(e->kind == record::Kind::refused);
+        break;
+      case record::Kind::end:
+        ended_by_host_ = true;
+        exit_program(static_cast<int>(a));
+      case record::Kind::series:
+        break;  // the program reports it (never handed out)
+    }
+    if (up_to_wait && e->kind == record::Kind::waited) return;
+  }
+}
+
+void Scheduler::replay_frame(bool) {
+  // Composed where the recorded run composed it, whatever this host takes.
+  m_.take_dirty();
+  update(m_, kept_);
+  frame_due_ = false;
+  replayer_->frame(since_start(), kept_);
+  if (!host_.takes_frames) return;
+  const Frame& f = kept_.frame();
+  const FrameRect all{0, 0, f.width, f.height};
+  const Picture picture{f,
+                        whole_ ? std::span<const FrameRect>(&all, 1)
+                               : std::span<const FrameRect>(kept_.changed()),
+                        m_.monitor(), picture::text_shown(m_), false};
+  whole_ = !host_.present(m_, picture);
+  if (!whole_ && host_.observer != nullptr) host_.observer->on_frame(host_.now_ns(), f);
+}
+
+void Scheduler::replay_pace() {
+  const std::int64_t real = host_.now_ns();
+  std::int64_t target = deadline_ + replay_offset_;
+  if (real - target > cost::kGiveUpLate) {
+    replay_offset_ += real - target;
+    target = real;
+  }
+  if (target - real <= cost::kSleepAhead) {
+    if (real >= next_look_) replay_look(real);
+    return;
+  }
+  Observer* const o = host_.observer;
+  if (o != nullptr) o->on_clock_wait(m_);
+  for (;;) {
+    const std::int64_t now = host_.now_ns();
+    if (now >= next_look_ || woken_) replay_look(now);
+    if (now >= target) break;
+    const std::int64_t until = std::min(target, next_look_);
+    woken_ = host_.sleep_until(until, until) == Wake::input;
+  }
+  if (o != nullptr) o->on_resume(m_);
+}
+
+void Scheduler::replay_look(std::int64_t now) {
+  next_look_ = now + cost::kLookPeriod;
+  woken_ = false;
+  host_.take_input(m_);
+  // A host that lost its picture is given it again, whole.
+  if (whole_ && host_.takes_frames && !kept_.frame().rgb.empty()) {
+    const Frame& f = kept_.frame();
+    const FrameRect all{0, 0, f.width, f.height};
+    const Picture picture{f, std::span<const FrameRect>(&all, 1), m_.monitor(),
+                          picture::text_shown(m_), false};
+    whole_ = !host_.present(m_, picture);
+  }
+}
+
+void Scheduler::replay_finish(int code) {
+  if (!replayer_->stopped()) {
+    // The frames the recorded run composed at its end.
+    catch_exit([this] { replay_events(false); });
+  }
+  replayer_->end(calls_, since_start(), code);
+  if (host_.observer != nullptr) host_.observer->on_exit(m_, code);
+}
+
+void Scheduler::stop_replay() {
+  replayer_->stop();
+  ended_by_host_ = true;
+  exit_program(0);
+}
+
+void Scheduler::series(int track, int laps, const std::vector<std::uint32_t>& times) {
+  if (recorder_ != nullptr) recorder_->series(calls_, since_start(), track, laps, times);
+  if (replayer_ != nullptr && replayer_->series(calls_, since_start(), track, laps, times)) {
+    // The recording was cut here: the replay is over.
+    ended_by_host_ = true;
+    exit_program(0);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+// The replayer (platform/recording.h): hands the core the recording's events
+// at their calls, checks every picture composed against the digest's
+// checkpoints, the series the program reports and where the program ends, and
+// says the first place where the replay goes apart from the recording.
+#include "core/record/digest.h"
+#include "platform/recording.h"
+
+namespace platform::record {
+
+namespace {
+
+bool same_series(const Event& e, int track, int laps, const std::vector<std::uint32_t>& times) {
+  return e.kind == Kind::series && e.a == track && e.b == laps && e.times == times;
+}
+
+}  // namespace
+
+Replayer::Replayer(const Recording& r) : rec_(r), hash_(kDigestSeed) {}
+
+void Replayer::went_apart(std::int64_t at_ns, const std::string& what) {
+  if (desync_) return;
+  desync_ = "the replay went apart from the recording at " + seconds(at_ns) + ": " + what;
+  if (on_desync) on_desync(*desync_);
+}
+
+const Event* Replayer::next(std::uint64_t call, std::int64_t at_ns, bool up_to_wait) {
+  const std::vector<Event>& events = rec_.events;
+  // A series the program did not report where the recording has it.
+  while (next_ < events.size() && events[next_].call < call) {
+    went_apart(at_ns, "the program did not end a series where the recording did");
+    ++next_;
+  }
+  if (next_ == events.size() || events[next_].call != call) return nullptr;
+  if (events[next_].kind == Kind::series) return nullptr;  // for the program to report
+  if (up_to_wait) {
+    std::size_t i = next_;
+    while (i < events.size() && events[i].call == call && events[i].kind != Kind::waited) ++i;
+    if (i == events.size() || events[i].call != call) return nullptr;
+  }
+  return &events[next_++];
+}
+
+void Replayer::frame(std::int64_t at_ns, const KeptFrame& kept) {
+  if (frames_ % kCheckpointFrames == 0) checked_from_ns_ = at_ns;
+  hash_ = chain(hash_, at_ns, kept);
+  ++frames_;
+  if (frames_ % kCheckpointFrames != 0) return;
+  const std::uint64_t n = frames_ / kCheckpointFrames;
+  if (n > rec_.digest.checkpoints.size()) {
+    went_apart(at_ns, "there are more pictures than the recording has");
+  } else if (rec_.digest.checkpoints[n - 1] != checkpoint(hash_)) {
+    went_apart(checked_from_ns_, "the pictures differ (frames " +
+                                     std::to_string(frames_ - kCheckpointFrames + 1) + " to " +
+                                     std::to_string(frames_) + ", up to " + seconds(at_ns) + ")");
+  }
+}
+
+bool Replayer::series(std::uint64_t call, std::int64_t at_ns, int track, int laps,
+                      const std::vector<std::uint32_t>& times) {
+  series_.push_back({track, laps, times, at_ns});
+  const std::vector<Event>& events = rec_.events;
+  if (next_ < events.size() && events[next_].call == call &&
+      same_series(events[next_], track, laps, times)) {
+    ++next_;
+  } else {
+    went_apart(at_ns, "the program ended a series the recording does not have there");
+  }
+  cut_reached_ = !rec_.program_ended && call == rec_.calls && next_ == events.size();
+  return cut_reached_;
+}
+
+bool Replayer::over(std::uint64_t call, std::int64_t at_ns) {
+  if (call <= rec_.calls) return false;
+  went_apart(at_ns, "the program went on past the end of the recording");
+  return true;
+}
+
+void Replayer::end(std::uint64_t call, std::int64_t at_ns, int exit_code) {
+  if (stopped_) return;
+  finished_ = true;
+  if (!cut_reached_) {
+    if (!rec_.program_ended || next_ < rec_.events.size() || call < rec_.calls)
+      went_apart(at_ns, "the program ended before the recording did");
+    else if (call != rec_.calls || exit_code != rec_.exit_code)
+      went_apart(at_ns, "the program ended otherwise than in the recording");
+  }
+  if (frames_ != rec_.digest.frames || hash_ != rec_.digest.hash)
+    went_apart(frames_ % kCheckpointFrames == 0 ? at_ns : checked_from_ns_,
+               "the last pictures differ");
+}
+
+}  // namespace platform::record

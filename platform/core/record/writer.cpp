@@ -1,0 +1,102 @@
+// The recording's file, written (format in record/format.h and the README):
+// a header of start conditions, the events packed as small varints, the end,
+// the picture digest and a check of every byte before it.
+#include <cstring>
+
+#include "core/record/digest.h"
+#include "core/record/format.h"
+#include "platform/recording.h"
+
+namespace platform::record {
+
+namespace {
+
+class Out {
+ public:
+  void byte(std::uint8_t b) { bytes.push_back(b); }
+  void varint(std::uint64_t v) {
+    while (v >= 0x80) {
+      byte(static_cast<std::uint8_t>(v | 0x80));
+      v >>= 7;
+    }
+    byte(static_cast<std::uint8_t>(v));
+  }
+  void zigzag(std::int64_t v) {
+    varint((static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63));
+  }
+  void text(const std::string& s) {
+    varint(s.size());
+    bytes.insert(bytes.end(), s.begin(), s.end());
+  }
+  void fixed(std::uint64_t v, int size) {
+    for (int i = 0; i < size; ++i) byte(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  std::vector<std::uint8_t> bytes;
+};
+
+void payload(Out& out, const Event& e, std::int64_t& x, std::int64_t& y) {
+  switch (e.kind) {
+    case Kind::key:
+      out.byte(static_cast<std::uint8_t>(e.a));
+      out.byte(static_cast<std::uint8_t>(e.b));
+      break;
+    case Kind::pointer:
+      out.zigzag(e.a - x);
+      out.zigzag(e.b - y);
+      x = e.a;
+      y = e.b;
+      break;
+    case Kind::button_down:
+    case Kind::button_up:
+      out.byte(static_cast<std::uint8_t>(e.a));
+      break;
+    case Kind::late:
+    case Kind::waited:
+    case Kind::end:
+      out.varint(static_cast<std::uint64_t>(e.a));
+      break;
+    case Kind::series:
+      out.varint(static_cast<std::uint64_t>(e.a));
+      out.varint(static_cast<std::uint64_t>(e.b));
+      out.varint(e.times.size());
+      for (const std::uint32_t t : e.times) out.varint(t);
+      break;
+    case Kind::settle:
+    case Kind::frame:
+    case Kind::refused:
+      break;
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(const Recording& r) {
+  Out out;
+  out.bytes.assign(format::kMagic.begin(), format::kMagic.end());
+  out.varint(kVersion);
+  out.text(r.start.program);
+  out.text(r.start.build);
+  out.byte(static_cast<std::uint8_t>(r.start.processor_class));
+  out.byte(r.start.display ? 1 : 0);
+  out.varint(static_cast<std::uint64_t>(r.start.time_of_day_ns));
+
+  out.varint(r.events.size());
+  std::uint64_t call = 0;
+  std::int64_t x = format::kStartX, y = format::kStartY;
+  for (const Event& e : r.events) {
+    out.varint((e.call - call) << format::kKindBits | static_cast<std::uint64_t>(e.kind));
+    call = e.call;
+    payload(out, e, x, y);
+  }
+
+  out.varint(r.calls);
+  out.varint(static_cast<std::uint64_t>(r.length_ns));
+  out.varint(r.program_ended ? static_cast<std::uint64_t>(r.exit_code) + 1 : 0);
+  out.varint(r.digest.frames);
+  for (const std::uint32_t c : r.digest.checkpoints) out.fixed(c, 4);
+  out.fixed(r.digest.hash, 8);
+  out.fixed(hash_bytes(kDigestSeed, out.bytes), 8);
+  return std::move(out.bytes);
+}
+
+}  // namespace platform::record

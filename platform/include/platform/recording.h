@@ -1,0 +1,177 @@
+// A session's recording: everything from outside that a run of a program saw
+// (the host's input and every decision that real time made), its start
+// conditions, and a digest of every picture presented, so that the same run
+// can be played again exactly, on any host, and checked as it goes. The file
+// format (record/writer.cpp, record/reader.cpp) is described in the README.
+//
+// Moments are counted in the program's service calls: an event belongs to the
+// call during whose charge it happened, and in that call to the place it took
+// in the call's events. Emulated time follows from the calls' costs and the
+// recorded moves of the clock.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Host;
+class KeptFrame;
+}  // namespace platform
+
+namespace platform::record {
+
+inline constexpr std::uint32_t kVersion = 1;
+// One checkpoint of the picture digest is kept for every so many frames.
+inline constexpr std::uint64_t kCheckpointFrames = 16;
+
+enum class Kind : std::uint8_t {
+  key,          // a: character, b: scan code
+  pointer,      // a, b: where the pointer went (in 0..639, 0..479)
+  button_down,  // a: button bits
+  button_up,    // a: button bits
+  settle,       // a release held back for the program applied at a look
+  late,         // the host ran late: the clock moved up by a nanoseconds
+  waited,       // a wait for input ended: the clock moved up by a nanoseconds (0 or more)
+  frame,        // a picture was composed and presented
+  refused,      // a picture was composed; the host took none then
+  end,          // the host ended the program: a is the exit code
+  series,       // the program ended a series: a track, b laps, times in hundredths
+};
+inline constexpr int kKinds = 11;
+
+struct Event {
+  std::uint64_t call = 0;
+  Kind kind = Kind::key;
+  std::int64_t a = 0, b = 0;
+  std::vector<std::uint32_t> times{};
+  friend bool operator==(const Event&, const Event&) = default;
+};
+
+struct Start {
+  std::string program;               // the program's name, as its executable is called
+  std::string build;                 // the build that made the recording
+  int processor_class = 0;           // param.dat's first line: 3, 4 or 5; 0 for anything else
+  std::int64_t time_of_day_ns = 0;   // the time of day at the start, since midnight
+  bool display = true;               // a display, and with it a mouse
+  friend bool operator==(const Start&, const Start&) = default;
+};
+
+// The digest of the pictures: a hash chained over every frame composed (its
+// emulated time, its changed rectangles and their pixels), with a checkpoint
+// of it after every kCheckpointFrames frames.
+struct Digest {
+  std::uint64_t frames = 0;
+  std::uint64_t hash = 0;
+  std::vector<std::uint32_t> checkpoints{};
+  friend bool operator==(const Digest&, const Digest&) = default;
+};
+
+struct Recording {
+  Start start;
+  std::vector<Event> events;
+  std::uint64_t calls = 0;     // the program's calls when the recording ends
+  std::int64_t length_ns = 0;  // emulated time from the start to the end
+  // How the recording ends: with the program (and its exit code), or cut
+  // where the program went on (a series' end, kept while playing on).
+  bool program_ended = false;
+  int exit_code = 0;
+  Digest digest;
+  friend bool operator==(const Recording&, const Recording&) = default;
+};
+
+// The bytes of a recording's file.
+std::vector<std::uint8_t> encode(const Recording& r);
+// Reads a recording's file; on failure says what is wrong, in a few words.
+struct Decoded {
+  std::optional<Recording> recording;
+  std::string error;
+};
+Decoded decode(std::span<const std::uint8_t> bytes);
+
+// A series as the program reported it.
+struct Series {
+  int track = 0, laps = 0;
+  std::vector<std::uint32_t> times;  // each race's time, in hundredths of a second
+  std::int64_t at_ns = 0;            // emulated time from the start, where replayed
+};
+// The series in a recording, in order.
+std::vector<Series> series_of(const Recording& r);
+
+// Records a run: set on the host before the run (Host::recorder). The start
+// conditions are read when the run begins.
+class Recorder {
+ public:
+  Recorder(std::string program, std::string build);
+  // Called at the end of every series with the recording so far, cut there.
+  std::function<void(const Recording&)> on_series;
+  // The recording of the run so far (all of it once the run has ended).
+  const Recording& recording() const { return rec_; }
+
+  // From the core, as the run goes.
+  void begin(const Host& host);
+  void event(std::uint64_t call, Kind kind, std::int64_t a = 0, std::int64_t b = 0);
+  void frame(std::uint64_t call, std::int64_t at_ns, const KeptFrame& kept, bool refused);
+  void series(std::uint64_t call, std::int64_t at_ns, int track, int laps,
+              std::vector<std::uint32_t> times);
+  void end(std::uint64_t call, std::int64_t at_ns, int exit_code);
+
+ private:
+  Recording rec_;
+};
+
+// Plays a recording back: set on the host before the run (Host::replayer), in
+// place of the host's input, which then only ends the replay (Esc, or the
+// host's end request). Every picture is checked against the digest as it is
+// composed, and the first place where the run goes apart from the recording
+// is said once, in one line.
+class Replayer {
+ public:
+  explicit Replayer(const Recording& r);
+  // Called once, with the line, when the replay first goes apart.
+  std::function<void(const std::string&)> on_desync;
+
+  // The series the replayed program reported.
+  const std::vector<Series>& series() const { return series_; }
+  // Whether the pictures matched the digest all through, and the run kept
+  // to the recording to its end.
+  bool matched() const { return !desync_ && finished_; }
+  bool stopped() const { return stopped_; }
+  const std::optional<std::string>& desync() const { return desync_; }
+
+  // From the core, as the run goes. The next event of the call, if any is
+  // due; up_to_wait: only those before the end of a wait for input (and it).
+  const Event* next(std::uint64_t call, std::int64_t at_ns, bool up_to_wait);
+  void frame(std::int64_t at_ns, const KeptFrame& kept);
+  // The program reported a series; true when the recording ends with it.
+  bool series(std::uint64_t call, std::int64_t at_ns, int track, int laps,
+              const std::vector<std::uint32_t>& times);
+  // Whether the recording is over at this call (cut there, or ended before).
+  bool over(std::uint64_t call, std::int64_t at_ns);
+  // The player ended the replay.
+  void stop() { stopped_ = true; }
+  // The program has ended.
+  void end(std::uint64_t call, std::int64_t at_ns, int exit_code);
+
+ private:
+  void went_apart(std::int64_t at_ns, const std::string& what);
+
+  const Recording& rec_;
+  std::size_t next_ = 0;
+  std::uint64_t frames_ = 0;
+  std::uint64_t hash_ = 0;
+  std::int64_t checked_from_ns_ = 0;  // the first frame since the last checkpoint
+  std::vector<Series> series_;
+  std::optional<std::string> desync_;
+  bool finished_ = false;
+  bool cut_reached_ = false;  // the recording's cut, at the end of a series
+  bool stopped_ = false;
+};
+
+// Seconds with two decimals, as the desync lines and the tables say times.
+std::string seconds(std::int64_t ns);
+
+}  // namespace platform::record

@@ -1,0 +1,28 @@
+// The command line of a recorded program: a new session, or one of the
+// commands on a recording.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::sessions {
+
+struct Options {
+  enum class Command { play, replay, verify, link, bests };
+  Command command = Command::play;
+  std::string file;  // the recording, for replay, verify and link
+  std::string base;  // the page's address, for link; empty: the default
+};
+
+// The options, or the line that says what is wrong with them.
+struct Parsed {
+  std::optional<Options> options;
+  std::string error;
+};
+Parsed parse(const std::vector<std::string>& args);
+
+// The help's lines.
+std::string usage(const std::string& program);
+
+}  // namespace platform::sessions

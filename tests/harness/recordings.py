@@ -1,0 +1,63 @@
+"""Recordings' files written as the README describes them, for the tests of the
+programs' answers to files of every kind: small ones made here, and a real one
+read back and changed."""
+
+import struct
+
+MAGIC = b"TRTL"
+VERSION = 1
+SEED = 0x747572746C657321
+MUL = 0x9E3779B97F4A7C15
+MASK = (1 << 64) - 1
+KEY, POINTER, BUTTON_DOWN, BUTTON_UP, SETTLE, LATE, WAITED, FRAME, REFUSED, END, SERIES = range(11)
+
+
+def varint(n):
+    out = bytearray()
+    while n >= 0x80:
+        out.append(n & 0x7F | 0x80)
+        n >>= 7
+    out.append(n)
+    return bytes(out)
+
+
+def text(s):
+    return varint(len(s)) + s.encode("ascii")
+
+
+def mix(h, word):
+    h = ((h ^ word) * MUL) & MASK
+    return ((h << 31) | (h >> 33)) & MASK
+
+
+def hash_bytes(h, data):
+    whole = len(data) - len(data) % 8
+    for i in range(0, whole, 8):
+        h = mix(h, struct.unpack_from("<Q", data, i)[0])
+    tail = len(data) - whole
+    for b in data[whole:]:
+        tail = tail << 8 | b
+    return mix(h, tail)
+
+
+def seal(body):
+    """The file: its bytes and the check after them."""
+    return body + struct.pack("<Q", hash_bytes(SEED, body))
+
+
+def header(program="turtles", version=VERSION, processor_class=4, time_of_day=36000 * 10**9):
+    return (MAGIC + varint(version) + text(program) + text("test") + bytes([processor_class, 1]) +
+            varint(time_of_day))
+
+
+def recording(program="turtles", version=VERSION, events=(), calls=10, ending=1, frames=0,
+              time_of_day=36000 * 10**9, processor_class=4, checkpoints=None):
+    """A whole file; events: (calls since the last, kind, field bytes); the checkpoints
+    the count of frames asks for, unless a count is given."""
+    body = header(program, version, processor_class, time_of_day) + varint(len(events))
+    for delta, kind, fields in events:
+        body += varint(delta << 4 | kind) + fields
+    body += varint(calls) + varint(10**9) + varint(ending) + varint(frames)
+    checkpoints = frames // 16 if checkpoints is None else checkpoints
+    body += b"\0\0\0\0" * checkpoints + struct.pack("<Q", 0)
+    return seal(body)

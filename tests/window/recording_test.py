@@ -1,0 +1,216 @@
+#!/usr/bin/env python3
+"""Window tests of recordings: a session played in the window is kept in the game
+folder's recordings/, verifies headless to the same table and digest, and replays in
+the window with the same pictures; files of every kind of damage are answered by the
+program in one line.
+
+Usage: recording_test.py CASE --game-dir DIR --xsend PATH [--preload LIBS]
+       recording_test.py --list    (its cases, one a line)
+"""
+
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from harness import laps, recordings as rec
+from harness.core import Failure, check, wait_for
+from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, PLAY
+from harness.laps import drive_lap
+from harness.programs import (RUNTIME_FILES, Program, Started, Window, no_display_env,
+                              program_main, start_setup, start_turtles, step)
+from harness.screens import (CREDIT, get_ready, inside, menu_shown, racing_on_track_1,
+                             second_screen, table_of_times)
+from harness.x11 import Xvfb
+
+KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d_\d{6}_track1_1lap_class3\.trec$")
+# The pixels of the 640x480 picture compared between the session and its replay.
+SAMPLES = [(x, y) for y in range(0, 480, 3) for x in range(0, 640, 3)]
+
+
+class Replay(Started):
+    """turtles --replay FILE in the folder, in the window."""
+
+    def __init__(self, args, x, folder, file):
+        env = dict(x.env)
+        if args.preload:
+            env["LD_PRELOAD"] = args.preload
+        self.name = "turtles --replay"
+        self.proc = subprocess.Popen([os.path.join(args.game_dir, "turtles"), "--replay", file],
+                                     cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.communicate()
+
+
+def command(args, folder, *options):
+    """turtles run with options and no display: (exit code, stdout, stderr)."""
+    got = subprocess.run([os.path.join(args.game_dir, "turtles"), *options], cwd=folder,
+                         env=no_display_env(), capture_output=True, text=True, timeout=60)
+    return got.returncode, got.stdout, got.stderr
+
+
+def samples(w):
+    s = w.screen()
+    return [s(x, y) for x, y in SAMPLES]
+
+
+def case_recorded_lap(args):
+    """Setup chooses the 386; the menu's Laps - twice, Play game, and a lap of track 1
+    steered by arrow keys to the table of times, the program stopped for 100 ms on the
+    way (SIGSTOP, then SIGCONT) so that its clock moves up; a key for the table's row,
+    Exit. The series is kept in recordings/ by its date, track, laps and class; it
+    verifies headless to the same table, with the lateness in it and the pictures
+    matching the digest; it replays in the window, titled as a replay, to the same
+    table of times, pixel for pixel, and ends by itself with nothing said; a replay
+    ended by Esc ends at once, with nothing said."""
+    with Xvfb() as x:
+        s, sw = start_setup(args, x, None)
+        with s:
+            sw.click(inside(CONFIG))
+            sw.wait_screen(second_screen, "setup's second screen")
+            sw.click(inside(CPU_386))
+            check(s.finish() == (0, "", ""), "setup's choice of the 386")
+            param = s.param()
+        check(param == b"3", f"setup wrote {param!r}")
+        p, w = start_turtles(args, x, param)
+        with p:
+            for _ in range(2):
+                step(w, LAPS_DOWN)
+            w.click(inside(PLAY))
+            w.wait_screen(get_ready, "the get-ready screen")
+            x.xdotool("windowfocus", w.id)
+            x.xdotool("key", "Up")
+            w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
+            taps = []
+
+            def tap(turn):
+                x.xdotool("key", "Left" if turn == laps.LEFT else "Right")
+                taps.append(turn)
+                if len(taps) == 12:  # halfway round: the program stopped a moment
+                    os.kill(p.proc.pid, signal.SIGSTOP)
+                    time.sleep(0.1)
+                    os.kill(p.proc.pid, signal.SIGCONT)
+
+            drive_lap(w.field, tap)
+            w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+            time.sleep(1.5)  # its row drawn
+            live = samples(w)
+            x.xdotool("key", "space")
+            w.wait_screen(menu_shown, "the menu after the table of times")
+            time.sleep(0.5)
+            w.click(inside(EXIT))
+            check(p.finish() == (0, CREDIT, ""), "the program's end after Exit")
+
+            kept = sorted(os.listdir(os.path.join(p.dir, "recordings")))
+            check(len(kept) == 1 and KEPT_NAME.match(kept[0]), f"recordings/ holds {kept}")
+            file = os.path.join("recordings", kept[0])
+
+            code, out, err = command(args, p.dir, "--verify", file)
+            check(code == 0 and err == "", f"--verify: {code} {err!r}\n{out}")
+            check("Pictures: matched the digest" in out, f"--verify says\n{out}")
+            moved = re.search(r"moved up (\d+) times after lateness", out)
+            check(moved and int(moved.group(1)) >= 1, f"no lateness in the recording:\n{out}")
+            row = re.search(r"Table of times:\n +(\d+)  (\d+)  (\d+)  (\d+)\n", out)
+            race = re.search(r"Race of player 1: (\d+)\.(\d\d) s", out)
+            check(row and race, f"--verify shows no table and race:\n{out}")
+            h, m, sec, cs = map(int, row.groups())
+            check((h * 3600 + m * 60 + sec) * 100 + cs == int(race.group(1)) * 100 +
+                  int(race.group(2)), f"the table and the race time differ:\n{out}")
+            check("track 1, 1 lap" in out, f"--verify names another series:\n{out}")
+
+            with Replay(args, x, p.dir, file) as r:
+                rw = Window(x, r, ["--name", r"^Turtles \(replay\)$"])
+                rw.wait_screen(table_of_times, "the replay's table of times", timeout=90)
+                time.sleep(0.3)
+                again = samples(rw)
+                differ = [SAMPLES[i] for i in range(len(SAMPLES)) if again[i] != live[i]]
+                check(not differ, f"the replay's table differs at {len(differ)} pixels, "
+                                  f"for example {differ[:5]}")
+                got = r.finish(timeout=30)
+                check(got[0] == 0 and got[2] == "", f"the replay's end: {got}")
+
+            with Replay(args, x, p.dir, file) as r:
+                rw = Window(x, r, ["--name", r"^Turtles \(replay\)$"])
+                time.sleep(1)
+                x.xdotool("windowfocus", rw.id)
+                x.xdotool("key", "Escape")
+                got = r.finish(timeout=5)
+                check(got[0] == 0 and got[2] == "", f"the replay after Esc: {got}")
+
+
+def damaged_files():
+    """(name, the file's bytes or None for none, what the line says)."""
+    short = rec.recording(events=[(3, rec.KEY, b"\x00\x48"), (2, rec.END, b"\x00")], calls=6)
+    cases = [("missing", None, "cannot be read (No such file or directory)"),
+             ("empty", b"", "cut short"),
+             ("wrong magic", b"PNG" + short[3:], "not a recording of this game"),
+             ("newer version", rec.recording(version=2), "a recording of a newer version (2)"),
+             ("another program's", rec.recording(program="setup"),
+              "is a recording of setup, not of turtles"),
+             ("huge count of events",
+              rec.seal(rec.header() + rec.varint(1 << 40)), "count of events"),
+             ("huge count of frames", rec.recording(frames=1 << 40, checkpoints=0), "count of frames"),
+             ("an event after the end",
+              rec.recording(events=[(1, rec.END, b"\x00"), (1, rec.KEY, b"a\x1e")]),
+              "after the end of the program"),
+             ("an event past the last call",
+              rec.recording(events=[(20, rec.KEY, b"a\x1e")], calls=5),
+              "after the end of the recording"),
+             ("time of day past midnight", rec.recording(time_of_day=86400 * 10**9),
+              "time of day at the start is out of range"),
+             ("a move of the clock of a year",
+              rec.recording(events=[(1, rec.LATE, rec.varint(365 * 86400 * 10**9))]),
+              "move of the clock is out of range"),
+             ("flipped check", short[:-1] + bytes([short[-1] ^ 1]), "its check does not match")]
+    cases += [(f"cut at byte {n}", short[:n], "") for n in range(1, len(short))]
+    return cases
+
+
+def case_damaged_files(args):
+    """A table of files that cannot be replayed: missing, empty, of another format,
+    program or newer version, huge counts, events out of order, times out of range, a
+    damaged check, and a short recording cut at every byte. --verify, --replay and
+    --link each answer with one line on standard error that names the file and says
+    what is wrong, exit code 1, nothing on standard output and nothing written."""
+    folder = tempfile.mkdtemp(prefix="recording-damaged-")
+    try:
+        for name in RUNTIME_FILES:
+            shutil.copy(os.path.join(args.game_dir, name), folder)
+        with open(os.path.join(folder, "param.dat"), "wb") as f:
+            f.write(b"4")
+        before = sorted(os.listdir(folder))
+        replays_before = set(glob.glob(os.path.join(tempfile.gettempdir(), "turtles-replay-*")))
+        for what, data, says in damaged_files():
+            file = "bad.trec"
+            path = os.path.join(folder, file)
+            if os.path.exists(path):
+                os.remove(path)
+            if data is not None:
+                with open(path, "wb") as f:
+                    f.write(data)
+            for option in ("--verify", "--replay", "--link"):
+                code, out, err = command(args, folder, option, file)
+                lines = err.splitlines()
+                check(code == 1 and out == "" and len(lines) == 1 and
+                      lines[0].startswith(f"turtles: {file}: ") and says in lines[0],
+                      f"{option} of a file {what}: {code} {out!r} {err!r}, "
+                      f"not one line saying {says!r}")
+            if os.path.exists(path):
+                os.remove(path)
+            check(sorted(os.listdir(folder)) == before, f"a file {what} left {os.listdir(folder)}")
+        left = set(glob.glob(os.path.join(tempfile.gettempdir(), "turtles-replay-*")))
+        check(left <= replays_before, f"replay folders left behind: {left - replays_before}")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    program_main(globals())
