@@ -23,7 +23,8 @@ const UNKEPT = {
 
 const $ = (id) => document.getElementById(id);
 let text = '';          // what the running program wrote on its text screen
-let wanted = null;      // the program to run after the one that is asked to stop
+let wanted = null;      // what runs after the program that is asked to stop: a program,
+                        // or a function that runs another thing (a replay)
 
 var Module = {
   canvas: $('screen'),
@@ -82,21 +83,19 @@ function ended(name, code, remark) {
 // One play, as ./run: setup when there is no processor class yet (or when
 // asked for), then the game.
 async function play(withSetup) {
-  for (;;) {
-    wanted = null;
-    let name = 'setup';
-    let code = 0;
-    if (withSetup || !hasParam()) {
-      code = await runProgram(name);
-      if (wanted) { withSetup = wanted === 'setup'; continue; }
-      if (code !== 0) return ended(name, code);
-      if (!hasParam()) return ended(name, code, 'No processor class chosen: Setup chooses one.');
-    }
-    name = 'turtles';
+  wanted = null;
+  let name = 'setup';
+  let code = 0;
+  if (withSetup || !hasParam()) {
     code = await runProgram(name);
-    if (wanted) { withSetup = wanted === 'setup'; continue; }
-    return ended(name, code);
+    if (wanted) return afterStop();
+    if (code !== 0) return ended(name, code);
+    if (!hasParam()) return ended(name, code, 'No processor class chosen: Setup chooses one.');
   }
+  name = 'turtles';
+  code = await runProgram(name);
+  if (wanted) return afterStop();
+  return ended(name, code);
 }
 
 function start(program) {
@@ -105,7 +104,29 @@ function start(program) {
     Module.requestStop();
     return;
   }
-  play(program === 'setup');
+  if (typeof program === 'function') program();
+  else play(program === 'setup');
+}
+
+// What was asked for while a run (a program, or a replay) was ending.
+function afterStop() {
+  const next = wanted;
+  wanted = null;
+  start(next);
+}
+
+// The kept recordings' store and their panel beside the canvas
+// (recordings_store.js, recordings.js): fetched once the game shows, or first
+// of all when the address carries a recording to play.
+function loadRecordings() {
+  const load = (src) => new Promise((resolve) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.onload = () => resolve(true);
+    script.onerror = () => resolve(false);
+    document.body.appendChild(script);
+  });
+  return load('recordings_store.js').then((ok) => ok && load('recordings.js'));
 }
 
 // The key pad and the finger as the mouse, on a device whose main pointer is
@@ -185,7 +206,13 @@ async function main() {
   }
   FS.chdir(Module.gameDir);
   await Module.openStorage();
-  play(false);
+  if (location.hash.startsWith(Module.ccall('web_link_fragment', 'string', [], []))) {
+    await loadRecordings();
+    if (typeof Recordings === 'undefined' || !await Recordings.playLink(location.hash)) play(false);
+  } else {
+    play(false);
+    requestAnimationFrame(() => setTimeout(loadRecordings));
+  }
   touchPad();
   requestAnimationFrame(() => setTimeout(keepOffline));
 }
