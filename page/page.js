@@ -108,16 +108,15 @@ function start(program) {
   else play(program === 'setup');
 }
 
-// What was asked for while a run (a program, or a replay) was ending.
+// What was asked for while a run was ending.
 function afterStop() {
   const next = wanted;
   wanted = null;
   start(next);
 }
 
-// The kept recordings' store and their panel beside the canvas
-// (recordings_store.js, recordings.js): fetched once the game shows, or first
-// of all when the address carries a recording to play.
+// The kept recordings and their panel (recordings_store.js, recordings.js):
+// fetched once the game shows, or first when the link carries a recording.
 function loadRecordings() {
   const load = (src) => new Promise((resolve) => {
     const script = document.createElement('script');
@@ -206,7 +205,8 @@ async function main() {
   }
   FS.chdir(Module.gameDir);
   await Module.openStorage();
-  if (location.hash.startsWith(Module.ccall('web_link_fragment', 'string', [], []))) {
+  if (location.hash.startsWith(Module.ccall('web_recordings_names', 'string', [], [])
+      .split('\t')[2])) {
     await loadRecordings();
     if (typeof Recordings === 'undefined' || !await Recordings.playLink(location.hash)) play(false);
   } else {

@@ -7,12 +7,12 @@
 // the module's replayer, which checks every picture against the recording's
 // digest and says in one line where it went apart; a file or link that cannot
 // be played is answered with one line naming it and what is wrong.
-// Needs: page.js (start, afterStop, ended, show, $), recordings_store.js and
-// the module (ccall, FS, web_composed, web_pixels_per_unit).
+// Needs: page.js (start, afterStop, ended, show, $), recordings_store.js
+// (RecordingsStore, ModuleCalls) and the module (FS, its exports).
 'use strict';
 
 const Recordings = (() => {
-  const LINK = Module.ccall('web_link_fragment', 'string', [], []);
+  const LINK = RecordingsStore.fragment;
   const OPENED = '/tmp/opened.trec';  // where a recording to play is put for the module
   const FOLDER = '/replay';  // where it plays: the game folder's files, its own param.dat
 
@@ -39,8 +39,7 @@ const Recordings = (() => {
   }
 
   function bests() {
-    const text = Module.ccall('web_bests', 'string', [], []);
-    return text.split('\n').filter((l) => l).map((line) => {
+    return ModuleCalls.text(Module._web_bests()).split('\n').filter((l) => l).map((line) => {
       const [track, laps, cls, cs, seconds, file] = line.split('\t');
       return {track: +track, laps: +laps, processorClass: +cls, cs: +cs, seconds, file};
     });
@@ -86,7 +85,7 @@ const Recordings = (() => {
   // program; true when it can be played (else its line is said).
   function play(label, bytes) {
     FS.writeFile(OPENED, bytes);
-    if (!Module.ccall('web_check_recording', 'number', ['string', 'string'], [label, OPENED])) {
+    if (!ModuleCalls.withTexts(Module._web_check_recording, [label, OPENED])) {
       return false;
     }
     $('replay-line').hidden = true;

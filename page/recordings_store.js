@@ -6,21 +6,48 @@
 // or not there. A store that cannot be used costs one line on the page
 // (RecordingsStore.onProblem) and the recordings are kept for this visit only;
 // the game plays on.
-// Needs: the module (FS, web_recordings_folder, web_recording_extension).
+// Needs: the module (FS, web_recordings_names, malloc and free).
 'use strict';
+
+// Calls of the module made while a program runs, which Module.ccall is not
+// for: it would take the running program's end as its own.
+const ModuleCalls = {
+  // A C string of the module's memory.
+  text: (at) => {
+    let end = at;
+    while (Module.HEAPU8[end]) ++end;
+    return new TextDecoder().decode(Module.HEAPU8.subarray(at, end));
+  },
+  // The function of the module called with texts: its answer.
+  withTexts: (fn, texts) => {
+    const at = texts.map((t) => {
+      const bytes = new TextEncoder().encode(t);
+      const p = Module._malloc(bytes.length + 1);
+      Module.HEAPU8.set(bytes, p);
+      Module.HEAPU8[p + bytes.length] = 0;
+      return p;
+    });
+    try {
+      return fn(...at);
+    } finally {
+      at.forEach((p) => Module._free(p));
+    }
+  },
+};
 
 const RecordingsStore = (() => {
   const DATABASE = 'turtles-recordings';
   const TIMEOUT_MS = 3000;  // a call unanswered this long is given up
-  const dir = Module.gameDir + '/' + Module.ccall('web_recordings_folder', 'string', [], []);
-  const extension = Module.ccall('web_recording_extension', 'string', [], []);
+  const [folderName, extension, fragment] = ModuleCalls.text(Module._web_recordings_names())
+      .split('\t');
+  const dir = Module.gameDir + '/' + folderName;
   let db = null;
   // The names this page knows the store to hold: read at the open, or put
   // since. Only those are ever deleted, so another tab's new ones stay; none
   // while the store has not been read, and then nothing is written.
   let known = null;
   let queue = Promise.resolve();  // the syncs, one after the other
-  const self = {dir, problem: null, onProblem: null, onChange: null};
+  const self = {dir, fragment, problem: null, onProblem: null, onChange: null};
 
   // A name the keeper writes: a whole recording's, never one being written.
   const kept = (name) => typeof name === 'string' && !name.startsWith('.') &&

@@ -91,11 +91,15 @@ bool write_whole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string file_name(const record::Recording& r, std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  return file_name(r, local);
+}
+
+std::string file_name(const record::Recording& r, const std::tm& local) {
   const auto series = record::series_of(r);
   const int track = series.empty() ? 0 : series.back().track;
   const int laps = series.empty() ? 0 : series.back().laps;
-  std::tm local{};
-  localtime_r(&now, &local);
   char date[32];
   std::strftime(date, sizeof date, "%Y-%m-%d_%H%M%S", &local);
   return std::string(date) + "_track" + std::to_string(track) + "_" + std::to_string(laps) +

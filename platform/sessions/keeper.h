@@ -46,7 +46,8 @@ std::vector<Kept> bests_of(const std::vector<Kept>& all);
 // and no file left under either name.
 bool write_whole(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 
-// The name a series' recording is kept by.
+// The name a series' recording is kept by: at now, or at the local time.
 std::string file_name(const record::Recording& r, std::time_t now);
+std::string file_name(const record::Recording& r, const std::tm& local);
 
 }  // namespace platform::sessions

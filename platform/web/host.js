@@ -66,6 +66,12 @@ mergeInto(LibraryManager.library, {
     if (Module.onReplayLine) Module.onReplayLine(UTF8ToString(line), ['unusable', 'desync', 'matched'][kind]);
   },
 
+  web_local_time: function (fields) {
+    const d = new Date();
+    HEAP32.set([d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(),
+                d.getSeconds()], fields >> 2);
+  },
+
   web_time_of_day_ms: function () {
     const d = new Date();
     return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +

@@ -23,10 +23,12 @@
 #include "platform/recording.h"
 #include "web/web_host.h"
 
-// The page's side (host.js): a series' recording kept (or why it could not
-// be); a line about a replay, of a kind: 0 the file cannot be used, 1 the
+// The page's side (host.js): the local time (year, month, day, hours, minutes,
+// seconds); a series' recording kept (or why it could not be); a line about a
+// replay, of a kind: 0 the file cannot be used, 1 the
 // replay went apart, 2 it matched to its end.
 extern "C" {
+void web_local_time(int* fields);
 void web_recordings_kept(const char* warning);
 void web_replay_line(const char* line, int kind);
 }
@@ -65,14 +67,17 @@ std::vector<sessions::Kept> all_kept() {
     while (const dirent* e = ::readdir(d)) {
       const std::string_view name = e->d_name;
       if (name.starts_with(".") || !name.ends_with(sessions::kExtension)) continue;
-      if (auto k = sessions::read_kept(dir + "/" + e->d_name)) all.push_back(std::move(*k));
+      auto k = sessions::read_kept(dir + "/" + e->d_name);
+      if (!k) continue;
+      // In order as it comes: one folder's paths sort as their names do.
+      const auto at = std::upper_bound(all.begin(), all.end(), *k,
+                                       [](const sessions::Kept& a, const sessions::Kept& b) {
+                                         return a.file.native() < b.file.native();
+                                       });
+      all.insert(at, std::move(*k));
     }
     ::closedir(d);
   }
-  // One folder: the paths sort as their names do.
-  std::sort(all.begin(), all.end(), [](const sessions::Kept& a, const sessions::Kept& b) {
-    return a.file.native() < b.file.native();
-  });
   return all;
 }
 
@@ -82,7 +87,18 @@ std::string keep(const record::Recording& r) {
   const std::string dir = sessions::kFolder;
   if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
     return "cannot keep the recording in " + dir + ": " + std::strerror(errno);
-  const std::string stem = dir + "/" + sessions::file_name(r, std::time(nullptr));
+  // The page's clock of the day, as the browser has it: the C library's
+  // would bring the browser's time zones into a first visit's download.
+  int t[6];
+  web_local_time(t);
+  std::tm local{};
+  local.tm_year = t[0] - 1900;
+  local.tm_mon = t[1] - 1;
+  local.tm_mday = t[2];
+  local.tm_hour = t[3];
+  local.tm_min = t[4];
+  local.tm_sec = t[5];
+  const std::string stem = dir + "/" + sessions::file_name(r, local);
   std::string file = stem + sessions::kExtension;
   struct stat st {};
   for (int n = 2; ::stat(file.c_str(), &st) == 0; ++n)
@@ -174,12 +190,15 @@ std::vector<sessions::Kept> bests() { return sessions::bests_of(all_kept()); }
 
 extern "C" {
 
-// The share link's fragment before its recording.
-EMSCRIPTEN_KEEPALIVE const char* web_link_fragment() { return platform::sessions::kFragment; }
-
-// The game folder's folder of kept recordings, and their files' extension.
-EMSCRIPTEN_KEEPALIVE const char* web_recordings_folder() { return platform::sessions::kFolder; }
-EMSCRIPTEN_KEEPALIVE const char* web_recording_extension() { return platform::sessions::kExtension; }
+// The names the page's script shares with the sessions, separated by tabs:
+// the game folder's folder of kept recordings, their files' extension, and the
+// share link's fragment before its recording.
+EMSCRIPTEN_KEEPALIVE const char* web_recordings_names() {
+  static const std::string names = std::string(platform::sessions::kFolder) + "\t" +
+                                   platform::sessions::kExtension + "\t" +
+                                   platform::sessions::kFragment;
+  return names.c_str();
+}
 
 // The personal bests, one a line: track, laps, processor class, the best race
 // in hundredths and in seconds as the tables say it, and the file's name in

@@ -171,20 +171,45 @@ Recording read(In& in) {
   return r;
 }
 
+// The whole file read: the recording, then its check.
+struct Reading {
+  std::span<const std::uint8_t> bytes;
+  Recording recording{};
+};
+
+void read_whole(void* context) {
+  Reading& x = *static_cast<Reading*>(context);
+  In in(x.bytes);
+  x.recording = read(in);
+  const std::size_t body = in.pos();
+  const std::uint64_t check = in.fixed(8);
+  if (in.left() != 0) throw Bad{"damaged: bytes follow its end"};
+  if (check != hash_bytes(kDigestSeed, x.bytes.first(body)))
+    throw Bad{"damaged: its check does not match its bytes"};
+}
+
+extern "C" {
+// Runs body: 0, or 1 with what it found wrong. The one place that catches
+// what the reader throws: the browser build allows catching in named functions
+// alone (platform/web/CMakeLists.txt), by this name.
+int platform_catch_bad(void (*body)(void*), void* context, std::string* what) {
+  try {
+    body(context);
+  } catch (const Bad& bad) {
+    *what = bad.what;
+    return 1;
+  }
+  return 0;
+}
+}
+
 }  // namespace
 
 Decoded decode(std::span<const std::uint8_t> bytes) {
-  In in(bytes);
-  try {
-    Recording r = read(in);
-    const std::size_t body = in.pos();
-    const std::uint64_t check = in.fixed(8);
-    if (in.left() != 0) throw Bad{"damaged: bytes follow its end"};
-    if (check != hash_bytes(kDigestSeed, bytes.first(body))) throw Bad{"damaged: its check does not match its bytes"};
-    return {std::move(r), {}};
-  } catch (const Bad& bad) {
-    return {std::nullopt, bad.what};
-  }
+  Reading x{bytes};
+  std::string what;
+  if (platform_catch_bad(read_whole, &x, &what) != 0) return {std::nullopt, what};
+  return {std::move(x.recording), {}};
 }
 
 }  // namespace platform::record
