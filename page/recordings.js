@@ -134,9 +134,24 @@ const Recordings = (() => {
     return Uint8Array.from(binary, (c) => c.charCodeAt(0));
   }
 
+  // The bytes through a compression stream. Written and read by hand: a
+  // response's reading of a stream that fails is logged by some browsers as an
+  // error of the page's, though the page answers it.
   async function through(stream, bytes) {
-    const out = new Blob([bytes]).stream().pipeThrough(stream);
-    return new Uint8Array(await new Response(out).arrayBuffer());
+    const writer = stream.writable.getWriter();
+    writer.write(bytes).catch(() => {});
+    writer.close().catch(() => {});
+    const reader = stream.readable.getReader();
+    const parts = [];
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      parts.push(value);
+    }
+    const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
+    let at = 0;
+    for (const p of parts) { out.set(p, at); at += p.length; }
+    return out;
   }
 
   async function shareLink(bytes) {

@@ -114,6 +114,8 @@ def record_lap(args):
                         " < 100); })()")
         drive_lap(v)
         v.wait_drawn(times_shown, "the table of times after the lap")
+        v.page.key("space")
+        v.wait_screen(menu_shown, "the menu after the table of times")
         wait_panel(v)
         stored = wait_for(lambda: decoded(v.page.evaluate(STORED_FILES)) or None, 10,
                           "the recording in the browser's storage")
@@ -183,8 +185,10 @@ def bad_links():
          "the link: is cut short or damaged (its recording does not decompress)"),
         ("another program's", raw(rec.recording(program="setup")),
          "the link: is a recording of setup, which the page does not replay"),
-        ("newer", raw(rec.recording(version=rec.VERSION + 1)), None),
-        ("not a recording", raw(b"GIF89a" + bytes(40)), None),
+        ("newer", raw(rec.recording(version=rec.VERSION + 1)),
+         f"the link: a recording of a newer version ({rec.VERSION + 1}) than this build reads "
+         f"({rec.VERSION})"),
+        ("not a recording", raw(b"GIF89a" + bytes(40)), "the link: not a recording of this game"),
     ]
 
 
@@ -200,9 +204,7 @@ def case_bad_links(args):
         with Visit(args, path="#replay=" + data) as v:
             wait_program(v, "setup", 20, f"setup after a link {what}")
             got = wait_for(lambda: line(v), 10, f"the line for a link {what}")
-            check(got[0] == "unusable" and got[1].startswith("the link: ") and
-                  "\n" not in got[1] and (said is None or got[1] == said),
-                  f"a link {what}: {got}")
+            check(got == ["unusable", said], f"a link {what}: {got}")
             check(v.page.evaluate(STORED_FILES) == {} and
                   v.page.evaluate(FOLDER_FILES) == {}, f"a link {what} stored a recording")
 
@@ -216,13 +218,16 @@ def case_bad_files(args):
                       "DevTools protocol")
     good = rec.recording()
     files = [
-        ("empty.trec", b"", None),
-        ("cut.trec", good[:len(good) - 3], None),
-        ("magic.trec", b"XXXX" + good[4:], None),
-        ("newer.trec", rec.recording(version=rec.VERSION + 1), None),
+        ("empty.trec", b"", "empty.trec: cut short"),
+        ("cut.trec", good[:len(good) - 3], "cut.trec: cut short"),
+        ("magic.trec", b"XXXX" + good[4:], "magic.trec: not a recording of this game"),
+        ("newer.trec", rec.recording(version=rec.VERSION + 1),
+         f"newer.trec: a recording of a newer version ({rec.VERSION + 1}) than this build "
+         f"reads ({rec.VERSION})"),
         ("setup.trec", rec.recording(program="setup"),
          "setup.trec: is a recording of setup, which the page does not replay"),
-        ("huge.trec", rec.seal(rec.header() + rec.varint(1 << 40)), None),
+        ("huge.trec", rec.seal(rec.header() + rec.varint(1 << 40)),
+         "huge.trec: damaged: its count of events is more than the file holds"),
     ]
     with Visit(args) as v, tempfile.TemporaryDirectory() as folder:
         run_setup(v, CPU_386)
@@ -238,8 +243,7 @@ def case_bad_files(args):
             v.page.send("DOM.setFileInputFiles", {"files": [path],
                                                   "objectId": found["result"]["objectId"]})
             got = wait_for(lambda: line(v), 10, f"the line for {name}")
-            check(got[0] == "unusable" and got[1].startswith(name + ": ") and
-                  "\n" not in got[1] and (said is None or got[1] == said), f"{name}: {got}")
+            check(got == ["unusable", said], f"{name}: {got}")
             check(v.status() == "turtles" and menu_shown(v.page.screen()),
                   f"after {name} the page shows {v.status()!r}")
         check(v.page.evaluate(STORED_FILES) == {} and v.page.evaluate(FOLDER_FILES) == {},
