@@ -7,11 +7,13 @@ plays in the page; damaged links and files are answered in one line and nothing 
 stored; the Screenshot button's PNG is the picture composed whole, with the
 pixels' shape in its pHYs chunk where they are not square.
 
-Usage: recording_test.py CASE --site DIR --game-dir DIR [--engine chromium|firefox|webkit]
+Usage: recording_test.py CASE --site DIR --game-dir DIR --xsend PATH
+                           [--engine chromium|firefox|webkit]
        recording_test.py --list    (its cases, one a line)
 
 --game-dir is the desktop's game folder (the release build's), whose turtles
-verifies and makes recordings.
+verifies, makes links and records a lap in a window of an Xvfb of its own, driven
+with xdotool; --xsend is the window tests' window_xsend of that build.
 """
 
 import argparse
@@ -25,11 +27,13 @@ import tempfile
 import time
 import zlib
 
-from harness import engines, recordings as rec
-from harness.core import Failure, Skipped, cases_of, check, run_case, wait_for
-from harness.game_tables import CPU_386, PLAY
-from harness.programs import no_display_env
-from harness.screens import get_ready, inside, menu_shown, racing_on_track_1
+from harness import engines, laps, recordings as rec
+from harness.core import Skipped, cases_of, check, run_case, wait_for
+from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, PLAY
+from harness.programs import no_display_env, start_setup, start_turtles, step
+from harness.screens import (CREDIT, get_ready, inside, menu_shown, racing_on_track_1,
+                             second_screen, table_of_times)
+from harness.x11 import Xvfb
 from page_test import (COMPOSED, Visit, drive_lap, one_lap, run_setup, times_shown, to_menu,
                        wait_program)
 
@@ -70,14 +74,19 @@ def decoded(files):
     return {name: base64.b64decode(data) for name, data in files.items()}
 
 
-def verify(args, file):
-    """turtles --verify FILE on the desktop: (exit code, standard output, standard error)."""
+def desktop(args, *options):
+    """turtles of the desktop with options and no display: (exit code, standard output,
+    standard error)."""
     turtles = os.path.join(args.game_dir, "turtles")
     if not os.access(turtles, os.X_OK):
         raise Skipped(f"no desktop build at {args.game_dir}: the release preset builds it")
-    got = subprocess.run([turtles, "--verify", file], cwd=args.game_dir, env=no_display_env(),
+    got = subprocess.run([turtles, *options], cwd=args.game_dir, env=no_display_env(),
                          capture_output=True, text=True, timeout=120)
     return got.returncode, got.stdout, got.stderr
+
+
+def verify(args, file):
+    return desktop(args, "--verify", file)
 
 
 def link_of(v, data):
@@ -171,6 +180,62 @@ def case_recorded_elsewhere(args):
         said = wait_for(lambda: line(v), 150, "the replay's line")
         check(said == ["matched", f"the link: the pictures matched the recording "
                                   f"({said[1].split('(')[-1]}"], f"the replay says {said}")
+        check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
+
+
+def desktop_lap(args):
+    """A lap of track 1 played in the desktop's window, setup's 386 chosen first: the
+    bytes of the recording kept in its recordings/."""
+    desktop(args, "--bests")  # skipped without a desktop build
+    if not os.access(args.xsend, os.X_OK):
+        raise Skipped(f"no {args.xsend}: the release preset builds it")
+    with Xvfb() as x:
+        s, sw = start_setup(args, x, None)
+        with s:
+            sw.click(inside(CONFIG))
+            sw.wait_screen(second_screen, "setup's second screen")
+            sw.click(inside(CPU_386))
+            check(s.finish() == (0, "", ""), "setup's choice of the 386")
+            param = s.param()
+        p, w = start_turtles(args, x, param)
+        with p:
+            for _ in range(2):
+                step(w, LAPS_DOWN)
+            w.click(inside(PLAY))
+            w.wait_screen(get_ready, "the get-ready screen")
+            x.xdotool("windowfocus", w.id)
+            x.xdotool("key", "Up")
+            w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
+            laps.drive_lap(w.field, lambda turn: x.xdotool(
+                "key", "Left" if turn == laps.LEFT else "Right"))
+            w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+            time.sleep(1.5)
+            x.xdotool("key", "space")
+            w.wait_screen(menu_shown, "the menu after the table of times")
+            time.sleep(0.5)
+            w.click(inside(EXIT))
+            check(p.finish() == (0, CREDIT, ""), "the desktop's end after Exit")
+            kept = os.listdir(os.path.join(p.dir, "recordings"))
+            check(len(kept) == 1, f"the desktop's recordings/ holds {kept}")
+            with open(os.path.join(p.dir, "recordings", kept[0]), "rb") as f:
+                return f.read()
+
+
+def case_desktop_recording(args):
+    """A lap recorded in the desktop's window plays in the page from the link
+    turtles --link makes of it, every picture matching, and nothing is stored."""
+    data = desktop_lap(args)
+    with tempfile.TemporaryDirectory() as folder:
+        file = os.path.join(folder, "lap.trec")
+        with open(file, "wb") as f:
+            f.write(data)
+        code, out, err = desktop(args, "--link", file, "--base", "http://page/")
+    check(code == 0 and err == "" and out.startswith("http://page/#replay="),
+          f"--link: {code} {err!r} {out!r}")
+    with Visit(args, path=out.strip()[len("http://page/"):]) as v:
+        wait_for(lambda: v.status() == "replay of the link", 20, "the link's replay")
+        said = wait_for(lambda: line(v), 150, "the replay's line")
+        check(said[0] == "matched", f"the desktop's recording in the page: {said}")
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
 
 
@@ -355,11 +420,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--game-dir", required=True)
+    parser.add_argument("--xsend", required=True)
     parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
 
     def prepare(args):
         args.site = os.path.abspath(args.site)
         args.game_dir = os.path.abspath(args.game_dir)
+        args.preload = ""
         engines.require_engine(args.engine)
     return run_case(CASES, parser, prepare, trace=True)
 
