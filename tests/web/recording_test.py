@@ -34,8 +34,8 @@ from harness.programs import no_display_env, start_setup, start_turtles, step
 from harness.screens import (CREDIT, get_ready, inside, menu_shown, racing_on_track_1,
                              second_screen, table_of_times)
 from harness.x11 import Xvfb
-from page_test import (COMPOSED, Visit, drive_lap, one_lap, run_setup, times_shown, to_menu,
-                       wait_program)
+from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, one_lap, run_setup,
+                       times_shown, to_menu, wait_program)
 
 LINE = "document.getElementById('replay-line')"
 # The recordings in the module's folder and in the browser's store, as name -> bytes.
@@ -106,6 +106,24 @@ def bests(v):
                            "li => [li.dataset.file, li.querySelector('span').textContent])")
 
 
+def race_lap(v, hold_up=False):
+    """From the menu, a lap of track 1 to the table of times and back to the menu;
+    hold_up: the page's main thread held up for 100 ms midway, so that the clock
+    moves up."""
+    one_lap(v)
+    v.page.click(inside(PLAY))
+    v.wait_screen(get_ready, "the get-ready screen")
+    v.page.key("Up")
+    v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+    if hold_up:
+        v.page.evaluate("(() => { const t = performance.now(); while (performance.now() - t"
+                        " < 100); })()")
+    drive_lap(v)
+    v.wait_drawn(times_shown, "the table of times after the lap")
+    v.page.key("space")
+    v.wait_screen(menu_shown, "the menu after the table of times")
+
+
 def record_lap(args):
     """A lap of track 1 played in Chromium, the page's main thread held up for 100 ms
     midway so that the clock moves up: (the kept recording's name and bytes, the
@@ -114,17 +132,7 @@ def record_lap(args):
     with Visit(chromium) as v:
         run_setup(v, CPU_386)
         to_menu(v)
-        one_lap(v)
-        v.page.click(inside(PLAY))
-        v.wait_screen(get_ready, "the get-ready screen")
-        v.page.key("Up")
-        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
-        v.page.evaluate("(() => { const t = performance.now(); while (performance.now() - t"
-                        " < 100); })()")
-        drive_lap(v)
-        v.wait_drawn(times_shown, "the table of times after the lap")
-        v.page.key("space")
-        v.wait_screen(menu_shown, "the menu after the table of times")
+        race_lap(v, hold_up=True)
         wait_panel(v)
         stored = wait_for(lambda: decoded(v.page.evaluate(STORED_FILES)) or None, 10,
                           "the recording in the browser's storage")
@@ -237,6 +245,25 @@ def case_desktop_recording(args):
         said = wait_for(lambda: line(v), 150, "the replay's line")
         check(said[0] == "matched", f"the desktop's recording in the page: {said}")
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
+
+
+def case_storage_refused(args):
+    """With the browser's storage refused, a lap's series is kept for the visit: the
+    panel lists its best and says so in one line, the game plays on, and nothing is
+    in the store."""
+    with Visit(args, before=REFUSE_INDEXEDDB) as v:
+        run_setup(v, CPU_386)
+        to_menu(v)
+        wait_panel(v)
+        race_lap(v)
+        listed = wait_for(lambda: bests(v) or None, 10, "the visit's personal best")
+        check(len(listed) == 1 and listed[0][1].startswith("Track 1, 1 lap, class 3: "),
+              f"the bests: {listed}")
+        check(line(v) == ["storage", "The browser refused its storage: the recordings are "
+                                     "kept for this visit only."], f"the line: {line(v)}")
+        check(v.status() == "turtles" and menu_shown(v.page.screen()),
+              f"after the lap the page shows {v.status()!r}")
+        check(len(decoded(v.page.evaluate(FOLDER_FILES))) == 1, "the visit keeps no recording")
 
 
 def bad_links():
