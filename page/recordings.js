@@ -148,6 +148,10 @@ const Recordings = (() => {
       if (done) break;
       parts.push(value);
     }
+    return joined(parts);
+  }
+
+  function joined(parts) {
     const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
     let at = 0;
     for (const p of parts) { out.set(p, at); at += p.length; }
@@ -227,10 +231,7 @@ const Recordings = (() => {
       if (type !== 'pHYs') parts.push(png.subarray(at, at + 12 + length));
       at += 12 + length;
     }
-    const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
-    let at = 0;
-    for (const p of parts) { out.set(p, at); at += p.length; }
-    return out;
+    return joined(parts);
   }
 
   function stamp() {
