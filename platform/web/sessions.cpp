@@ -25,8 +25,8 @@
 
 // The page's side (host.js): the local time (year, month, day, hours, minutes,
 // seconds); a series' recording kept (or why it could not be); a line about a
-// replay, of a kind: 0 the file cannot be used, 1 the
-// replay went apart, 2 it matched to its end.
+// replay, of a kind: 0 the file cannot be used, 1 the replay went apart, 2 it
+// matched to its end.
 extern "C" {
 void web_local_time(int* fields);
 void web_recordings_kept(const char* warning);
