@@ -1,4 +1,4 @@
-// The recordings' panel beside the canvas: the personal bests the game keeps
+// The recordings' panel under the canvas: the personal bests the game keeps
 // (the module's recordings/, which the host keeps in the browser's storage),
 // each to watch or to share as a link; a recording opened from a file; a link
 // whose fragment carries a recording (#replay=DATA: the file as raw DEFLATE in
@@ -16,17 +16,31 @@ const Recordings = (() => {
   const OPENED = '/tmp/opened.trec';  // where a recording to play is put for the module
   const FOLDER = '/replay';  // where it plays: the game folder's files, its own param.dat
 
+  // The buttons go in the header; the bests and the lines in a strip under the
+  // canvas, shown while it has something to show, low enough that the picture
+  // keeps its size on a screen with room below it.
+  const open = document.createElement('label');
+  open.className = 'button';
+  open.title = 'Play a recording from a file';
+  open.innerHTML = 'Open a recording…<input id="open-recording" type="file" accept=".trec">';
+  const shoot = document.createElement('button');
+  shoot.id = 'screenshot';
+  shoot.type = 'button';
+  shoot.title = 'Download the picture as a PNG';
+  shoot.textContent = 'Screenshot';
+  $('status').before(open, shoot);
   const panel = document.createElement('aside');
   panel.id = 'recordings';
   panel.innerHTML =
-      '<h2>Personal bests</h2><ul id="bests"></ul>' +
-      '<p class="actions"><label class="button">Open a recording…' +
-      '<input id="open-recording" type="file" accept=".trec"></label>' +
-      '<button id="screenshot" type="button" title="Download the picture as a PNG">' +
-      'Screenshot</button></p>' +
+      '<span class="heading">Personal bests:</span><ul id="bests"></ul>' +
       '<p id="replay-line" role="status" hidden></p>' +
       '<p id="share-line" hidden><input id="share-link" readonly></p>';
-  $('play').appendChild(panel);
+  panel.hidden = true;
+  $('play').after(panel);
+  const showPanel = () => {
+    panel.hidden = $('bests').childElementCount === 0 && $('replay-line').hidden &&
+                   $('share-line').hidden;
+  };
   const stylesheet = document.createElement('link');
   stylesheet.rel = 'stylesheet';
   stylesheet.href = 'recordings.css';
@@ -36,6 +50,7 @@ const Recordings = (() => {
     $('replay-line').textContent = line;
     $('replay-line').dataset.kind = kind;
     $('replay-line').hidden = false;
+    showPanel();
   }
 
   function bests() {
@@ -49,11 +64,6 @@ const Recordings = (() => {
     const list = $('bests');
     list.textContent = '';
     const all = bests();
-    if (all.length === 0) {
-      const none = document.createElement('li');
-      none.textContent = 'None yet: finish a series.';
-      list.appendChild(none);
-    }
     for (const b of all) {
       const item = document.createElement('li');
       item.dataset.file = b.file;
@@ -79,6 +89,7 @@ const Recordings = (() => {
       item.append(what, ' ', watch, ' ', share);
       list.appendChild(item);
     }
+    showPanel();
   }
 
   // Plays the bytes of a recording named label in place of the running
@@ -89,6 +100,7 @@ const Recordings = (() => {
       return false;
     }
     $('replay-line').hidden = true;
+    showPanel();
     start(async () => {
       text = '';
       show(true);
@@ -163,6 +175,7 @@ const Recordings = (() => {
     const link = location.href.split('#')[0] + LINK + data;
     $('share-link').value = link;
     $('share-line').hidden = false;
+    showPanel();
     $('share-link').select();
     if (navigator.clipboard) navigator.clipboard.writeText(link).catch(() => {});
     return link;
