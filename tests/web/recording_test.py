@@ -162,7 +162,8 @@ def record_lap(args):
 def case_recorded_elsewhere(args):
     """A lap recorded in Chromium verifies on the desktop to its table, its time and
     its digest, with the clock moved up after lateness; its share link, opened in the
-    engine, replays it with every picture matching."""
+    engine, replays it with every picture matching; with its last checkpoint changed,
+    the replay says in one line where it went apart."""
     name, data, best = record_lap(args)
     with tempfile.TemporaryDirectory() as folder:
         file = os.path.join(folder, name)
@@ -189,6 +190,17 @@ def case_recorded_elsewhere(args):
         check(said == ["matched", f"the link: the pictures matched the recording "
                                   f"({said[1].split('(')[-1]}"], f"the replay says {said}")
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
+
+    # Its last checkpoint changed, the file sealed again: the replay goes apart there
+    # and says when, in one line.
+    body = bytearray(data[:-8])
+    body[-12] ^= 0xFF
+    with Visit(args, path="#replay=" + base64.urlsafe_b64encode(
+            deflate_raw(rec.seal(bytes(body)))).decode().rstrip("=")) as v:
+        said = wait_for(lambda: line(v), 150, "the changed recording's line")
+        check(said[0] == "desync" and re.fullmatch(
+            r"the link: the replay went apart from the recording at \d+\.\d\d s: the pictures "
+            r"differ \(frames \d+ to \d+, up to \d+\.\d\d s\)", said[1]), f"it says {said}")
 
 
 def desktop_lap(args):
