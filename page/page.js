@@ -24,7 +24,8 @@ const UNKEPT = {
 
 const $ = (id) => document.getElementById(id);
 let text = '';          // what the running program wrote on its text screen
-let wanted = null;      // the program to run after the one that is asked to stop
+let wanted = null;      // what runs after the program that is asked to stop: a program,
+                        // or a function that runs another thing (a replay)
 let asked = null;       // the program asked for while the page loaded
 
 var Module = {
@@ -167,12 +168,25 @@ async function loadThenPlay(withSetup) {
     loading = null;
   }
   sayLoad('');
-  play(withSetup || asked === 'setup');
+  const first = !loaded;
+  loaded = true;
+  withSetup = withSetup || asked === 'setup';
   asked = null;
-  if (!loaded) {
-    loaded = true;
+  // A link that carries a recording plays it first, with the recordings' panel.
+  const link = first && location.hash.startsWith(
+    Module.ccall('web_recordings_names', 'string', [], []).split('\t')[2]);
+  if (link) {
+    await loadRecordings();
+    if (typeof Recordings === 'undefined' || !await Recordings.playLink(location.hash)) {
+      play(withSetup);
+    }
+  } else {
+    play(withSetup);
+  }
+  if (first) {
     touchPad();
     requestAnimationFrame(() => setTimeout(keepOffline));
+    if (!link) requestAnimationFrame(() => setTimeout(loadRecordings));
   }
 }
 
@@ -213,21 +227,19 @@ function ended(name, code, remark) {
 // One play, as ./run: setup when there is no processor class yet (or when
 // asked for), then the game.
 async function play(withSetup) {
-  for (;;) {
-    wanted = null;
-    let name = 'setup';
-    let code = 0;
-    if (withSetup || !hasParam()) {
-      code = await runProgram(name);
-      if (wanted) { withSetup = wanted === 'setup'; continue; }
-      if (code !== 0) return ended(name, code);
-      if (!hasParam()) return ended(name, code, 'No processor class chosen: Setup chooses one.');
-    }
-    name = 'turtles';
+  wanted = null;
+  let name = 'setup';
+  let code = 0;
+  if (withSetup || !hasParam()) {
     code = await runProgram(name);
-    if (wanted) { withSetup = wanted === 'setup'; continue; }
-    return ended(name, code);
+    if (wanted) return afterStop();
+    if (code !== 0) return ended(name, code);
+    if (!hasParam()) return ended(name, code, 'No processor class chosen: Setup chooses one.');
   }
+  name = 'turtles';
+  code = await runProgram(name);
+  if (wanted) return afterStop();
+  return ended(name, code);
 }
 
 // Setup and Play again. While the page loads, Setup is kept for when the
@@ -238,11 +250,32 @@ function start(program) {
     Module.requestStop();
     return;
   }
+  if (typeof program === 'function') return program();
   if (loading) {
     if (program === 'setup') asked = 'setup';
     return;
   }
   loadThenPlay(program === 'setup');
+}
+
+// What was asked for while a run was ending.
+function afterStop() {
+  const next = wanted;
+  wanted = null;
+  start(next);
+}
+
+// The kept recordings and their panel (recordings_store.js, recordings.js):
+// fetched once the game shows, or first when the link carries a recording.
+function loadRecordings() {
+  const load = (src) => new Promise((resolve) => {
+    const script = document.createElement('script');
+    script.src = src;
+    script.onload = () => resolve(true);
+    script.onerror = () => resolve(false);
+    document.body.appendChild(script);
+  });
+  return load('recordings_store.js').then((ok) => ok && load('recordings.js'));
 }
 
 // The key pad and the finger as the mouse, on a device whose main pointer is

@@ -21,7 +21,8 @@ std::uint32_t best_of(const record::Series& s) {
   return s.times.empty() ? 0 : *std::min_element(s.times.begin(), s.times.end());
 }
 
-// What a kept file holds, if it is one of ours and ends a series.
+}  // namespace
+
 std::optional<Kept> read_kept(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
@@ -33,6 +34,8 @@ std::optional<Kept> read_kept(const fs::path& file) {
   return Kept{file, series.back().track, series.back().laps, d.recording->start.processor_class,
               best_of(series.back())};
 }
+
+namespace {
 
 // Every kept recording, oldest first (the names begin with the date).
 std::vector<Kept> all_kept(const fs::path& dir) {
@@ -48,6 +51,8 @@ std::vector<Kept> all_kept(const fs::path& dir) {
   return all;
 }
 
+}  // namespace
+
 std::vector<Kept> bests_of(const std::vector<Kept>& all) {
   std::map<std::tuple<int, int, int>, Kept> best;
   for (const Kept& k : all) {
@@ -60,7 +65,6 @@ std::vector<Kept> bests_of(const std::vector<Kept>& all) {
   return out;
 }
 
-// The whole file under a temporary name, then renamed: false with errno set.
 bool write_whole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   std::string name = file.filename().string();
   name.insert(0, 1, '.');
@@ -86,14 +90,16 @@ bool write_whole(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   return false;
 }
 
-}  // namespace
-
 std::string file_name(const record::Recording& r, std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  return file_name(r, local);
+}
+
+std::string file_name(const record::Recording& r, const std::tm& local) {
   const auto series = record::series_of(r);
   const int track = series.empty() ? 0 : series.back().track;
   const int laps = series.empty() ? 0 : series.back().laps;
-  std::tm local{};
-  localtime_r(&now, &local);
   char date[32];
   std::strftime(date, sizeof date, "%Y-%m-%d_%H%M%S", &local);
   return std::string(date) + "_track" + std::to_string(track) + "_" + std::to_string(laps) +

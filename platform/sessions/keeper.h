@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,18 @@ std::string keep(const std::filesystem::path& folder, const record::Recording& r
 // The personal bests among the kept recordings, by track, laps and class.
 std::vector<Kept> bests(const std::filesystem::path& folder);
 
-// The name a series' recording is kept by.
+// What keep() and bests() are made of, for a host whose folder is kept
+// otherwise (the page):
+// What a kept file holds, if it is one of ours and ends a series.
+std::optional<Kept> read_kept(const std::filesystem::path& file);
+// The best of each track, laps and class among kept recordings.
+std::vector<Kept> bests_of(const std::vector<Kept>& all);
+// The whole file under a temporary name, then renamed: false with errno set,
+// and no file left under either name.
+bool write_whole(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
+
+// The name a series' recording is kept by: at now, or at the local time.
 std::string file_name(const record::Recording& r, std::time_t now);
+std::string file_name(const record::Recording& r, const std::tm& local);
 
 }  // namespace platform::sessions

@@ -5,6 +5,9 @@
 // picture and its painters (picture.js, paint_2d.js, paint_webgl.js), the
 // storage (storage.js) and the gamepads (gamepads.js); the numbers they share
 // with the C++ are host_constants.js, written at build time.
+// The recorded program's kept recordings and its replays' lines go to the page
+// as they come (Module.onRecordingsKept, Module.onReplayLine), which keeps the
+// recordings in the browser's storage (page/recordings_store.js).
 // Needs: the page (page/page.js) gives Module.canvas and Module.stage, the
 // element the canvas is centred in, before the module starts, and takes the
 // console's text through Module.onConsole.
@@ -49,6 +52,24 @@ mergeInto(LibraryManager.library, {
     let text = '';
     for (let i = 0; i < length; ++i) text += String.fromCharCode(HEAPU8[bytes + i]);
     if (Module.onConsole) Module.onConsole(text, isError !== 0);
+  },
+
+  // A series' recording was kept in the game folder's recordings/; warning:
+  // why it could not be, else empty.
+  web_recordings_kept: function (warning) {
+    if (Module.onRecordingsKept) Module.onRecordingsKept(UTF8ToString(warning));
+  },
+
+  // A line about a replay: kind 0, the file cannot be used; 1, the replay went
+  // apart from its recording; 2, it matched it to its end.
+  web_replay_line: function (line, kind) {
+    if (Module.onReplayLine) Module.onReplayLine(UTF8ToString(line), ['unusable', 'desync', 'matched'][kind]);
+  },
+
+  web_local_time: function (fields) {
+    const d = new Date();
+    HEAP32.set([d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(),
+                d.getSeconds()], fields >> 2);
   },
 
   web_time_of_day_ms: function () {

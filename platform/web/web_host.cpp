@@ -124,12 +124,18 @@ void WebHost::write_console(Stream stream, std::string_view bytes) {
 }
 
 void WebHost::file_written(const std::filesystem::path& file) {
+  // A replay's files are its own folder's, never the player's.
+  if (replayer != nullptr) return;
   web_file_written(file.filename().c_str());
 }
 
-int run_in_page(const std::function<void()>& program, Observer* observer) {
+int run_in_page(const std::function<void()>& program, const PageRun& how) {
   WebHost host;
-  host.observer = observer;
+  host.observer = how.observer;
+  host.recorder = how.recorder;
+  host.replayer = how.replayer;
+  if (how.directory != nullptr) host.settings.directory = how.directory;
+  if (how.time_of_day_ns >= 0) host.settings.start_time_of_day_ns = how.time_of_day_ns;
   const int code = run(host, program);
   // The last picture stays on the canvas: a program that ends with text on
   // its text screen leaves it shown there, as DOS left it.

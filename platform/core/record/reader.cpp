@@ -130,7 +130,7 @@ Recording read(In& in) {
   // Every event takes a byte at least: a count larger than the file is false.
   const std::uint64_t count = in.varint();
   if (count > in.left()) throw Bad{"damaged: its count of events is more than the file holds"};
-  r.events.reserve(count);
+  r.events.reserve(static_cast<std::size_t>(count));  // bounded by the file above
   std::uint64_t call = 0;
   std::int64_t x = format::kStartX, y = format::kStartY;
   bool ended = false;
@@ -163,7 +163,7 @@ Recording read(In& in) {
   const std::uint64_t checkpoints = r.digest.frames / kCheckpointFrames;
   if (checkpoints > in.left() / 4)
     throw Bad{"damaged: its count of frames is more than the file holds"};
-  r.digest.checkpoints.reserve(checkpoints);
+  r.digest.checkpoints.reserve(static_cast<std::size_t>(checkpoints));  // bounded above
   for (std::uint64_t i = 0; i < checkpoints; ++i)
     r.digest.checkpoints.push_back(static_cast<std::uint32_t>(in.fixed(4)));
   r.digest.hash = in.fixed(8);
@@ -173,21 +173,45 @@ Recording read(In& in) {
   return r;
 }
 
+// The whole file read: the recording, then its check.
+struct Reading {
+  std::span<const std::uint8_t> bytes;
+  Recording recording{};
+};
+
+void read_whole(void* context) {
+  Reading& x = *static_cast<Reading*>(context);
+  In in(x.bytes);
+  x.recording = read(in);
+  const std::size_t body = in.pos();
+  const std::uint64_t check = in.fixed(8);
+  if (in.left() != 0) throw Bad{"damaged: bytes follow its end"};
+  if (check != hash_bytes(kDigestSeed, x.bytes.first(body)))
+    throw Bad{"damaged: its check does not match its bytes"};
+}
+
+extern "C" {
+// Runs body: 0, or 1 with what it found wrong. The one place that catches
+// what the reader throws: the browser build allows catching in named functions
+// alone (platform/web/CMakeLists.txt), by this name.
+int platform_catch_bad(void (*body)(void*), void* context, std::string* what) {
+  try {
+    body(context);
+  } catch (const Bad& bad) {
+    *what = bad.what;
+    return 1;
+  }
+  return 0;
+}
+}
+
 }  // namespace
 
 Decoded decode(std::span<const std::uint8_t> bytes) {
-  In in(bytes);
-  try {
-    Recording r = read(in);
-    const std::size_t body = in.pos();
-    const std::uint64_t check = in.fixed(8);
-    if (in.left() != 0) throw Bad{"damaged: bytes follow its end"};
-    if (check != hash_bytes(kDigestSeed, bytes.first(body)))
-      throw Bad{"damaged: its check does not match its bytes"};
-    return {std::move(r), {}};
-  } catch (const Bad& bad) {
-    return {std::nullopt, bad.what};
-  }
+  Reading x{bytes};
+  std::string what;
+  if (platform_catch_bad(read_whole, &x, &what) != 0) return {std::nullopt, what};
+  return {std::move(x.recording), {}};
 }
 
 }  // namespace platform::record

@@ -48,7 +48,7 @@ void Replayer::frame(std::int64_t at_ns, const KeptFrame& kept) {
   const std::uint64_t n = frames_ / kCheckpointFrames;
   if (n > rec_.digest.checkpoints.size()) {
     went_apart(at_ns, "there are more pictures than the recording has");
-  } else if (rec_.digest.checkpoints[n - 1] != checkpoint(hash_)) {
+  } else if (rec_.digest.checkpoints[static_cast<std::size_t>(n - 1)] != checkpoint(hash_)) {
     went_apart(checked_from_ns_, "the pictures differ (frames " +
                                      std::to_string(frames_ - kCheckpointFrames + 1) + " to " +
                                      std::to_string(frames_) + ", up to " + seconds(at_ns) + ")");

@@ -52,8 +52,16 @@ class WebHost : public Host {
   bool text_shown_ = false;
 };
 
-// Runs a program in the page, watched by the observer if one is given;
-// returns its exit code.
-int run_in_page(const std::function<void()>& program, Observer* observer = nullptr);
+// How a run in the page is recorded or replayed; by default, neither.
+struct PageRun {
+  record::Recorder* recorder = nullptr;
+  record::Replayer* replayer = nullptr;
+  const char* directory = nullptr;    // the program's folder, when not the game folder
+  std::int64_t time_of_day_ns = -1;   // the time of day at the start, when not now
+  Observer* observer = nullptr;       // watches the run (the tests' module only)
+};
+
+// Runs a program in the page; returns its exit code.
+int run_in_page(const std::function<void()>& program, const PageRun& how = {});
 
 }  // namespace platform

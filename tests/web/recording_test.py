@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""Browser tests of recordings: a race played in the page is kept in the browser's
+storage and listed among the personal bests, verifies on the desktop (turtles
+--verify) to the same table and digest, and replays in the page of every engine,
+from its share link, with every picture matching; a recording the desktop made
+plays in the page; damaged links and files are answered in one line and nothing is
+stored; the Screenshot button's PNG is the picture composed whole, with the
+pixels' shape in its pHYs chunk where they are not square.
+
+Usage: recording_test.py CASE --site DIR --game-dir DIR --xsend PATH
+                           [--engine chromium|firefox|webkit]
+       recording_test.py --list    (its cases, one a line)
+
+--game-dir is the desktop's game folder (the release build's), whose turtles
+verifies, makes links and records a lap in a window of an Xvfb of its own, driven
+with xdotool; --xsend is the window tests' window_xsend of that build.
+"""
+
+import argparse
+import base64
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+from harness import engines, laps, recordings as rec
+from harness.core import Skipped, cases_of, check, run_case, wait_for
+from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, PLAY
+from harness.programs import no_display_env, start_setup, start_turtles, step
+from harness.screens import (CREDIT, get_ready, inside, menu_shown, racing_on_track_1,
+                             second_screen, table_of_times)
+from harness.x11 import Xvfb
+from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, one_lap, run_setup,
+                       times_shown, to_menu, wait_program)
+
+LINE = "document.getElementById('replay-line')"
+# The recordings in the module's folder and in the browser's store, as name -> bytes.
+FOLDER_FILES = """(() => {
+  const dir = RecordingsStore.dir, out = {};
+  for (const name of FS.readdir(dir)) {
+    if (name !== '.' && name !== '..') out[name] = btoa(String.fromCharCode(...FS.readFile(dir + '/' + name)));
+  }
+  return out;
+})()"""
+STORED_FILES = """new Promise((resolve, reject) => {
+  const open = indexedDB.open('turtles-recordings');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains('files')) { db.close(); return resolve({}); }
+    const out = {}, t = db.transaction('files', 'readonly');
+    t.objectStore('files').openCursor().onsuccess = (e) => {
+      const c = e.target.result;
+      if (!c) return;
+      out[c.key] = btoa(String.fromCharCode(...c.value));
+      c.continue();
+    };
+    t.oncomplete = () => { db.close(); resolve(out); };
+  };
+})"""
+
+
+def line(v):
+    """The replay's line beside the canvas: (its kind, its text), or None while hidden."""
+    return v.page.evaluate(f"(() => {{ const e = {LINE}; return e && !e.hidden ? "
+                           "[e.dataset.kind, e.textContent] : null; })()")
+
+
+def decoded(files):
+    return {name: base64.b64decode(data) for name, data in files.items()}
+
+
+def desktop(args, *options):
+    """turtles of the desktop with options and no display: (exit code, standard output,
+    standard error)."""
+    turtles = os.path.join(args.game_dir, "turtles")
+    if not os.access(turtles, os.X_OK):
+        raise Skipped(f"no desktop build at {args.game_dir}: the release preset builds it")
+    got = subprocess.run([turtles, *options], cwd=args.game_dir, env=no_display_env(),
+                         capture_output=True, text=True, timeout=120)
+    return got.returncode, got.stdout, got.stderr
+
+
+def verify(args, file):
+    return desktop(args, "--verify", file)
+
+
+def link_of(v, data):
+    """The share link the page makes of a recording's bytes."""
+    return v.page.evaluate(f"Recordings.shareLink(Uint8Array.from(atob('"
+                           f"{base64.b64encode(data).decode()}'), c => c.charCodeAt(0)))")
+
+
+def wait_panel(v):
+    wait_for(lambda: v.page.evaluate("typeof Recordings !== 'undefined' && "
+                                     "!!document.getElementById('bests')"), 20,
+             "the recordings' panel")
+
+
+def bests(v):
+    return v.page.evaluate("Array.from(document.querySelectorAll('#bests li[data-file]'), "
+                           "li => [li.dataset.file, li.querySelector('span').textContent])")
+
+
+def race_lap(v, hold_up=False):
+    """From the menu, a lap of track 1 to the table of times and back to the menu;
+    hold_up: the page's main thread held up for 100 ms midway, so that the clock
+    moves up."""
+    one_lap(v)
+    v.page.click(inside(PLAY))
+    v.wait_screen(get_ready, "the get-ready screen")
+    v.page.key("Up")
+    v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+    if hold_up:
+        v.page.evaluate("(() => { const t = performance.now(); while (performance.now() - t"
+                        " < 100); })()")
+    drive_lap(v)
+    v.wait_drawn(times_shown, "the table of times after the lap")
+    v.page.key("space")
+    v.wait_screen(menu_shown, "the menu after the table of times")
+
+
+def record_lap(args):
+    """A lap of track 1 played in Chromium, the page's main thread held up for 100 ms
+    midway so that the clock moves up: (the kept recording's name and bytes, the
+    panel's line for it), once the page's store holds it."""
+    chromium = argparse.Namespace(**{**vars(args), "engine": "chromium"})
+    with Visit(chromium) as v:
+        run_setup(v, CPU_386)
+        to_menu(v)
+        race_lap(v, hold_up=True)
+        wait_panel(v)
+        stored = wait_for(lambda: decoded(v.page.evaluate(STORED_FILES)) or None, 10,
+                          "the recording in the browser's storage")
+        kept = decoded(v.page.evaluate(FOLDER_FILES))
+        check(stored == kept and len(kept) == 1, f"stored {sorted(stored)}, kept {sorted(kept)}")
+        name, data = next(iter(kept.items()))
+        check(re.fullmatch(r"\d{4}-\d\d-\d\d_\d{6}_track1_1lap_class3\.trec", name),
+              f"the recording is named {name}")
+        listed = wait_for(lambda: bests(v) or None, 10, "the personal best beside the canvas")
+        check(len(listed) == 1 and listed[0][0] == name, f"the bests: {listed}")
+
+        # Kept across visits: the page loaded again lists it, and watches it.
+        v.page.reload()
+        wait_program(v, "turtles", 20, "the game after the reload")
+        wait_panel(v)
+        check(wait_for(lambda: bests(v) or None, 10, "the bests after the reload") == listed,
+              f"after the reload the bests are {bests(v)}")
+        v.page.evaluate("document.querySelector('#bests li .watch').click()")
+        wait_for(lambda: v.status() == f"replay of {name}", 15, "the replay to start")
+        said = wait_for(lambda: line(v), 120, "the replay's line")
+        check(said[0] == "matched", f"the replay in Chromium says {said}")
+        check(v.page.evaluate(STORED_FILES) == v.page.evaluate(STORED_FILES) and
+              len(v.page.evaluate(STORED_FILES)) == 1, "the replay stored a recording")
+    return name, data, listed[0][1]
+
+
+def case_recorded_elsewhere(args):
+    """A lap recorded in Chromium verifies on the desktop to its table, its time and
+    its digest, with the clock moved up after lateness; its share link, opened in the
+    engine, replays it with every picture matching; with its last checkpoint changed,
+    the replay says in one line where it went apart."""
+    name, data, best = record_lap(args)
+    with tempfile.TemporaryDirectory() as folder:
+        file = os.path.join(folder, name)
+        with open(file, "wb") as f:
+            f.write(data)
+        code, out, err = verify(args, file)
+    check(code == 0 and err == "", f"--verify: {code} {err!r}\n{out}")
+    check("Pictures: matched the digest" in out, f"--verify says\n{out}")
+    moved = re.search(r"moved up (\d+) times after lateness", out)
+    check(moved and int(moved.group(1)) >= 1, f"no lateness in the recording:\n{out}")
+    race = re.search(r"Race of player 1: (\d+\.\d\d s)", out)
+    check(race and "track 1, 1 lap" in out, f"--verify shows no race of track 1:\n{out}")
+    check(best == f"Track 1, 1 lap, class 3: {race.group(1)}",
+          f"the page lists {best!r}, the desktop's race is {race.group(1)}")
+
+    with Visit(argparse.Namespace(**{**vars(args), "engine": "chromium"})) as v:
+        wait_panel(v)
+        link = link_of(v, data)
+    check(len(link) < 2000, f"the share link is {len(link)} characters long")
+    fragment = link[link.index("#"):]
+    with Visit(args, path=fragment) as v:
+        wait_for(lambda: v.status() == "replay of the link", 20, "the link's replay")
+        said = wait_for(lambda: line(v), 150, "the replay's line")
+        check(said == ["matched", f"the link: the pictures matched the recording "
+                                  f"({said[1].split('(')[-1]}"], f"the replay says {said}")
+        check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
+
+    # Its last checkpoint changed, the file sealed again: the replay goes apart there
+    # and says when, in one line.
+    body = bytearray(data[:-8])
+    body[-12] ^= 0xFF
+    with Visit(args, path="#replay=" + base64.urlsafe_b64encode(
+            deflate_raw(rec.seal(bytes(body)))).decode().rstrip("=")) as v:
+        said = wait_for(lambda: line(v), 150, "the changed recording's line")
+        check(said[0] == "desync" and re.fullmatch(
+            r"the link: the replay went apart from the recording at \d+\.\d\d s: the pictures "
+            r"differ \(frames \d+ to \d+, up to \d+\.\d\d s\)", said[1]), f"it says {said}")
+
+
+def desktop_lap(args):
+    """A lap of track 1 played in the desktop's window, setup's 386 chosen first: the
+    bytes of the recording kept in its recordings/."""
+    desktop(args, "--bests")  # skipped without a desktop build
+    if not os.access(args.xsend, os.X_OK):
+        raise Skipped(f"no {args.xsend}: the release preset builds it")
+    with Xvfb() as x:
+        s, sw = start_setup(args, x, None)
+        with s:
+            sw.click(inside(CONFIG))
+            sw.wait_screen(second_screen, "setup's second screen")
+            sw.click(inside(CPU_386))
+            check(s.finish() == (0, "", ""), "setup's choice of the 386")
+            param = s.param()
+        p, w = start_turtles(args, x, param)
+        with p:
+            for _ in range(2):
+                step(w, LAPS_DOWN)
+            w.click(inside(PLAY))
+            w.wait_screen(get_ready, "the get-ready screen")
+            x.xdotool("windowfocus", w.id)
+            x.xdotool("key", "Up")
+            w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
+            laps.drive_lap(w.field, lambda turn: x.xdotool(
+                "key", "Left" if turn == laps.LEFT else "Right"))
+            w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+            time.sleep(1.5)
+            x.xdotool("key", "space")
+            w.wait_screen(menu_shown, "the menu after the table of times")
+            time.sleep(0.5)
+            w.click(inside(EXIT))
+            check(p.finish() == (0, CREDIT, ""), "the desktop's end after Exit")
+            kept = os.listdir(os.path.join(p.dir, "recordings"))
+            check(len(kept) == 1, f"the desktop's recordings/ holds {kept}")
+            with open(os.path.join(p.dir, "recordings", kept[0]), "rb") as f:
+                return f.read()
+
+
+def case_desktop_recording(args):
+    """A lap recorded in the desktop's window plays in the page from the link
+    turtles --link makes of it, every picture matching, and nothing is stored."""
+    data = desktop_lap(args)
+    with tempfile.TemporaryDirectory() as folder:
+        file = os.path.join(folder, "lap.trec")
+        with open(file, "wb") as f:
+            f.write(data)
+        code, out, err = desktop(args, "--link", file, "--base", "http://page/")
+    check(code == 0 and err == "" and out.startswith("http://page/#replay="),
+          f"--link: {code} {err!r} {out!r}")
+    with Visit(args, path=out.strip()[len("http://page/"):]) as v:
+        wait_for(lambda: v.status() == "replay of the link", 20, "the link's replay")
+        said = wait_for(lambda: line(v), 150, "the replay's line")
+        check(said[0] == "matched", f"the desktop's recording in the page: {said}")
+        check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
+
+
+def case_storage_refused(args):
+    """With the browser's storage refused, a lap's series is kept for the visit: the
+    panel lists its best and says so in one line, the game plays on, and nothing is
+    in the store."""
+    with Visit(args, before=REFUSE_INDEXEDDB) as v:
+        run_setup(v, CPU_386)
+        to_menu(v)
+        wait_panel(v)
+        race_lap(v)
+        listed = wait_for(lambda: bests(v) or None, 10, "the visit's personal best")
+        check(len(listed) == 1 and listed[0][1].startswith("Track 1, 1 lap, class 3: "),
+              f"the bests: {listed}")
+        check(line(v) == ["storage", "The browser refused its storage: the recordings are "
+                                     "kept for this visit only."], f"the line: {line(v)}")
+        check(v.status() == "turtles" and menu_shown(v.page.screen()),
+              f"after the lap the page shows {v.status()!r}")
+        check(len(decoded(v.page.evaluate(FOLDER_FILES))) == 1, "the visit keeps no recording")
+
+
+def bad_links():
+    """(what, the fragment's data, the line's end)."""
+    good = rec.recording()
+    raw = lambda b: base64.urlsafe_b64encode(deflate_raw(b)).decode().rstrip("=")
+    return [
+        ("empty", "", "the link: carries no recording"),
+        ("not base64url", "a+b/c", "the link: is damaged (its recording is not base64url)"),
+        ("cut short", raw(good)[:len(raw(good)) // 2],
+         "the link: is cut short or damaged (its recording does not decompress)"),
+        ("another program's", raw(rec.recording(program="setup")),
+         "the link: is a recording of setup, which the page does not replay"),
+        ("newer", raw(rec.recording(version=rec.VERSION + 1)),
+         f"the link: a recording of a newer version ({rec.VERSION + 1}) than this build reads "
+         f"({rec.VERSION})"),
+        ("not a recording", raw(b"GIF89a" + bytes(40)), "the link: not a recording of this game"),
+    ]
+
+
+def deflate_raw(data):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+
+
+def case_bad_links(args):
+    """Links that cannot be played, each answered in one line naming the link and
+    what is wrong; nothing is stored and the game plays as without the link."""
+    for what, data, said in bad_links():
+        with Visit(args, path="#replay=" + data) as v:
+            wait_program(v, "setup", 20, f"setup after a link {what}")
+            got = wait_for(lambda: line(v), 10, f"the line for a link {what}")
+            check(got == ["unusable", said], f"a link {what}: {got}")
+            check(v.page.evaluate(STORED_FILES) == {} and
+                  v.page.evaluate(FOLDER_FILES) == {}, f"a link {what} stored a recording")
+
+
+def case_bad_files(args):
+    """Files opened that cannot be played (the reader's own table of damage), each
+    answered in one line naming the file; the running game plays on and nothing is
+    stored."""
+    if args.engine != "chromium":
+        raise Skipped(f"{args.engine}: the case sets the file input through Chromium's "
+                      "DevTools protocol")
+    good = rec.recording()
+    files = [
+        ("empty.trec", b"", "empty.trec: cut short"),
+        ("cut.trec", good[:len(good) - 3], "cut.trec: cut short"),
+        ("magic.trec", b"XXXX" + good[4:], "magic.trec: not a recording of this game"),
+        ("newer.trec", rec.recording(version=rec.VERSION + 1),
+         f"newer.trec: a recording of a newer version ({rec.VERSION + 1}) than this build "
+         f"reads ({rec.VERSION})"),
+        ("setup.trec", rec.recording(program="setup"),
+         "setup.trec: is a recording of setup, which the page does not replay"),
+        ("huge.trec", rec.seal(rec.header() + rec.varint(1 << 40)),
+         "huge.trec: damaged: its count of events is more than the file holds"),
+    ]
+    with Visit(args) as v, tempfile.TemporaryDirectory() as folder:
+        run_setup(v, CPU_386)
+        to_menu(v)
+        wait_panel(v)
+        for name, data, said in files:
+            path = os.path.join(folder, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            v.page.evaluate(f"{LINE}.hidden = true")
+            found = v.page.send("Runtime.evaluate", {
+                "expression": "document.getElementById('open-recording')"})
+            v.page.send("DOM.setFileInputFiles", {"files": [path],
+                                                  "objectId": found["result"]["objectId"]})
+            got = wait_for(lambda: line(v), 10, f"the line for {name}")
+            check(got == ["unusable", said], f"{name}: {got}")
+            check(v.status() == "turtles" and menu_shown(v.page.screen()),
+                  f"after {name} the page shows {v.status()!r}")
+        check(v.page.evaluate(STORED_FILES) == {} and v.page.evaluate(FOLDER_FILES) == {},
+              "a damaged file was stored")
+
+
+# --- the Screenshot button
+
+# The PNG the button downloads, caught at the link it clicks.
+CATCH_DOWNLOAD = """
+  HTMLAnchorElement.prototype.click = function () {
+    if (!this.download) return;
+    fetch(this.href).then(r => r.arrayBuffer()).then(b => {
+      const bytes = new Uint8Array(b);
+      window.caughtDownload = [this.download, btoa(String.fromCharCode(...bytes))];
+    });
+  };
+"""
+
+
+def png_chunks(data):
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "the download is not a PNG file")
+    at, out = 8, []
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        crc = struct.unpack(">I", data[at + 8 + length:at + 12 + length])[0]
+        check(zlib.crc32(kind + body) == crc, f"the {kind} chunk's CRC is wrong")
+        out.append((kind, body))
+        at += 12 + length
+    return out
+
+
+def png_pixels(data):
+    """(width, height, RGB rows, pHYs as (x, y, unit) or None) of an 8-bit RGB or RGBA
+    PNG."""
+    chunks = png_chunks(data)
+    width, height, depth, colour = struct.unpack(">IIBB", chunks[0][1][:10])
+    check(chunks[0][0] == b"IHDR" and depth == 8 and colour in (2, 6),
+          f"the PNG's header: {chunks[0]}")
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    stride, rows, prior = width * channels, [], bytes(width * channels)
+    for y in range(height):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b, c = prior[i], prior[i - channels] if i >= channels else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 255
+            elif f == 2:
+                line[i] = (line[i] + b) & 255
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prior = bytes(line)
+        rows.append(bytes(v for x in range(width) for v in line[x * channels:x * channels + 3]))
+    phys = [struct.unpack(">IIB", body) for kind, body in chunks if kind == b"pHYs"]
+    check(len(phys) <= 1, f"the PNG has {len(phys)} pHYs chunks")
+    check([kind for kind, _ in chunks].index(b"IDAT") > ([kind for kind, _ in chunks].index(b"pHYs")
+          if phys else 0), "the pHYs chunk comes after the image data")
+    return width, height, rows, phys[0] if phys else None
+
+
+def shot(v, what):
+    """The Screenshot button's PNG, and the picture composed whole at that moment."""
+    v.page.evaluate("window.caughtDownload = null")
+    pw, ph, pixels = v.page.evaluate(
+        "(async () => { document.getElementById('screenshot').click(); "
+        f"return {COMPOSED.strip()}; }})()")
+    name, data = wait_for(lambda: v.page.evaluate("window.caughtDownload"), 10,
+                          f"the screenshot of {what}")
+    check(re.fullmatch(r"turtles_\d{4}-\d\d-\d\d_\d{6}\.png", name), f"the download is {name}")
+    rgba = base64.b64decode(pixels)
+    composed = [bytes(v for x in range(pw) for v in rgba[(y * pw + x) * 4:(y * pw + x) * 4 + 3])
+                for y in range(ph)]
+    return png_pixels(base64.b64decode(data)), (pw, ph, composed)
+
+
+def case_screenshot(args):
+    """The menu's screenshot is its 640x480 picture with no pHYs; the race's is the
+    field's 320x200 with a pHYs of 6 across to 5 down: each the picture composed
+    whole at the click, pixel for pixel."""
+    with Visit(args, before=CATCH_DOWNLOAD, composed=True) as v:
+        run_setup(v, CPU_386)
+        to_menu(v)
+        wait_panel(v)
+        v.wait_still("the menu")
+        (w, h, rows, phys), (pw, ph, composed) = shot(v, "the menu")
+        check((w, h, phys) == (640, 480, None), f"the menu's shot: {w}x{h}, pHYs {phys}")
+        check(rows == composed, "the menu's shot is not the picture composed whole")
+        v.page.click(inside(PLAY))
+        v.wait_screen(get_ready, "the get-ready screen")
+        v.page.key("Up")
+        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+        (w, h, rows, phys), (pw, ph, composed) = shot(v, "the race")
+        check((w, h, phys) == (320, 200, (6, 5, 0)), f"the race's shot: {w}x{h}, pHYs {phys}")
+        check((pw, ph) == (w, h) and rows == composed,
+              "the race's shot is not the field composed whole")
+
+
+CASES = cases_of(globals())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--test-site", help="the tests' site, for the case that compares "
+                        "the screenshot with the picture composed whole")
+    parser.add_argument("--game-dir", required=True)
+    parser.add_argument("--xsend", required=True)
+    parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
+
+    def prepare(args):
+        args.site = os.path.abspath(args.site)
+        if args.test_site:
+            args.test_site = os.path.abspath(args.test_site)
+        args.game_dir = os.path.abspath(args.game_dir)
+        args.preload = ""
+        engines.require_engine(args.engine)
+    return run_case(CASES, parser, prepare, trace=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
