@@ -37,10 +37,18 @@ const Recordings = (() => {
       '<p id="share-line" hidden><input id="share-link" readonly></p>';
   panel.hidden = true;
   $('play').after(panel);
+  // The bests alone show only where they leave the picture its size; a replay's
+  // line or a link shows whatever the room.
   const showPanel = () => {
-    panel.hidden = $('bests').childElementCount === 0 && $('replay-line').hidden &&
-                   $('share-line').hidden;
+    const lines = !$('replay-line').hidden || !$('share-line').hidden;
+    if (!lines && $('bests').childElementCount === 0) return void (panel.hidden = true);
+    panel.hidden = false;
+    if (lines) return;
+    const s = Module.stage;
+    const box = (height) => Module._web_picture_height(s.clientWidth, height);
+    panel.hidden = box(s.clientHeight) < box(s.clientHeight + panel.offsetHeight);
   };
+  window.addEventListener('resize', showPanel);
   const stylesheet = document.createElement('link');
   stylesheet.rel = 'stylesheet';
   stylesheet.href = 'recordings.css';

@@ -285,7 +285,8 @@ def bad_links():
     return [
         ("empty", "", "the link: carries no recording"),
         ("not base64url", "a+b/c", "the link: is damaged (its recording is not base64url)"),
-        ("cut short", raw(good)[:len(raw(good)) // 2],
+        # Cut at a whole group of four letters, so that what is left is base64url.
+        ("cut short", raw(good)[:len(raw(good)) // 8 * 4],
          "the link: is cut short or damaged (its recording does not decompress)"),
         ("another program's", raw(rec.recording(program="setup")),
          "the link: is a recording of setup, which the page does not replay"),
