@@ -191,6 +191,19 @@ def page_cost(cpu):
     return cpu.get("renderer", 0) + cpu.get("gpu-process", 0)
 
 
+def cost_ratios(url):
+    """The picture's cost as a ratio to the browser's own floor: the page on the 2D
+    canvas against the bare page at the same frame rate and box, one after the other."""
+    for box, (viewport, _) in COST_BOXES.items():
+        for moment, stage, fps in (("intro", "cpu-intro", 60), ("race", "cpu-race", 33)):
+            _, cpu = stage_cpu(url, stage, "2d", viewport=viewport)
+            bare = bare_cpu(url, fps, box)
+            print(f"web_{moment}_{box}_page_cpu_percent {page_cost(cpu):.2f}")
+            print(f"web_bare_{fps}fps_{box}_cpu_percent {page_cost(bare):.2f}")
+            print(f"web_{moment}_{box}_cost_ratio "
+                  f"{page_cost(cpu) / max(page_cost(bare), 1e-9):.2f}", flush=True)
+
+
 def latency(url, presses=30):
     """Median and maximum milliseconds from a key event, and from a button event, in
     the page to the program's answer showing it."""
@@ -367,7 +380,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--bench-site")
+    parser.add_argument("--cost-only", action="store_true",
+                        help="only the picture's cost against the bare page (needs --bench-site)")
     args = parser.parse_args()
+    if args.cost_only:
+        with Site(args.bench_site) as site:
+            cost_ratios(site.url)
+        return 0
     with Site(args.site) as site:
         wire, zipped = transfer(args.site, site.url)
         print(f"web_first_visit_kb {wire / 1000:.1f}")
@@ -400,17 +419,7 @@ def main():
                         name = kind.replace("-process", "").replace("-", "_")
                         print(f"web_{moment}_{path}_{name}_cpu_percent {cpu.get(kind, 0):.2f}",
                               flush=True)
-            # The picture's cost as a ratio to the browser's own floor: the page on
-            # the 2D canvas against the bare page at the same frame rate and box,
-            # one after the other.
-            for box, (viewport, _) in COST_BOXES.items():
-                for moment, stage, fps in (("intro", "cpu-intro", 60), ("race", "cpu-race", 33)):
-                    _, cpu = stage_cpu(site.url, stage, "2d", viewport=viewport)
-                    bare = bare_cpu(site.url, fps, box)
-                    print(f"web_{moment}_{box}_page_cpu_percent {page_cost(cpu):.2f}")
-                    print(f"web_bare_{fps}fps_{box}_cpu_percent {page_cost(bare):.2f}")
-                    print(f"web_{moment}_{box}_cost_ratio "
-                          f"{page_cost(cpu) / max(page_cost(bare), 1e-9):.2f}", flush=True)
+            cost_ratios(site.url)
             for kind, (median, most) in latency(site.url).items():
                 print(f"web_{kind}_latency_median_ms {median:.3f}")
                 print(f"web_{kind}_latency_max_ms {most:.3f}", flush=True)
