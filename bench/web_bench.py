@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Browser benchmarks: the site of the web preset in headless Chromium on loopback.
 
-Usage: web_bench.py --site DIR
+Usage: web_bench.py --site DIR [--bench-site DIR [--cost-only]]
 
 Prints "name value" lines: what a first visit transfers until the first frame (and
 the same files gzipped), page load to the first presented frame (median of 5 fresh
@@ -173,7 +173,8 @@ def stage_cpu(url, stage, path, seconds=90, viewport=None, address=None):
 
 # The boxes of the picture's cost: 2x (1280x960) in the browser's own viewport, and
 # a fractional box (1130x847) in a viewport of 1130x848, where the page's 2D canvas
-# is still 1280x960 and the browser scales it down to the box.
+# is the box's own and the page scales what changed; the bare page's canvas stays
+# 1280x960 and the browser scales it down to the box.
 COST_BOXES = {"2x": (None, "1280x960"), "fractional": ((1130, 848), "1130x847")}
 
 
