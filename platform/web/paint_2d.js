@@ -44,6 +44,17 @@ mergeInto(LibraryManager.library, {
         let o = 0;
         for (let y = y0; y <= y1; ++y) {
           const ra = p.rgba + ys.a[y] * row, rb = p.rgba + ys.b[y] * row, wy = ys.w[y];
+          if (wy === 0) {  // a row of one picture row: its blend across alone
+            for (let x = x0; x <= x1; ++x) {
+              const ia = ra + xs.a[x] * 4, ib = ra + xs.b[x] * 4, wx = xs.w[x];
+              d[o] = (heap[ia] * (256 - wx) + heap[ib] * wx + 128) >> 8;
+              d[o + 1] = (heap[ia + 1] * (256 - wx) + heap[ib + 1] * wx + 128) >> 8;
+              d[o + 2] = (heap[ia + 2] * (256 - wx) + heap[ib + 2] * wx + 128) >> 8;
+              d[o + 3] = 255;
+              o += 4;
+            }
+            continue;
+          }
           for (let x = x0; x <= x1; ++x) {
             const ia = xs.a[x] * 4, ib = xs.b[x] * 4, wx = xs.w[x];
             for (let k = 0; k < 3; ++k) {
