@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Browser benchmarks: the site of the web preset in headless Chromium on loopback.
 
-Usage: web_bench.py --site DIR
+Usage: web_bench.py --site DIR [--bench-site DIR [--cost-only]]
 
 Prints "name value" lines: what a first visit transfers until the first frame (and
 the same files gzipped), page load to the first presented frame (median of 5 fresh
@@ -173,7 +173,8 @@ def stage_cpu(url, stage, path, seconds=90, viewport=None, address=None):
 
 # The boxes of the picture's cost: 2x (1280x960) in the browser's own viewport, and
 # a fractional box (1130x847) in a viewport of 1130x848, where the page's 2D canvas
-# is still 1280x960 and the browser scales it down to the box.
+# is the box's own and the page scales what changed; the bare page's canvas stays
+# 1280x960 and the browser scales it down to the box.
 COST_BOXES = {"2x": (None, "1280x960"), "fractional": ((1130, 848), "1130x847")}
 
 
@@ -189,6 +190,19 @@ def bare_cpu(url, fps, box):
 def page_cost(cpu):
     """What the ratio counts of a page: its renderer and the GPU process."""
     return cpu.get("renderer", 0) + cpu.get("gpu-process", 0)
+
+
+def cost_ratios(url):
+    """The picture's cost as a ratio to the browser's own floor: the page on the 2D
+    canvas against the bare page at the same frame rate and box, one after the other."""
+    for box, (viewport, _) in COST_BOXES.items():
+        for moment, stage, fps in (("intro", "cpu-intro", 60), ("race", "cpu-race", 33)):
+            _, cpu = stage_cpu(url, stage, "2d", viewport=viewport)
+            bare = bare_cpu(url, fps, box)
+            print(f"web_{moment}_{box}_page_cpu_percent {page_cost(cpu):.2f}")
+            print(f"web_bare_{fps}fps_{box}_cpu_percent {page_cost(bare):.2f}")
+            print(f"web_{moment}_{box}_cost_ratio "
+                  f"{page_cost(cpu) / max(page_cost(bare), 1e-9):.2f}", flush=True)
 
 
 def latency(url, presses=30):
@@ -367,7 +381,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--bench-site")
+    parser.add_argument("--cost-only", action="store_true",
+                        help="only the picture's cost against the bare page (needs --bench-site)")
     args = parser.parse_args()
+    if args.cost_only:
+        with Site(args.bench_site) as site:
+            cost_ratios(site.url)
+        return 0
     with Site(args.site) as site:
         wire, zipped = transfer(args.site, site.url)
         print(f"web_first_visit_kb {wire / 1000:.1f}")
@@ -400,17 +420,7 @@ def main():
                         name = kind.replace("-process", "").replace("-", "_")
                         print(f"web_{moment}_{path}_{name}_cpu_percent {cpu.get(kind, 0):.2f}",
                               flush=True)
-            # The picture's cost as a ratio to the browser's own floor: the page on
-            # the 2D canvas against the bare page at the same frame rate and box,
-            # one after the other.
-            for box, (viewport, _) in COST_BOXES.items():
-                for moment, stage, fps in (("intro", "cpu-intro", 60), ("race", "cpu-race", 33)):
-                    _, cpu = stage_cpu(site.url, stage, "2d", viewport=viewport)
-                    bare = bare_cpu(site.url, fps, box)
-                    print(f"web_{moment}_{box}_page_cpu_percent {page_cost(cpu):.2f}")
-                    print(f"web_bare_{fps}fps_{box}_cpu_percent {page_cost(bare):.2f}")
-                    print(f"web_{moment}_{box}_cost_ratio "
-                          f"{page_cost(cpu) / max(page_cost(bare), 1e-9):.2f}", flush=True)
+            cost_ratios(site.url)
             for kind, (median, most) in latency(site.url).items():
                 print(f"web_{kind}_latency_median_ms {median:.3f}")
                 print(f"web_{kind}_latency_max_ms {most:.3f}", flush=True)

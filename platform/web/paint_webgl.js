@@ -7,26 +7,29 @@
 // pixels it reaches, which bound what a changed rectangle draws again.
 // A lost context: the 2D painter stands in on a canvas of its own until the
 // browser gives the context back.
-// Needs: WebGL 2, the module's memory (HEAPU8, HEAP32), web_scale_axis of
-// rules.cpp, Paint2d (paint_2d.js), and Module.canvas of the page.
+// Needs: WebGL 2, the module's memory (HEAPU8), Paint2d (paint_2d.js: the
+// scaling table, and the stand-in), and Module.canvas of the page.
 
 mergeInto(LibraryManager.library, {
-  $PaintWebgl__deps: ['$Paint2d', 'web_scale_axis'],
+  $PaintWebgl__deps: ['$Paint2d'],
   $PaintWebgl: {
     // Entries of a table texture a row: a box wider than this wraps.
     tableRow: 1024,
 
-    // One axis's table from `from` picture pixels to `to` box pixels:
-    // {blend: (a, b, weight of b in 256ths, 0) for each box pixel, as a table
-    // texture's texels; first, last: the box pixels each picture pixel reaches}.
+    // One axis's table (Paint2d.axis's) with its blend as a table texture's
+    // texels: (a, b, weight of b in 256ths, 0) for each box pixel.
     axis: function (from, to) {
-      const at = _web_scale_axis(from, to) >> 2;
+      const table = Paint2d.axis(from, to);
       const row = PaintWebgl.tableRow, rows = Math.ceil(to / row);
       const blend = new Uint16Array(row * rows * 4);
-      for (let j = 0; j < to; ++j) blend.set(HEAP32.subarray(at + 3 * j, at + 3 * j + 3), 4 * j);
-      const reach = HEAP32.slice(at + 3 * to, at + 3 * to + 2 * from);
-      return {blend: blend, rows: rows, from: from, to: to,
-              first: (i) => reach[2 * i], last: (i) => reach[2 * i + 1]};
+      for (let j = 0; j < to; ++j) {
+        blend[4 * j] = table.a[j];
+        blend[4 * j + 1] = table.b[j];
+        blend[4 * j + 2] = table.w[j];
+      }
+      table.blend = blend;
+      table.rows = rows;
+      return table;
     },
 
     // A painter on canvas, or null without WebGL 2 (or, onGpuOnly, where it

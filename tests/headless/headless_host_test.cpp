@@ -170,9 +170,10 @@ class RefusingHost : public HeadlessHost {
 };
 
 // A refused frame is not offered again at every look: the host wakes (input
-// ends its sleep) when it may take one, and the frame then goes whole, with
-// what was drawn while it was refused. The next one goes as its damage alone.
-TEST(Headless, ARefusedFrameIsOfferedAgainWholeWhenTheHostWakes) {
+// ends its sleep) when it may take one, and the frame then goes with what was
+// drawn while it was refused (here the opened screen, whole). The next one goes
+// as its damage alone.
+TEST(Headless, ARefusedFrameIsOfferedAgainWhenTheHostWakes) {
   struct Meanwhile {
     const char* what;
     std::function<void()> act;  // what the program does, over and over, from 100 ms
@@ -214,6 +215,52 @@ TEST(Headless, ARefusedFrameIsOfferedAgainWholeWhenTheHostWakes) {
     EXPECT_TRUE(next.taken);
     EXPECT_FALSE(next.whole);
   }
+}
+
+// A host that takes only some of the frames, and shows each it takes by
+// copying its changed rectangles alone: what it shows is the frame, every
+// time, though the rectangles of a frame it took after a refusal cover only
+// what changed since the last frame it took, never the whole frame.
+TEST(Headless, FramesAfterARefusalCarryWhatTheRefusedOnesChanged) {
+  struct CopyingHost : HeadlessHost {
+    using HeadlessHost::HeadlessHost;
+    bool ready = true;
+    Frame shown;
+    int taken = 0, whole = 0, wrong = 0, refused = 0;
+    bool present(Machine&, const Picture& p) override {
+      if (!ready && !p.last) return ++refused, false;
+      if (shown.width != p.frame.width || shown.height != p.frame.height) shown = p.frame;
+      for (const FrameRect& r : p.changed)
+        for (int y = r.y; y < r.y + r.h; ++y)
+          std::copy_n(&p.frame.rgb[static_cast<std::size_t>((y * p.frame.width + r.x) * 3)],
+                      r.w * 3, &shown.rgb[static_cast<std::size_t>((y * shown.width + r.x) * 3)]);
+      ++taken;
+      const FrameRect all{0, 0, p.frame.width, p.frame.height};
+      if (p.changed.size() == 1 && p.changed[0] == all) ++whole;
+      if (shown.rgb != p.frame.rgb) ++wrong;
+      return true;
+    }
+  };
+  testing_support::GameDir dir;
+  CopyingHost host(in(dir));
+  host.on_frame = [](std::int64_t, const Frame&) {};  // frames are wanted
+  // From 100 ms the host refuses every other while, as a page between its
+  // animation frames.
+  for (int t = 100; t < 1000; t += 25)
+    host.at(t, [&host, t](Machine&) { host.ready = (t / 25) % 2 == 0; });
+  run(host, [] {
+    std::int16_t gd = DETECT, gm = 0;
+    INITGRAPH(gd, gm, "");
+    DELAY(100);
+    for (int i = 0; i < 120; ++i) {
+      PUTPIXEL(5 + (i * 37) % 630, 5 + (i * 53) % 470, 1 + i % 15);
+      DELAY(7);
+    }
+  });
+  EXPECT_GT(host.refused, 10);
+  EXPECT_GT(host.taken, 10);
+  EXPECT_EQ(host.wrong, 0);
+  EXPECT_EQ(host.whole, 1);  // the opened screen alone
 }
 
 TEST(Headless, AFrameWrittenAsPngReadsBackTheSame) {

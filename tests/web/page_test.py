@@ -1092,7 +1092,7 @@ def case_keys(args):
 # The canvas held against the running program's picture composed whole, in one
 # task of the page so that no frame comes between, every pixel of it. Where the
 # canvas is a whole multiple of the picture, each pixel is its picture pixel's
-# colour; elsewhere (WebGL's canvas of the box's own size) each is the blend of
+# colour; elsewhere (a canvas of the box's own size) each is the blend of
 # four picture pixels that the C++'s sharp-scaling table of each axis gives
 # (web_scale_axis: two pixels and the second's weight in 256ths), mixed as the
 # window host mixes them, rounded to the nearest.
@@ -1224,13 +1224,11 @@ SIZES = {"1x": ((640, 560), (640, 480)), "2x": ((1280, 1100), (1280, 960)),
 
 
 def check_picture(v, moment, sizes=("1x", "2x", "fractional", "small"), still=False):
-    """At each size, the canvas shows the picture composed whole: where the box is a
-    whole multiple of the picture, pixel for pixel on a canvas the box's own size;
-    elsewhere WebGL's canvas is the box's and each of its pixels is the C++'s
-    sharp-scaling table's blend, and the 2D canvas holds the next whole multiple
-    pixel for pixel (the browser scales it to the box). A picture that holds still
-    is held against the screen as well, where the browser's own scaling and placing
-    of the canvas show, at 1x and above."""
+    """At each size, the canvas shows the picture composed whole on a canvas of the
+    box's own size: where the box is a whole multiple of the picture, pixel for
+    pixel; elsewhere each of its pixels is the C++'s sharp-scaling table's blend.
+    A picture that holds still is held against the screen as well, where the
+    browser's own placing of the canvas shows, at 1x and above."""
     for size in sizes:
         (width, height), box = SIZES[size]
         v.page.send("Emulation.setDeviceMetricsOverride",
@@ -1248,11 +1246,9 @@ def check_picture(v, moment, sizes=("1x", "2x", "fractional", "small"), still=Fa
             raise Failure(f"{moment} at {size}: {last.get('wrong')} pixels differ from the "
                           f"picture composed whole ({last}); for example (pixel, canvas, "
                           f"wanted, the tables' entries) {last.get('examples')}")
-        (pw, ph), fits = last["picture"], box[0] % last["picture"][0] == 0
-        fits = fits and box[1] % ph == 0
-        if last["path"] == "webgl" or fits:
-            check(last["canvas"] == list(box), f"{moment} at {size}: the canvas is "
-                  f"{last['canvas']}, not the box's {box} pixel for pixel")
+        pw = last["picture"][0]
+        check(last["canvas"] == list(box), f"{moment} at {size}: the canvas is "
+              f"{last['canvas']}, not the box's {box} pixel for pixel")
         # Below 1x a line one pixel wide is a blend of its neighbours on screen, as
         # the table gives it on the canvas: only at 1x and above does each pixel's
         # centre show its colour.
@@ -1272,9 +1268,9 @@ def check_picture(v, moment, sizes=("1x", "2x", "fractional", "small"), still=Fa
 
 def case_pixel_ratio(args):
     """A change of the device pixel ratio alone, as a window moved to a screen of
-    another density has (no resize): the canvas takes the new ratio's device pixels
-    (WebGL's the box's, the 2D canvas's the next whole multiple), sits on whole
-    device pixels, and shows the picture composed whole; and again on the way back."""
+    another density has (no resize): the canvas takes the box's device pixels at
+    the new ratio, sits on whole device pixels, and shows the picture composed
+    whole; and again on the way back."""
     if args.engine == "chromium":
         raise Skipped("chromium: its emulated device pixel ratio changes no media query, "
                       "as a screen of another density does (firefox runs this case)")
@@ -1289,9 +1285,7 @@ def case_pixel_ratio(args):
             done.add(path)
             for ratio in (1, 1.5, 2, 1):
                 v.page.set_viewport(width, height, ratio)
-                device = [round(box[0] * ratio), round(box[1] * ratio)]
-                multiple = -(-device[0] // 640)
-                wanted = device if path == "webgl" else [640 * multiple, 480 * multiple]
+                wanted = [round(box[0] * ratio), round(box[1] * ratio)]
                 got = {}
 
                 def laid_out():

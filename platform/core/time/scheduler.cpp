@@ -1,6 +1,7 @@
 #include "core/time/scheduler.h"
 
 #include <algorithm>
+#include <span>
 
 #include "core/time/costs.h"
 #include "core/machine.h"
@@ -9,6 +10,33 @@
 #include "platform/recording.h"
 
 namespace platform {
+
+namespace {
+
+// Beyond this many rectangles missed by refused frames, the next frame goes whole.
+constexpr std::size_t kMaxMissed = 64;
+
+bool inside(const FrameRect& r, const FrameRect& in) {
+  return r.x >= in.x && r.y >= in.y && r.x + r.w <= in.x + in.w && r.y + r.h <= in.y + in.h;
+}
+
+// Adds what changed to what the refused frames missed, on the frame as it is
+// now (a mode switch may have made it smaller): a rectangle already held adds
+// nothing.
+void add_missed(std::vector<FrameRect>& missed, std::span<const FrameRect> changed,
+                const FrameRect& all) {
+  for (FrameRect& r : missed) {
+    const int x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+    r = {x0, y0, std::max(0, std::min(r.x + r.w, all.w) - x0),
+         std::max(0, std::min(r.y + r.h, all.h) - y0)};
+  }
+  std::erase_if(missed, [](const FrameRect& r) { return r.w == 0 || r.h == 0; });
+  for (const FrameRect& r : changed)
+    if (std::none_of(missed.begin(), missed.end(), [&](const FrameRect& m) { return inside(r, m); }))
+      missed.push_back(r);
+}
+
+}  // namespace
 
 Scheduler::Scheduler(Machine& m, Host& host)
     : m_(m),
@@ -139,7 +167,7 @@ void Scheduler::look(std::int64_t now) {
   host_.take_input(m_);
   m_.pads.tick(m_, now);
   if (m_.take_dirty()) frame_due_ = true;
-  if ((!frame_due_ && !whole_) || refused_ || !host_.takes_frames) return;
+  if ((!frame_due_ && !owed()) || refused_ || !host_.takes_frames) return;
   if (now >= next_frame_) {
     present(now, false);
   } else {
@@ -153,17 +181,31 @@ void Scheduler::present(std::int64_t now, bool last) {
   if (composed) update(m_, kept_);
   const Frame& f = kept_.frame();
   const FrameRect all{0, 0, f.width, f.height};
-  const Picture picture{f,
-                        whole_ ? std::span<const FrameRect>(&all, 1)
-                               : std::span<const FrameRect>(kept_.changed()),
-                        m_.monitor(), picture::text_shown(m_), last};
+  // A frame the host refused is not lost to the next one: what changed in
+  // each is offered with what changed since, so that a host which takes
+  // fewer frames than the program draws still draws only what changed.
+  if (composed && !missed_.empty()) add_missed(missed_, kept_.changed(), all);
+  if (missed_.size() > kMaxMissed) whole_ = true;
+  const std::span<const FrameRect> changed =
+      whole_               ? std::span<const FrameRect>(&all, 1)
+      : missed_.empty() ? std::span<const FrameRect>(kept_.changed())
+                        : std::span<const FrameRect>(missed_);
+  const Picture picture{f, changed, m_.monitor(), picture::text_shown(m_), last};
   frame_due_ = false;
   const bool taken = host_.present(m_, picture);
   if (composed && recorder_ != nullptr) recorder_->frame(calls_, since_start(), kept_, !taken);
   if (!taken) {
-    whole_ = refused_ = true;
+    refused_ = true;
+    if (whole_) {
+      missed_.clear();
+    } else if (missed_.empty()) {
+      add_missed(missed_, changed, all);
+      // A refused frame that changed nothing is still owed.
+      if (missed_.empty()) whole_ = true;
+    }
     return;
   }
+  missed_.clear();
   whole_ = refused_ = false;
   next_frame_ = now + host_.frame_period_ns;
   if (host_.observer != nullptr) host_.observer->on_frame(m_, now, f);
@@ -176,7 +218,7 @@ void Scheduler::finish(int code) {
   ++calls_;
   if (replayer_ != nullptr) return replay_finish(code);
   if (m_.take_dirty()) frame_due_ = true;
-  if (host_.takes_frames && (frame_due_ || whole_ || picture::text_shown(m_)))
+  if (host_.takes_frames && (frame_due_ || owed() || picture::text_shown(m_)))
     present(host_.now_ns(), true);
   if (recorder_ != nullptr) recorder_->end(calls_, since_start(), code);
   if (host_.observer != nullptr) host_.observer->on_exit(m_, code);
@@ -193,7 +235,7 @@ void Scheduler::keep_text_screen() {
     const unsigned presses = m_.mouse.presses();
     const std::int64_t end = host_.now_ns() + cost::kKeepTextScreen;
     for (;;) {
-      if (whole_) present(host_.now_ns(), true);
+      if (owed()) present(host_.now_ns(), true);
       const std::int64_t now = host_.now_ns();
       if (now >= end) return;
       host_.sleep_until(end, end);

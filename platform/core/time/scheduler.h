@@ -85,7 +85,11 @@ class Scheduler {
   void sleep(std::int64_t earliest, std::int64_t latest);
   // Takes in the host's input and presents a frame when one is due.
   void look(std::int64_t now);
-  bool frame_pending() const { return (frame_due_ || whole_) && !refused_ && host_.takes_frames; }
+  bool frame_pending() const {
+    return (frame_due_ || owed()) && !refused_ && host_.takes_frames;
+  }
+  // A frame the host has not taken yet is to be offered again.
+  bool owed() const { return whole_ || !missed_.empty(); }
   void present(std::int64_t now, bool last);
   void keep_text_screen();
   // The replay's side (record/replay_clock.cpp).
@@ -114,6 +118,9 @@ class Scheduler {
   bool frame_due_ = false;       // the picture changed since the last frame
   bool whole_ = false;           // the next frame goes to the host whole
   bool refused_ = false;         // the host took no frame; offered again when it wakes
+  // What changed in the frames the host refused: the next frame it takes
+  // carries these with its own.
+  std::vector<FrameRect> missed_;
   bool ended_by_host_ = false;
   KeptFrame kept_;
 
