@@ -1,20 +1,9 @@
-// Clips: a run's pictures as an animated GIF, through giflib.
+// Clips in files: a run's pictures as an animated GIF (gif/clip_images.h),
+// written through giflib.
 //
-// Supports: the pictures as a host presents them (platform/host.h, the
-// headless host's on_frame), each with its emulated time, whatever display
-// they come from. The clip is the 4:3 picture at 640x480: the graphics screen
-// as it is, the field's and the text screen's pixels repeated to fill it as
-// the nearest pixel does, so every picture keeps its own colours exactly.
-// Colours: the 16 standard ones in the global table; a picture with others
-// (a palette changed) has a table of its own, so the clip is always lossless.
-// Each picture after the first stores only the rectangle around what changed,
-// its unchanged pixels transparent. The clip loops.
-// Limitations: GIF counts time in hundredths of a second, and viewers hold a
-// picture shorter than 2 of them longer than it should be: the clip's time
-// runs in steps of 20 ms, and a step shows the last picture presented by its
-// end (at or before it, from the first picture on). A run with no picture
-// makes no clip.
-// Dependencies: giflib, the platform core.
+// Supports: a clip written whole under a temporary name beside its file, then
+// renamed, so nothing is under the file's name until it is whole.
+// Dependencies: giflib, the clip's images.
 #pragma once
 
 #include <cstdint>
@@ -23,17 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/types.h"
+#include "gif/clip_images.h"
 
 namespace platform {
-
-class HeadlessHost;
-
-namespace clip {
-// The clip's picture, and its step of time.
-inline constexpr int kWidth = 640, kHeight = 480;
-inline constexpr std::int64_t kStepNs = 20'000'000;
-}  // namespace clip
 
 class ClipWriter {
  public:
