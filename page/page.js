@@ -268,14 +268,18 @@ function afterStop() {
 // The kept recordings and their panel (recordings_store.js, recordings.js):
 // fetched once the game shows, or first when the link carries a recording.
 function loadRecordings() {
-  const load = (src) => new Promise((resolve) => {
+  return loadScript('recordings_store.js').then((ok) => ok && loadScript('recordings.js'));
+}
+
+// A script of the site fetched and run: whether it was.
+function loadScript(src) {
+  return new Promise((resolve) => {
     const script = document.createElement('script');
     script.src = src;
     script.onload = () => resolve(true);
-    script.onerror = () => resolve(false);
+    script.onerror = () => { script.remove(); resolve(false); };
     document.body.appendChild(script);
   });
-  return load('recordings_store.js').then((ok) => ok && load('recordings.js'));
 }
 
 // The key pad and the finger as the mouse, on a device whose main pointer is

@@ -6,13 +6,20 @@
 // Screenshot button, which downloads the picture as a PNG. A replay runs in
 // the module's replayer, which checks every picture against the recording's
 // digest and says in one line where it went apart; a file or link that cannot
-// be played is answered with one line naming it and what is wrong.
-// Needs: page.js (start, afterStop, ended, show, $), recordings_store.js
-// (RecordingsStore, ModuleCalls) and the module (FS, its exports).
+// be played is answered with one line naming it and what is wrong. A best, or
+// the recording replayed last, can be made into a clip: the module replays it
+// at full speed into the images of an animated GIF, which the page's encoder
+// (clip.js and omggif.js, fetched for the first clip) writes and the page
+// downloads.
+// Needs: page.js (start, afterStop, ended, show, loadScript, $),
+// recordings_store.js (RecordingsStore, ModuleCalls) and the module (FS, its
+// exports).
 'use strict';
 
 const Recordings = (() => {
   const LINK = RecordingsStore.fragment;
+  let played = null;  // the recording replayed last, for its clip: {label, bytes}
+  let encoder = null;  // the clips' encoder's scripts, once asked for
   const OPENED = '/tmp/opened.trec';  // where a recording to play is put for the module
   const FOLDER = '/replay';  // where it plays: the game folder's files, its own param.dat
 
@@ -33,14 +40,15 @@ const Recordings = (() => {
   panel.id = 'recordings';
   panel.innerHTML =
       '<span class="heading">Personal bests:</span><ul id="bests"></ul>' +
-      '<p id="replay-line" role="status" hidden></p>' +
+      '<p id="replay-line-box" hidden><span id="replay-line" role="status"></span> ' +
+      '<button id="clip-replay" type="button" class="clip" hidden>Clip</button></p>' +
       '<p id="share-line" hidden><input id="share-link" readonly></p>';
   panel.hidden = true;
   $('play').after(panel);
   // The bests alone show only where they leave the picture its size; a replay's
   // line or a link shows whatever the room.
   const showPanel = () => {
-    const lines = !$('replay-line').hidden || !$('share-line').hidden;
+    const lines = !$('replay-line-box').hidden || !$('share-line').hidden;
     if (!lines && $('bests').childElementCount === 0) return void (panel.hidden = true);
     panel.hidden = false;
     if (lines) return;
@@ -57,7 +65,12 @@ const Recordings = (() => {
   function say(line, kind) {
     $('replay-line').textContent = line;
     $('replay-line').dataset.kind = kind;
-    $('replay-line').hidden = false;
+    $('replay-line-box').hidden = false;
+    showPanel();
+  }
+
+  function unsay() {
+    $('replay-line-box').hidden = true;
     showPanel();
   }
 
@@ -94,7 +107,16 @@ const Recordings = (() => {
         e.target.blur();
         shareLink(FS.readFile(RecordingsStore.dir + '/' + b.file));
       });
-      item.append(what, ' ', watch, ' ', share);
+      const clipButton = document.createElement('button');
+      clipButton.type = 'button';
+      clipButton.className = 'clip';
+      clipButton.textContent = 'Clip';
+      clipButton.title = 'Download the race as an animated GIF';
+      clipButton.addEventListener('click', (e) => {
+        e.target.blur();
+        clip(b.file, FS.readFile(RecordingsStore.dir + '/' + b.file));
+      });
+      item.append(what, ' ', watch, ' ', share, ' ', clipButton);
       list.appendChild(item);
     }
     showPanel();
@@ -107,8 +129,9 @@ const Recordings = (() => {
     if (!ModuleCalls.withTexts(Module._web_check_recording, [label, OPENED])) {
       return false;
     }
-    $('replay-line').hidden = true;
-    showPanel();
+    unsay();
+    played = {label, bytes};
+    $('clip-replay').hidden = false;
     start(async () => {
       text = '';
       show(true);
@@ -121,6 +144,47 @@ const Recordings = (() => {
                                       [label, OPENED, FOLDER], {async: true});
       if (wanted) return afterStop();
       ended(name, code);
+    });
+    return true;
+  }
+
+  // The recording named label made into a clip, in place of the running
+  // program, and downloaded; false when it cannot be (its line is said).
+  async function clip(label, bytes) {
+    FS.writeFile(OPENED, bytes);
+    if (!ModuleCalls.withTexts(Module._web_check_recording, [label, OPENED])) return false;
+    encoder = encoder || loadScript('omggif.js').then((ok) => ok && loadScript('clip.js'));
+    if (!await encoder) {
+      encoder = null;
+      say(`${label}: no clip is made: the page could not fetch its GIF encoder`, 'unusable');
+      return false;
+    }
+    unsay();
+    start(async () => {
+      text = '';
+      show(true);
+      const name = 'clip of ' + label;
+      const status = $('status');
+      status.textContent = name;
+      delete status.dataset.exitCode;
+      FS.writeFile(OPENED, bytes);  // another recording may have been opened meanwhile
+      replayFolder();
+      const seconds = (ms) => (ms / 1000).toFixed(1);
+      const gif = ClipEncoder((done, length) => {
+        status.textContent = `${name}: ${seconds(done)} s of ${seconds(length)} s`;
+      });
+      Module.clipMaker = gif;
+      const code = await Module.ccall('web_clip', 'number', ['string', 'string', 'string'],
+                                      [label, OPENED, FOLDER], {async: true});
+      Module.clipMaker = null;
+      if (wanted) return afterStop();
+      if (code < 0) return ended(name, code, 'No clip was made.');
+      const file = label.endsWith('.trec') ? label.slice(0, -5) + '.gif' : `turtles_${stamp()}.gif`;
+      const made = gif.bytes();
+      download(made, file, 'image/gif');
+      const size = `${Math.ceil(made.length / 1024)} KB`;
+      say(`${label}: the clip ${file} is made (${gif.images} images, ${size})`, 'clip');
+      ended(name, code, `The clip ${file} was downloaded.`);
     });
     return true;
   }
@@ -261,17 +325,25 @@ const Recordings = (() => {
            `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
   }
 
-  $('screenshot').addEventListener('click', async (e) => {
-    e.target.blur();
-    const png = await screenshot();
-    if (!png) return;
+  function download(bytes, name, type) {
     const a = document.createElement('a');
-    a.href = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
-    a.download = `turtles_${stamp()}.png`;
+    a.href = URL.createObjectURL(new Blob([bytes], {type}));
+    a.download = name;
     document.body.appendChild(a);
     a.click();
     a.remove();
     setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+
+  $('screenshot').addEventListener('click', async (e) => {
+    e.target.blur();
+    const png = await screenshot();
+    if (png) download(png, `turtles_${stamp()}.png`, 'image/png');
+  });
+
+  $('clip-replay').addEventListener('click', (e) => {
+    e.target.blur();
+    if (played) clip(played.label, played.bytes);
   });
 
   $('open-recording').addEventListener('change', async (e) => {
@@ -295,5 +367,5 @@ const Recordings = (() => {
   showBests();
   RecordingsStore.opened.then(showBests);
 
-  return {playLink, shareLink, screenshot, showBests};
+  return {playLink, shareLink, screenshot, showBests, clip};
 })();

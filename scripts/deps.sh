@@ -79,3 +79,15 @@ configure() {
     cmake --preset "$1" >/dev/null
   fi
 }
+
+# The page's packages from the npm registry (page/package.json, pinned with
+# their checksums in page/package-lock.json), into page/node_modules, where
+# the site's build takes them: installed when they are not there yet or the
+# lock file changed since.
+install_page_packages() {
+  local lock=page/package-lock.json installed=page/node_modules/.package-lock.json
+  [ -e "$installed" ] && [ ! "$lock" -nt "$installed" ] && return 0
+  command -v npm >/dev/null || install_packages npm
+  echo "Installing the page's npm packages"
+  npm ci --prefix page --ignore-scripts --no-audit --no-fund --loglevel=error >/dev/null
+}

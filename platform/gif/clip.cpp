@@ -138,14 +138,4 @@ void ClipWriter::add(std::int64_t at_ns, const Frame& frame) { impl_->images_.ad
 bool ClipWriter::finish(std::int64_t end_ns) { return impl_->finish(end_ns); }
 const std::string& ClipWriter::error() const { return impl_->error_; }
 
-int run_into_clip(HeadlessHost& host, const std::function<void()>& program,
-                  const std::filesystem::path& file, std::string& error) {
-  ClipWriter clip(file);
-  std::int64_t end_ns = 0;
-  const int code = run_into_clip(
-      host, program, [&](std::int64_t at_ns, const Frame& f) { clip.add(at_ns, f); }, end_ns);
-  error = clip.finish(end_ns) ? std::string() : clip.error();
-  return code;
-}
-
 }  // namespace platform

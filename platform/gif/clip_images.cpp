@@ -4,7 +4,7 @@
 #include "gif/clip_images.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/video/colours.h"
@@ -26,6 +26,34 @@ struct Rect {
 };
 
 using Canvas = std::vector<std::uint32_t>;  // 0xRRGGBB, kWidth x kHeight
+
+// Colours and their indices in a table, in the order they were added; a
+// clip's tables hold at most 256, looked up by halves.
+class Indices {
+ public:
+  void clear() { sorted_.clear(); }
+  std::size_t size() const { return sorted_.size(); }
+  // The colour's index, or -1.
+  int find(std::uint32_t c) const {
+    const auto it = at(c);
+    return it != sorted_.end() && it->first == c ? it->second : -1;
+  }
+  // The colour with the next index, when it is new: whether it was.
+  bool add(std::uint32_t c) {
+    const auto it = at(c);
+    if (it != sorted_.end() && it->first == c) return false;
+    sorted_.insert(it, {c, static_cast<int>(sorted_.size())});
+    return true;
+  }
+
+ private:
+  using Entry = std::pair<std::uint32_t, int>;
+  std::vector<Entry>::const_iterator at(std::uint32_t c) const {
+    return std::lower_bound(sorted_.begin(), sorted_.end(), c,
+                            [](const Entry& e, std::uint32_t v) { return e.first < v; });
+  }
+  std::vector<Entry> sorted_;
+};
 
 Rect changed(const Canvas& was, const Canvas& now) {
   Rect b;
@@ -74,7 +102,7 @@ struct ClipImages::Impl {
   Write write_;
   std::string error_;
   bool failed_ = false;
-  std::unordered_map<std::uint32_t, int> global;  // colour -> index in the global table
+  Indices global;  // the standard colours' indices in the global table
   std::int64_t first_ns_ = 0;
   bool started_ = false;
   bool written_any_ = false;
@@ -101,8 +129,7 @@ ClipImages::Impl::Impl(Write write) : write_(std::move(write)) {
   written_.assign(size, 0);
   pending_.assign(size, 0);
   scratch_.assign(size, 0);
-  for (std::size_t i = 0; i < kStandardColours.size(); ++i)
-    global.emplace(packed(kStandardColours[i]), static_cast<int>(i));
+  for (const Rgb c : kStandardColours) global.add(packed(c));
 }
 
 bool ClipImages::Impl::fail(const std::string& why) {
@@ -146,16 +173,16 @@ bool ClipImages::Impl::indices(const Rect& r, bool whole, int& transparent) {
   bool standard = true;
   for (int y = r.y0; y <= r.y1 && standard; ++y)
     for (int x = r.x0; x <= r.x1 && standard; ++x)
-      standard = kept(at(x, y)) || global.contains(pending_[at(x, y)]);
-  std::unordered_map<std::uint32_t, int> local;
+      standard = kept(at(x, y)) || global.find(pending_[at(x, y)]) >= 0;
+  Indices local;
   colours_.clear();
   if (!standard) {
     for (int y = r.y0; y <= r.y1; ++y)
       for (int x = r.x0; x <= r.x1; ++x)
-        if (!kept(at(x, y)) &&
-            local.try_emplace(pending_[at(x, y)], static_cast<int>(local.size())).second)
+        if (!kept(at(x, y)) && local.add(pending_[at(x, y)])) {
           colours_.push_back(pending_[at(x, y)]);
-    if (colours_.size() > 255) return false;
+          if (colours_.size() > 255) return false;
+        }
     transparent = static_cast<int>(colours_.size());
     std::size_t size = 2;
     while (size < colours_.size() + 1) size *= 2;
@@ -176,7 +203,7 @@ bool ClipImages::Impl::indices(const Rect& r, bool whole, int& transparent) {
       }
       if (c != last) {
         last = c;
-        last_index = table.at(c);
+        last_index = table.find(c);
       }
       pixels_.push_back(static_cast<std::uint8_t>(last_index));
     }

@@ -1,5 +1,5 @@
 // The page's sessions (web/web_sessions.h): recorded and kept, the bests
-// listed, and replays.
+// listed, replays, and clips.
 #include "web/web_sessions.h"
 
 #include <dirent.h>
@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "clip_host.h"
+#include "gif/clip_images.h"
 #include "keeper.h"
 #include "link.h"
 #include "platform/recording.h"
@@ -31,6 +33,13 @@ extern "C" {
 void web_local_time(int* fields);
 void web_recordings_kept(const char* warning);
 void web_replay_line(const char* line, int kind);
+// A clip's images for the page's encoder (clip.js): its global table and its
+// size first, then each image as it comes (0 when it could not be taken); the page's
+// input is the clip's from the first call, until web_host_end.
+void web_clip_begin(const std::uint32_t* colours, int count, int width, int height);
+int web_clip_image(int x, int y, int w, int h, const std::uint8_t* pixels,
+                   const std::uint32_t* colours, int count, int transparent, int delay_cs);
+void web_host_end(int text_shown);
 }
 
 namespace platform::web {
@@ -140,14 +149,31 @@ std::optional<Readable> read(const std::string& label, const char* file,
               ", which the page does not replay");
 }
 
-}  // namespace
-
 // A program's main as the host runs it. (A lambda, not the pointer itself:
 // std::function's type information of a function pointer would bring in the
 // C++ library's matching of pointer types.)
 std::function<void()> program(void (*main)()) {
   return [main] { main(); };
 }
+
+// The recording in file, with the param.dat of its processor class written in
+// folder for its replay; none when the page has been told why not.
+std::optional<Readable> prepare(const std::string& name, const char* file, const char* folder,
+                                const Replayable* programs, int count) {
+  std::optional<Readable> readable = read(name, file, programs, count);
+  if (!readable) return readable;
+  // The first line the game reads: the class, or one that names none.
+  std::vector<std::uint8_t> param;
+  const int processor_class = readable->recording.start.processor_class;
+  if (processor_class != 0) param.push_back(static_cast<std::uint8_t>('0' + processor_class));
+  if (!sessions::write_whole(std::string(folder) + "/param.dat", param)) {
+    web_replay_line((name + ": cannot write param.dat for the replay").c_str(), 0);
+    return std::nullopt;
+  }
+  return readable;
+}
+
+}  // namespace
 
 int play(const char* name, bool recorded, void (*main)(), Observer* observer) {
   if (!recorded) return run_in_page(program(main), {.observer = observer});
@@ -163,14 +189,9 @@ bool check(const char* label, const char* file, const Replayable* programs, int 
 int replay(const char* label, const char* file, const char* folder, const Replayable* programs,
            int count, Observer* observer) {
   const std::string name(label);
-  std::optional<Readable> readable = read(name, file, programs, count);
+  std::optional<Readable> readable = prepare(name, file, folder, programs, count);
   if (!readable) return -1;
   const record::Recording& r = readable->recording;
-  // The first line the game reads: the class, or one that names none.
-  std::vector<std::uint8_t> param;
-  if (r.start.processor_class != 0) param.push_back(static_cast<std::uint8_t>('0' + r.start.processor_class));
-  if (!sessions::write_whole(std::string(folder) + "/param.dat", param))
-    return web_replay_line((name + ": cannot write param.dat for the replay").c_str(), 0), -1;
   record::Replayer replayer(r);
   replayer.on_desync = [&name](const std::string& line) {
     web_replay_line((name + ": " + line).c_str(), 1);
@@ -183,6 +204,44 @@ int replay(const char* label, const char* file, const char* folder, const Replay
   if (replayer.matched())
     web_replay_line((name + ": the pictures matched the recording (" +
                      std::to_string(r.digest.frames) + " frames)").c_str(), 2);
+  return code;
+}
+
+// The recording in file replayed in the clip host, its pictures laid out as a
+// clip's images, each handed to the page's encoder as it comes. A replay that
+// goes apart from its recording makes no clip: it is said, as a replay's is.
+int clip(const char* label, const char* file, const char* folder, const Replayable* programs,
+         int count) {
+  const std::string name(label);
+  std::optional<Readable> readable = prepare(name, file, folder, programs, count);
+  if (!readable) return -1;
+  const record::Recording& r = readable->recording;
+  record::Replayer replayer(r);
+  ClipHost host({.display = r.start.display,
+                 .start_time_of_day_ns = r.start.time_of_day_ns,
+                 .directory = folder},
+                r.length_ns);
+  host.replayer = &replayer;
+  const auto colours = clip::global_colours();
+  web_clip_begin(colours.data(), static_cast<int>(colours.size()), clip::kWidth, clip::kHeight);
+  ClipImages images([](const clip::Image& i) {
+    return web_clip_image(i.x, i.y, i.w, i.h, i.pixels.data(), i.colours.data(),
+                          static_cast<int>(i.colours.size()), i.transparent, i.delay_cs) != 0;
+  });
+  host.on_frame = [&images](std::int64_t at_ns, const Frame& f) { images.add(at_ns, f); };
+  const int code = run(host, program(readable->program->main));
+  web_host_end(0);
+  if (host.stopped()) return -1;  // the page asked for another program
+  if (!replayer.matched()) {
+    web_replay_line((name + ": " + replayer.desync().value_or(
+                                       "the replay did not reach the recording's end")).c_str(), 1);
+    return -1;
+  }
+  if (!images.finish(host.end_ns)) {
+    const std::string why = images.error().empty() ? "the page could not take it" : images.error();
+    web_replay_line((name + ": no clip is made: " + why).c_str(), 0);
+    return -1;
+  }
   return code;
 }
 

@@ -38,6 +38,7 @@ from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, one_lap, ru
                        times_shown, to_menu, wait_program)
 
 LINE = "document.getElementById('replay-line')"
+LINE_BOX = "document.getElementById('replay-line-box')"
 # The recordings in the module's folder and in the browser's store, as name -> bytes.
 FOLDER_FILES = """(() => {
   const dir = RecordingsStore.dir, out = {};
@@ -66,7 +67,7 @@ STORED_FILES = """new Promise((resolve, reject) => {
 
 def line(v):
     """The replay's line beside the canvas: (its kind, its text), or None while hidden."""
-    return v.page.evaluate(f"(() => {{ const e = {LINE}; return e && !e.hidden ? "
+    return v.page.evaluate(f"(() => {{ const e = {LINE}; return e && !{LINE_BOX}.hidden ? "
                            "[e.dataset.kind, e.textContent] : null; })()")
 
 
@@ -241,22 +242,58 @@ def desktop_lap(args):
                 return f.read()
 
 
+def gif_images(data):
+    """Each image of a GIF as ImageMagick reads it, unlaid: its place and size, its
+    delay, its disposal and the digest of its pixels (transparent ones as such)."""
+    with tempfile.NamedTemporaryFile(suffix=".gif") as f:
+        f.write(data)
+        f.flush()
+        got = subprocess.run(["identify", "-format", "%X%Y %wx%h %T %D %#\n", f.name],
+                             capture_output=True, text=True, timeout=300)
+    check(got.returncode == 0, f"identify: {got.stderr}")
+    return got.stdout.splitlines()
+
+
 def case_desktop_recording(args):
     """A lap recorded in the desktop's window plays in the page from the link
-    turtles --link makes of it, every picture matching, and nothing is stored."""
+    turtles --link makes of it, every picture matching, and nothing is stored; the
+    replay's Clip makes the desktop's very clip (turtles --clip): the same images,
+    each in the same place for the same time."""
     data = desktop_lap(args)
     with tempfile.TemporaryDirectory() as folder:
         file = os.path.join(folder, "lap.trec")
         with open(file, "wb") as f:
             f.write(data)
         code, out, err = desktop(args, "--link", file, "--base", "http://page/")
-    check(code == 0 and err == "" and out.startswith("http://page/#replay="),
-          f"--link: {code} {err!r} {out!r}")
-    with Visit(args, path=out.strip()[len("http://page/"):]) as v:
+        check(code == 0 and err == "" and out.startswith("http://page/#replay="),
+              f"--link: {code} {err!r} {out!r}")
+        clip = os.path.join(folder, "lap.gif")
+        code, _, err = desktop(args, "--clip", file, clip)
+        check(code == 0 and err == "", f"--clip: {code} {err!r}")
+        with open(clip, "rb") as f:
+            desktop_clip = f.read()
+    with Visit(args, path=out.strip()[len("http://page/"):], before=CATCH_DOWNLOAD) as v:
         wait_for(lambda: v.status() == "replay of the link", 20, "the link's replay")
         said = wait_for(lambda: line(v), 150, "the replay's line")
         check(said[0] == "matched", f"the desktop's recording in the page: {said}")
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
+
+        v.page.evaluate("document.getElementById('clip-replay').click()")
+        name, gif = wait_for(lambda: v.page.evaluate("window.caughtDownload || null"), 120,
+                             "the clip's download")
+        gif = base64.b64decode(gif)
+        said = line(v)
+        check(re.fullmatch(r"turtles_\d{4}-\d\d-\d\d_\d{6}\.gif", name) and
+              said == ["clip", f"the link: the clip {name} is made "
+                               f"({len(gif_images(gif))} images, {-(-len(gif) // 1024)} KB)"],
+              f"the clip {name!r}, the line {said}")
+        check(v.status() == "clip of the link ended: exit code 0",
+              f"after the clip the page says {v.status()!r}")
+    page_images, desktop_images = gif_images(gif), gif_images(desktop_clip)
+    check(gif[:6] == b"GIF89a" and page_images == desktop_images,
+          f"the page's clip: {len(page_images)} images, the desktop's {len(desktop_images)}; "
+          f"the first that differ: " + str(next(((a, b) for a, b in zip(page_images, desktop_images)
+                                                 if a != b), None)))
 
 
 def case_storage_refused(args):
@@ -342,7 +379,7 @@ def case_bad_files(args):
             path = os.path.join(folder, name)
             with open(path, "wb") as f:
                 f.write(data)
-            v.page.evaluate(f"{LINE}.hidden = true")
+            v.page.evaluate(f"{LINE_BOX}.hidden = true")
             found = v.page.send("Runtime.evaluate", {
                 "expression": "document.getElementById('open-recording')"})
             v.page.send("DOM.setFileInputFiles", {"files": [path],
@@ -357,13 +394,17 @@ def case_bad_files(args):
 
 # --- the Screenshot button
 
-# The PNG the button downloads, caught at the link it clicks.
+# What a button downloads (the screenshot's PNG, a clip), caught at the link it clicks.
 CATCH_DOWNLOAD = """
   HTMLAnchorElement.prototype.click = function () {
     if (!this.download) return;
     fetch(this.href).then(r => r.arrayBuffer()).then(b => {
       const bytes = new Uint8Array(b);
-      window.caughtDownload = [this.download, btoa(String.fromCharCode(...bytes))];
+      let binary = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) {
+        binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+      }
+      window.caughtDownload = [this.download, btoa(binary)];
     });
   };
 """

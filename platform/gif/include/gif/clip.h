@@ -16,6 +16,8 @@
 
 namespace platform {
 
+class HeadlessHost;
+
 class ClipWriter {
  public:
   // A clip to be written to file; nothing is under that name until finish()

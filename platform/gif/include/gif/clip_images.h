@@ -17,7 +17,7 @@
 // runs in steps of 20 ms, and a step shows the last picture presented by its
 // end (at or before it, from the first picture on). A run with no picture
 // makes no clip.
-// Dependencies: the platform core and its headless host.
+// Dependencies: the platform core.
 #pragma once
 
 #include <array>
@@ -30,8 +30,6 @@
 #include "platform/types.h"
 
 namespace platform {
-
-class HeadlessHost;
 
 namespace clip {
 // The clip's picture, and its step of time.
@@ -77,12 +75,5 @@ class ClipImages {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// Runs a program in the headless host, as its script drives it, and hands
-// every picture it presents to add, with its time; end_ns is then the run's
-// end, for a clip's finish. The run's exit code; what the run throws, it throws.
-int run_into_clip(HeadlessHost& host, const std::function<void()>& program,
-                  const std::function<void(std::int64_t at_ns, const Frame&)>& add,
-                  std::int64_t& end_ns);
 
 }  // namespace platform

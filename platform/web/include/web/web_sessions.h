@@ -2,8 +2,8 @@
 // series kept in the game folder's recordings/ by the desktop's rules (the
 // last 50 and every personal best), which the page keeps in the browser's
 // storage (page/recordings_store.js); the personal bests listed for the page;
-// and a recording played back in the page, its pictures checked against its
-// digest as it goes.
+// a recording played back in the page, its pictures checked against its
+// digest as it goes; and a recording made into an animated GIF.
 #pragma once
 
 #include <vector>
@@ -37,6 +37,14 @@ bool check(const char* label, const char* file, const Replayable* programs, int 
 // played (the page is told why in one line).
 int replay(const char* label, const char* file, const char* folder, const Replayable* programs,
            int count, Observer* observer = nullptr);
+
+// Replays the recording in file, as replay() does but at full speed and with
+// no picture in the page, into a clip: its images go to the page's encoder as
+// they come. Returns the program's exit code once the clip is whole, or -1
+// when none is made (the page is told why in one line, unless its stop ended
+// it).
+int clip(const char* label, const char* file, const char* folder, const Replayable* programs,
+         int count);
 
 // The personal bests among the kept recordings.
 std::vector<sessions::Kept> bests();
