@@ -128,9 +128,10 @@ def race_lap(v, hold_up=False):
 def record_lap(args):
     """A lap of track 1 played in Chromium, the page's main thread held up for 100 ms
     midway so that the clock moves up: (the kept recording's name and bytes, the
-    panel's line for it), once the page's store holds it."""
+    panel's line for it), once the page's store holds it; its Clip downloads a GIF
+    named as the recording."""
     chromium = argparse.Namespace(**{**vars(args), "engine": "chromium"})
-    with Visit(chromium) as v:
+    with Visit(chromium, before=CATCH_DOWNLOAD) as v:
         run_setup(v, CPU_386)
         to_menu(v)
         race_lap(v, hold_up=True)
@@ -157,6 +158,11 @@ def record_lap(args):
         check(said[0] == "matched", f"the replay in Chromium says {said}")
         check(v.page.evaluate(STORED_FILES) == v.page.evaluate(STORED_FILES) and
               len(v.page.evaluate(STORED_FILES)) == 1, "the replay stored a recording")
+        v.page.evaluate("document.querySelector('#bests li .clip').click()")
+        clip, gif = wait_for(lambda: v.page.evaluate("window.caughtDownload || null"), 120,
+                             "the best's clip")
+        check(clip == name[:-len(".trec")] + ".gif" and line(v)[0] == "clip" and
+              base64.b64decode(gif)[:6] == b"GIF89a", f"the best's clip {clip!r}: {line(v)}")
     return name, data, listed[0][1]
 
 
@@ -197,11 +203,17 @@ def case_recorded_elsewhere(args):
     body = bytearray(data[:-8])
     body[-12] ^= 0xFF
     with Visit(args, path="#replay=" + base64.urlsafe_b64encode(
-            deflate_raw(rec.seal(bytes(body)))).decode().rstrip("=")) as v:
+            deflate_raw(rec.seal(bytes(body)))).decode().rstrip("="), before=CATCH_DOWNLOAD) as v:
         said = wait_for(lambda: line(v), 150, "the changed recording's line")
         check(said[0] == "desync" and re.fullmatch(
             r"the link: the replay went apart from the recording at \d+\.\d\d s: the pictures "
             r"differ \(frames \d+ to \d+, up to \d+\.\d\d s\)", said[1]), f"it says {said}")
+        # Its clip goes apart at the same moment, and none is made.
+        v.page.evaluate("document.getElementById('clip-replay').click()")
+        wait_for(lambda: v.status() == "clip of the link ended: exit code -1", 120,
+                 "the changed recording's clip to end")
+        check(line(v) == said and not v.page.evaluate("window.caughtDownload || null"),
+              f"the changed recording's clip: {line(v)}")
 
 
 def desktop_lap(args):
