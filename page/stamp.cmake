@@ -14,9 +14,11 @@
 # a file that is not this build's.
 #
 # The large icon is for the browser's installer alone, which keeps the icons
-# of an installed app itself: the worker leaves it out of its cache.
+# of an installed app itself: the worker leaves it out of its cache. The
+# clips' encoder is kept once a page first asks for it, checked as the rest.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(NOT_KEPT icon-512.png)
+set(KEPT_LATER clip.js omggif.js)
 foreach(var SITE_DIR SOURCE_DIR)
   if(NOT IS_DIRECTORY "${${var}}")
     message(FATAL_ERROR "${var} names no folder: '${${var}}'")
@@ -60,6 +62,16 @@ foreach(name ${kept})
   string(APPEND SITE_FILES ",\n  \"${name}\": \"${sum_${name}}\"")
 endforeach()
 string(APPEND SITE_FILES "\n}")
+set(LATER_FILES "")
+foreach(name ${KEPT_LATER})
+  if(name IN_LIST kept)
+    if(LATER_FILES)
+      string(APPEND LATER_FILES ", ")
+    endif()
+    string(APPEND LATER_FILES "\"${name}\"")
+  endif()
+endforeach()
+set(LATER_FILES "[${LATER_FILES}]")
 configure_file(${SOURCE_DIR}/sw.js ${SITE_DIR}/sw.js @ONLY)
 
 file(GLOB compressible LIST_DIRECTORIES false ${SITE_DIR}/*.js ${SITE_DIR}/*.css

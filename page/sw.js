@@ -7,11 +7,15 @@
 // old build is open; a page never mixes two builds: each page tells the
 // worker its build, and a page of an older build still open when a newer one
 // took over gets its files from that build's cache, kept until its last page
-// has closed. param.dat lives in IndexedDB, which no worker touches.
+// has closed. The files a page needs only for what a player seldom asks for
+// (the clips' encoder) are kept the first time a page of the build asks for
+// them, checked as the others. param.dat lives in IndexedDB, which no worker
+// touches.
 'use strict';
 
 const BUILD = '@BUILD_ID@';
 const FILES = @SITE_FILES@;  // each file of the build, with its SHA-256
+const LATER = new Set(@LATER_FILES@);  // those of them kept when first asked for
 // Named by the worker's scope as well: two copies of the site on one server
 // (under /games/turtles/ and /games/turtles-beta/, say) each keep their own,
 // and each removes only its own older builds.
@@ -86,8 +90,8 @@ async function fetchChecked(name) {
 }
 
 async function keepBuild() {
-  const responses = await Promise.all(
-      Object.keys(FILES).map(async (name) => [name, await fetchChecked(name)]));
+  const responses = await Promise.all(Object.keys(FILES).filter((name) => !LATER.has(name))
+      .map(async (name) => [name, await fetchChecked(name)]));
   const cache = await caches.open(CACHE);
   await Promise.all(responses.map(([name, response]) => cache.put(name, response)));
 }
@@ -145,7 +149,15 @@ self.addEventListener('fetch', (event) => {
       const kept = (await caches.has(theirs)) && await (await caches.open(theirs)).match(name);
       return kept || Response.error();
     }
-    const kept = await (await caches.open(CACHE)).match(name);
-    return kept || fetch(request);
+    const cache = await caches.open(CACHE);
+    const kept = await cache.match(name);
+    if (kept || !LATER.has(name)) return kept || fetch(request);
+    try {
+      const response = await fetchChecked(name);
+      await cache.put(name, response.clone());
+      return response;
+    } catch (error) {
+      return new Response(null, {status: 503, statusText: 'Not this build\'s'});
+    }
   })());
 });

@@ -665,15 +665,37 @@ def check_manifest(v):
           "the manifest has no icons of 192 and 512 pixels")
 
 
+# The names of the files the offline worker keeps.
+KEPT_NAMES = """caches.keys().then((all) => caches.open(all[0])).then((c) => c.keys())
+  .then((kept) => kept.map((r) => new URL(r.url).pathname.split('/').pop()))"""
+FETCHED = "fetch('%s').then((r) => r.ok ? r.text().then((t) => t.length) : r.status)"
+
+
 def case_offline(args):
     """An installable page: its manifest and icons. After one visit, with the server
     gone and the network off, a reload starts the game from the kept files: a race is
-    played, and Setup runs and stores again."""
+    played, and Setup runs and stores again. The clips' encoder is kept only once a
+    page asks for it, and only as this build has it."""
     with Visit(args) as v:
         run_setup(v)
         to_menu(v)
         wait_kept(v)
         check_manifest(v)
+        kept = v.page.evaluate(KEPT_NAMES)
+        check("programs.wasm" in kept and "clip.js" not in kept and "omggif.js" not in kept,
+              f"the worker keeps {sorted(kept)}")
+        encoder = os.path.join(v.folder, "omggif.js")
+        with open(encoder, "rb") as f:
+            good = f.read()
+        with open(encoder, "ab") as f:
+            f.write(b"// another build's\n")
+        check(v.page.evaluate(FETCHED % "omggif.js") == 503 and
+              "omggif.js" not in v.page.evaluate(KEPT_NAMES),
+              "the worker took another build's encoder")
+        with open(encoder, "wb") as f:
+            f.write(good)
+        check(v.page.evaluate(FETCHED % "omggif.js") == len(good), "the encoder's fetch")
+        wait_for(lambda: "omggif.js" in v.page.evaluate(KEPT_NAMES), 10, "the encoder kept")
         v.site.close()
         v.page.offline()
         check(v.page.evaluate("fetch('not-of-the-site', {cache: 'no-store'})"
@@ -690,6 +712,7 @@ def case_offline(args):
         run_setup(v, tables.CPU_386)
         wait_program(v, "turtles", 15, "turtles after setup offline")
         check(v.param() == b"3", f"setup offline stored {v.param()}, not 3")
+        check(v.page.evaluate(FETCHED % "omggif.js") == len(good), "the encoder offline")
 
 
 def sha256(path):
