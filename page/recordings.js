@@ -91,32 +91,23 @@ const Recordings = (() => {
       const what = document.createElement('span');
       what.textContent = `Track ${b.track}, ${b.laps} ${b.laps === 1 ? 'lap' : 'laps'}, ` +
                          `class ${b.processorClass}: ${b.seconds}`;
-      const watch = document.createElement('button');
-      watch.type = 'button';
-      watch.className = 'watch';
-      watch.textContent = 'Watch';
-      watch.addEventListener('click', (e) => {
-        e.target.blur();
-        play(b.file, FS.readFile(RecordingsStore.dir + '/' + b.file));
-      });
-      const share = document.createElement('button');
-      share.type = 'button';
-      share.className = 'share';
-      share.textContent = 'Share';
-      share.addEventListener('click', (e) => {
-        e.target.blur();
-        shareLink(FS.readFile(RecordingsStore.dir + '/' + b.file));
-      });
-      const clipButton = document.createElement('button');
-      clipButton.type = 'button';
-      clipButton.className = 'clip';
-      clipButton.textContent = 'Clip';
-      clipButton.title = 'Download the race as an animated GIF';
-      clipButton.addEventListener('click', (e) => {
-        e.target.blur();
-        clip(b.file, FS.readFile(RecordingsStore.dir + '/' + b.file));
-      });
-      item.append(what, ' ', watch, ' ', share, ' ', clipButton);
+      // A button that acts on the best's recording: act(its name, its bytes).
+      const button = (className, label, title, act) => {
+        const e = document.createElement('button');
+        e.type = 'button';
+        e.className = className;
+        e.textContent = label;
+        e.title = title;
+        e.addEventListener('click', () => {
+          e.blur();
+          act(b.file, FS.readFile(RecordingsStore.dir + '/' + b.file));
+        });
+        return e;
+      };
+      item.append(what, ' ', button('watch', 'Watch', 'Replay the race here', play), ' ',
+                  button('share', 'Share', 'A link that plays the race',
+                         (name, bytes) => shareLink(bytes)), ' ',
+                  button('clip', 'Clip', 'Download the race as an animated GIF', clip));
       list.appendChild(item);
     }
     showPanel();
