@@ -270,7 +270,8 @@ def case_desktop_recording(args):
     """A lap recorded in the desktop's window plays in the page from the link
     turtles --link makes of it, every picture matching, and nothing is stored; the
     replay's Clip makes the desktop's very clip (turtles --clip): the same images,
-    each in the same place for the same time."""
+    each in the same place for the same time, in place of the running program; Setup
+    during a clip ends it, and none is made."""
     data = desktop_lap(args)
     with tempfile.TemporaryDirectory() as folder:
         file = os.path.join(folder, "lap.trec")
@@ -290,6 +291,13 @@ def case_desktop_recording(args):
         check(said[0] == "matched", f"the desktop's recording in the page: {said}")
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
 
+        v.page.evaluate("document.getElementById('clip-replay').click()")
+        wait_for(lambda: re.fullmatch(r"clip of the link: \d+\.\d s of \d+\.\d s", v.status()),
+                 30, "the clip's progress")
+        v.page.evaluate("document.getElementById('setup').click()")
+        wait_program(v, "setup", 20, "setup in place of the clip")
+        check(not v.page.evaluate("window.caughtDownload || null") and line(v) is None,
+              f"the clip ended by Setup: {line(v)}")
         v.page.evaluate("document.getElementById('clip-replay').click()")
         name, gif = wait_for(lambda: v.page.evaluate("window.caughtDownload || null"), 120,
                              "the clip's download")
