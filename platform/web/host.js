@@ -26,11 +26,14 @@ mergeInto(LibraryManager.library, {
     Module.textScreenShown = textShown !== 0;
   },
 
-  // The program sleeps for ms at most: an event queued, or a frame it waits to
-  // show becoming due, ends the sleep at once (1), the time at its end (0).
+  // The program sleeps until latestMs from now at most: an event queued, or a
+  // frame it waits to show becoming due, ends the sleep at once (1), the time
+  // at its end (0). While an animation frame is to come, the sleep lasts until
+  // frameMs instead, and that frame ends it (1) if it comes after earliestMs.
   web_wait__deps: ['$WebInput', '$WebPicture', '$Asyncify'],
-  web_wait: function (ms) {
+  web_wait: function (earliestMs, latestMs, frameMs) {
     return Asyncify.handleSleep((wakeUp) => {
+      const start = performance.now();
       let timer = 0;
       const finish = (woken) => {
         if (WebInput.waker !== finish) return;
@@ -39,10 +42,16 @@ mergeInto(LibraryManager.library, {
         wakeUp(woken);
       };
       WebInput.waker = finish;
-      WebPicture.waker = () => finish(1);
+      WebPicture.waker = () => {
+        if (WebPicture.wantFrame || performance.now() - start >= earliestMs) return finish(1);
+        // Too early for this sleep: it ends at its latest, as any other.
+        clearTimeout(timer);
+        timer = setTimeout(() => finish(0), Math.max(0, start + latestMs - performance.now()));
+      };
       if (WebInput.events.length > 0 || (WebPicture.wantFrame && WebPicture.frameReady)) {
         timer = setTimeout(() => finish(1), 0);
       } else {
+        const ms = WebPicture.frameReady ? latestMs : frameMs;
         timer = setTimeout(() => finish(0), Math.max(0, ms));
       }
     });
