@@ -28,13 +28,13 @@ mergeInto(LibraryManager.library, {
 
   // The program sleeps until latestMs from now at most: an event queued, or a
   // frame it waits to show becoming due, ends the sleep at once (1), the time
-  // at its end (0). While an animation frame is to come, the sleep lasts until
-  // frameMs instead, and that frame ends it (1) if it comes after earliestMs.
+  // at its end (0). An animation frame still to come then ends it (1), or
+  // frameMs from now.
   web_wait__deps: ['$WebInput', '$WebPicture', '$Asyncify'],
-  web_wait: function (earliestMs, latestMs, frameMs) {
+  web_wait: function (latestMs, frameMs) {
     return Asyncify.handleSleep((wakeUp) => {
       const start = performance.now();
-      let timer = 0;
+      let timer = 0, forFrame = false;
       const finish = (woken) => {
         if (WebInput.waker !== finish) return;
         WebInput.waker = WebPicture.waker = null;
@@ -43,16 +43,17 @@ mergeInto(LibraryManager.library, {
       };
       WebInput.waker = finish;
       WebPicture.waker = () => {
-        if (WebPicture.wantFrame || performance.now() - start >= earliestMs) return finish(1);
-        // Too early for this sleep: it ends at its latest, as any other.
-        clearTimeout(timer);
-        timer = setTimeout(() => finish(0), Math.max(0, start + latestMs - performance.now()));
+        if (WebPicture.wantFrame || forFrame) finish(1);
+      };
+      const atLatest = () => {
+        if (WebPicture.frameReady || frameMs <= latestMs) return finish(0);
+        forFrame = true;
+        timer = setTimeout(() => finish(0), Math.max(0, start + frameMs - performance.now()));
       };
       if (WebInput.events.length > 0 || (WebPicture.wantFrame && WebPicture.frameReady)) {
         timer = setTimeout(() => finish(1), 0);
       } else {
-        const ms = WebPicture.frameReady ? latestMs : frameMs;
-        timer = setTimeout(() => finish(0), Math.max(0, ms));
+        timer = setTimeout(atLatest, Math.max(0, latestMs));
       }
     });
   },
