@@ -29,7 +29,7 @@ mergeInto(LibraryManager.library, {
   // The program sleeps until latestMs from now at most: an event queued, or a
   // frame it waits to show becoming due, ends the sleep at once (1), the time
   // at its end (0). An animation frame still to come then ends it (1), or
-  // frameMs from now.
+  // frameMs from now; 2 is added to what a sleep drawn out so ends with.
   web_wait__deps: ['$WebInput', '$WebPicture', '$Asyncify'],
   web_wait: function (latestMs, frameMs) {
     return Asyncify.handleSleep((wakeUp) => {
@@ -39,7 +39,7 @@ mergeInto(LibraryManager.library, {
         if (WebInput.waker !== finish) return;
         WebInput.waker = WebPicture.waker = null;
         clearTimeout(timer);
-        wakeUp(woken);
+        wakeUp(woken | (forFrame ? 2 : 0));
       };
       WebInput.waker = finish;
       WebPicture.waker = () => {

@@ -34,10 +34,8 @@ WebHost::WebHost()
                     .terminal = false,
                     .start_time_of_day_ns =
                         static_cast<std::int64_t>(web_time_of_day_ms() * 1e6)}) {
-  // The browser's animation frames pace the pictures, and a short sleep ends
-  // at the next one, at most a frame of a 60 Hz display late.
+  // The browser's animation frames pace the pictures.
   frame_period_ns = 0;
-  sleep_lateness_ns = 1'000'000'000 / 60;
   web_host_start();
   // The Gamepad API's pads, in its standard layout (gamepads.js).
   web_gamepad_start();
@@ -49,15 +47,19 @@ Wake WebHost::sleep_until(std::int64_t earliest_ns, std::int64_t latest_ns) {
   // The browser has the thread until latest; an event of the page, or the
   // frame the display refused becoming due, ends the sleep at once. A sleep
   // ahead of the program's time that reaches its latest while the page still
-  // waits for an animation frame goes on to that frame, at most
-  // sleep_lateness_ns after its earliest: the program wakes once for the frame
-  // and what it has to do before it, not at each look. A yield of a program
-  // running late is never drawn out.
+  // waits for an animation frame goes on to that frame, at most a frame of a
+  // 60 Hz display after its earliest: the program wakes once for the frame and
+  // what it has to do before it, not at each look, and the clock absorbs that
+  // lateness after such a sleep. A yield of a program running late is never
+  // drawn out.
+  constexpr std::int64_t kFrame = 1'000'000'000 / 60;
   const std::int64_t now = now_ns();
   const std::int64_t frame_ns =
-      earliest_ns > now ? std::max(latest_ns, earliest_ns + sleep_lateness_ns) : latest_ns;
+      earliest_ns > now ? std::max(latest_ns, earliest_ns + kFrame) : latest_ns;
   const auto ms = [now](std::int64_t at) { return static_cast<double>(at - now) / 1e6; };
-  return web_wait(ms(latest_ns), ms(frame_ns)) != 0 ? Wake::input : Wake::deadline;
+  const int woken = web_wait(ms(latest_ns), ms(frame_ns));
+  sleep_lateness_ns = (woken & 2) != 0 ? kFrame : 0;
+  return (woken & 1) != 0 ? Wake::input : Wake::deadline;
 }
 
 void WebHost::take_input(Machine& m) {
