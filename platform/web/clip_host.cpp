@@ -9,7 +9,7 @@
 
 // The page's side (host.js, input.js, clip.js).
 extern "C" {
-int web_wait(double ms);
+int web_wait(double latest_ms, double frame_ms);
 int web_next_event(double* fields);
 void web_clip_progress(double done_ms, double length_ms);
 }
@@ -33,7 +33,7 @@ Wake ClipHost::sleep_until(std::int64_t earliest_ns, std::int64_t) {
     web_clip_progress(static_cast<double>(now_ - kStart) / 1e6,
                       static_cast<double>(length_ns_) / 1e6);
     // The browser has the thread; what it queued meanwhile is looked at next.
-    web_wait(0);
+    web_wait(0, 0);
     given_at_ms_ = emscripten_get_now();
   }
   return Wake::deadline;

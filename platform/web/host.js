@@ -26,24 +26,34 @@ mergeInto(LibraryManager.library, {
     Module.textScreenShown = textShown !== 0;
   },
 
-  // The program sleeps for ms at most: an event queued, or a frame it waits to
-  // show becoming due, ends the sleep at once (1), the time at its end (0).
+  // The program sleeps until latestMs from now at most: an event queued, or a
+  // frame it waits to show becoming due, ends the sleep at once (1), the time
+  // at its end (0). An animation frame still to come then ends it (1), or
+  // frameMs from now; 2 is added to what a sleep drawn out so ends with.
   web_wait__deps: ['$WebInput', '$WebPicture', '$Asyncify'],
-  web_wait: function (ms) {
+  web_wait: function (latestMs, frameMs) {
     return Asyncify.handleSleep((wakeUp) => {
-      let timer = 0;
+      const start = performance.now();
+      let timer = 0, forFrame = false;
       const finish = (woken) => {
         if (WebInput.waker !== finish) return;
         WebInput.waker = WebPicture.waker = null;
         clearTimeout(timer);
-        wakeUp(woken);
+        wakeUp(woken | (forFrame ? 2 : 0));
       };
       WebInput.waker = finish;
-      WebPicture.waker = () => finish(1);
+      WebPicture.waker = () => {
+        if (WebPicture.wantFrame || forFrame) finish(1);
+      };
+      const atLatest = () => {
+        if (WebPicture.frameReady || frameMs <= latestMs) return finish(0);
+        forFrame = true;
+        timer = setTimeout(() => finish(0), Math.max(0, start + frameMs - performance.now()));
+      };
       if (WebInput.events.length > 0 || (WebPicture.wantFrame && WebPicture.frameReady)) {
         timer = setTimeout(() => finish(1), 0);
       } else {
-        timer = setTimeout(() => finish(0), Math.max(0, ms));
+        timer = setTimeout(atLatest, Math.max(0, latestMs));
       }
     });
   },

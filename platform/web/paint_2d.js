@@ -1,13 +1,13 @@
 // The browser host's 2D-canvas painter, on a canvas of the box's own device
-// pixels. Where the box is a whole multiple of the picture, the changed
-// rectangles are put on a canvas of the picture's own size straight from the
-// module's memory, then drawn from there onto the visible canvas at the
-// multiple; elsewhere the page mixes the box's pixels that the changed
-// rectangles reach by the C++'s sharp-scaling table (rules.cpp, as the WebGL
-// painter's shader does) and puts them on the visible canvas, which the
-// browser then shows as it is, with no scaling of its own.
-// Needs: the module's memory (HEAPU8, HEAP32), web_scale_axis of rules.cpp;
-// the picture and box from picture.js.
+// pixels. The box's pixels that the changed rectangles reach are mixed by the
+// C++'s sharp-scaling table (rules.cpp, as the WebGL painter's shader does)
+// into one image of the box kept from frame to frame, and put from there on
+// the canvas, which the browser then shows as it is, with no scaling of its
+// own. Where the box is a whole multiple of the picture, the table mixes
+// nothing: each pixel is a copy of one picture pixel, and a row the same as
+// the one above it is that row again.
+// Needs: the module's memory (HEAPU8, HEAPU32, HEAP32), web_scale_axis of
+// rules.cpp; the picture and box from picture.js.
 
 mergeInto(LibraryManager.library, {
   $Paint2d__deps: ['web_scale_axis'],
@@ -29,44 +29,49 @@ mergeInto(LibraryManager.library, {
     },
 
     make: function (canvas) {
-      const frame = document.createElement('canvas');
-      const frameContext = frame.getContext('2d');
-      let context = null, image = null, xs = null, ys = null;
+      let context = null, image = null, pixels = null, xs = null, ys = null;
 
-      // The box's pixels that rectangle r of the picture reaches, mixed by the
-      // tables and put on the canvas.
+      // Box row y from x0 to x1, mixed from the picture p into the image.
+      const mixRow = (p, y, x0, x1) => {
+        const heap = HEAPU8, words = HEAPU32, d = image.data;
+        const ra = (p.rgba >> 2) + ys.a[y] * p.width, rb = (p.rgba >> 2) + ys.b[y] * p.width;
+        const wy = ys.w[y];
+        let o = y * image.width + x0;
+        for (let x = x0; x <= x1; ++x, ++o) {
+          const wx = xs.w[x];
+          if (wx === 0 && wy === 0) {  // one picture pixel, alpha and all
+            pixels[o] = words[ra + xs.a[x]];
+            continue;
+          }
+          const ia = xs.a[x] * 4, ib = xs.b[x] * 4, ta = ra * 4, tb = rb * 4;
+          for (let k = 0; k < 3; ++k) {
+            const top = (heap[ta + ia + k] * (256 - wx) + heap[ta + ib + k] * wx + 128) >> 8;
+            if (wy === 0) {
+              d[4 * o + k] = top;
+              continue;
+            }
+            const bottom = (heap[tb + ia + k] * (256 - wx) + heap[tb + ib + k] * wx + 128) >> 8;
+            d[4 * o + k] = (top * (256 - wy) + bottom * wy + 128) >> 8;
+          }
+          d[4 * o + 3] = 255;
+        }
+      };
+
+      // The box's pixels that rectangle r of the picture reaches, mixed and put.
       const mixed = (p, r) => {
         const x0 = xs.first(r[0]), x1 = xs.last(r[0] + r[2] - 1);
         const y0 = ys.first(r[1]), y1 = ys.last(r[1] + r[3] - 1);
         if (x1 < x0 || y1 < y0) return;
-        const out = new ImageData(x1 - x0 + 1, y1 - y0 + 1), d = out.data;
-        const heap = HEAPU8, row = p.width * 4;
-        let o = 0;
+        const w = image.width;
         for (let y = y0; y <= y1; ++y) {
-          const ra = p.rgba + ys.a[y] * row, rb = p.rgba + ys.b[y] * row, wy = ys.w[y];
-          if (wy === 0) {  // a row of one picture row: its blend across alone
-            for (let x = x0; x <= x1; ++x) {
-              const ia = ra + xs.a[x] * 4, ib = ra + xs.b[x] * 4, wx = xs.w[x];
-              d[o] = (heap[ia] * (256 - wx) + heap[ib] * wx + 128) >> 8;
-              d[o + 1] = (heap[ia + 1] * (256 - wx) + heap[ib + 1] * wx + 128) >> 8;
-              d[o + 2] = (heap[ia + 2] * (256 - wx) + heap[ib + 2] * wx + 128) >> 8;
-              d[o + 3] = 255;
-              o += 4;
-            }
-            continue;
-          }
-          for (let x = x0; x <= x1; ++x) {
-            const ia = xs.a[x] * 4, ib = xs.b[x] * 4, wx = xs.w[x];
-            for (let k = 0; k < 3; ++k) {
-              const top = (heap[ra + ia + k] * (256 - wx) + heap[ra + ib + k] * wx + 128) >> 8;
-              const bottom = (heap[rb + ia + k] * (256 - wx) + heap[rb + ib + k] * wx + 128) >> 8;
-              d[o + k] = (top * (256 - wy) + bottom * wy + 128) >> 8;
-            }
-            d[o + 3] = 255;
-            o += 4;
+          if (y > y0 && ys.a[y] === ys.a[y - 1] && ys.b[y] === ys.b[y - 1] &&
+              ys.w[y] === ys.w[y - 1]) {
+            pixels.copyWithin(y * w + x0, (y - 1) * w + x0, (y - 1) * w + x1 + 1);
+          } else {
+            mixRow(p, y, x0, x1);
           }
         }
-        context.putImageData(out, x0, y0);
+        context.putImageData(image, 0, 0, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
       };
 
       return {
@@ -81,33 +86,13 @@ mergeInto(LibraryManager.library, {
             canvas.height = box.h;
             rects = null;
           }
-          const all = [[0, 0, p.width, p.height]];
-          if (box.w !== p.width * box.kx || box.h !== p.height * box.ky) {
-            if (!xs || xs.from !== p.width || xs.to !== box.w) xs = Paint2d.axis(p.width, box.w);
-            if (!ys || ys.from !== p.height || ys.to !== box.h) ys = Paint2d.axis(p.height, box.h);
-            for (const r of rects || all) mixed(p, r);
-            return;
+          if (!image || image.width !== box.w || image.height !== box.h) {
+            image = new ImageData(box.w, box.h);
+            pixels = new Uint32Array(image.data.buffer);
           }
-          if (frame.width !== p.width || frame.height !== p.height) {
-            frame.width = p.width;
-            frame.height = p.height;
-            rects = null;
-          }
-          // A view of the module's memory: nothing is copied but what is put.
-          // Memory that grew, or a frame that moved, takes a new view.
-          if (!image || image.data.buffer !== HEAPU8.buffer || image.at !== p.rgba ||
-              image.width !== p.width || image.height !== p.height) {
-            image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, p.rgba,
-                                                        p.width * p.height * 4),
-                                  p.width, p.height);
-            image.at = p.rgba;
-          }
-          context.imageSmoothingEnabled = false;
-          for (const r of rects || all) {
-            frameContext.putImageData(image, 0, 0, r[0], r[1], r[2], r[3]);
-            context.drawImage(frame, r[0], r[1], r[2], r[3], r[0] * box.kx, r[1] * box.ky,
-                              r[2] * box.kx, r[3] * box.ky);
-          }
+          if (!xs || xs.from !== p.width || xs.to !== box.w) xs = Paint2d.axis(p.width, box.w);
+          if (!ys || ys.from !== p.height || ys.to !== box.h) ys = Paint2d.axis(p.height, box.h);
+          for (const r of rects || [[0, 0, p.width, p.height]]) mixed(p, r);
         },
       };
     },

@@ -16,7 +16,7 @@ mergeInto(LibraryManager.library, {
     painter: null,       // draws it on the canvas
     wantFrame: false,    // the program has a frame to show when the browser is ready for it
     frameReady: true,    // an animation frame has passed since the last frame
-    waker: null,         // called when a frame the program waits to show becomes due
+    waker: null,         // called at the animation frame while the program sleeps
 
     // Draws what changed (rects, or all of it when null; none: only what a new
     // size of the canvas needs) onto the canvas.
@@ -55,7 +55,7 @@ mergeInto(LibraryManager.library, {
       WebPicture.frameReady = false;
       requestAnimationFrame(() => {
         WebPicture.frameReady = true;
-        if (WebPicture.wantFrame && WebPicture.waker) WebPicture.waker();
+        if (WebPicture.waker) WebPicture.waker();
       });
       if (Module.firstFrameAt === undefined) Module.firstFrameAt = performance.now();
     },

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -17,7 +18,7 @@ extern "C" {
 void web_host_start();
 void web_gamepad_start();
 int web_next_event(double* fields);
-int web_wait(double ms);
+int web_wait(double latest_ms, double frame_ms);
 int web_frame_ready();
 void web_present(const std::uint8_t* rgba, int width, int height, const int* rects, int count);
 void web_console(const char* bytes, int length, int is_error);
@@ -42,11 +43,23 @@ WebHost::WebHost()
 
 std::int64_t WebHost::now_ns() { return static_cast<std::int64_t>(emscripten_get_now() * 1e6); }
 
-Wake WebHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
-  // The browser has the thread until then; an event of the page, or the frame
-  // the display refused becoming due, ends the sleep at once.
-  const double ms = static_cast<double>(latest_ns - now_ns()) / 1e6;
-  return web_wait(ms) != 0 ? Wake::input : Wake::deadline;
+Wake WebHost::sleep_until(std::int64_t earliest_ns, std::int64_t latest_ns) {
+  // The browser has the thread until latest; an event of the page, or the
+  // frame the display refused becoming due, ends the sleep at once. A sleep
+  // ahead of the program's time that reaches its latest while the page still
+  // waits for an animation frame goes on to that frame, at most a frame of a
+  // 60 Hz display after its earliest: the program wakes once for the frame and
+  // what it has to do before it, not at each look, and the clock absorbs that
+  // lateness after such a sleep. A yield of a program running late is never
+  // drawn out.
+  constexpr std::int64_t kFrame = 1'000'000'000 / 60;
+  const std::int64_t now = now_ns();
+  const std::int64_t frame_ns =
+      earliest_ns > now ? std::max(latest_ns, earliest_ns + kFrame) : latest_ns;
+  const auto ms = [now](std::int64_t at) { return static_cast<double>(at - now) / 1e6; };
+  const int woken = web_wait(ms(latest_ns), ms(frame_ns));
+  sleep_lateness_ns = (woken & 2) != 0 ? kFrame : 0;
+  return (woken & 1) != 0 ? Wake::input : Wake::deadline;
 }
 
 void WebHost::take_input(Machine& m) {

@@ -76,6 +76,36 @@ TEST(Pacing, FarBehindRealTimeTheClockMovesUpWithoutCatchUp) {
   });
 }
 
+// The clock absorbs lateness up to its bound, and beyond it as much as the host
+// says its sleeps may end late by design (the page wakes at animation frames).
+TEST(Pacing, LatenessWithinTheBoundAndTheHostsOwnIsAbsorbed) {
+  constexpr std::int64_t kFrame = 1000 * kMilli / 60;
+  struct Late {
+    const char* what;
+    std::int64_t by_design;  // the host's sleep_lateness_ns
+    std::int64_t behind;
+    bool absorbed;
+  };
+  const Late kLate[] = {
+      {"a host on time, a little late", 0, 15 * kMilli, true},
+      {"a host on time, past the bound", 0, 30 * kMilli, false},
+      {"a host that may wake a frame late, past the bound", kFrame, 30 * kMilli, true},
+      {"a host that may wake a frame late, past both", kFrame, 40 * kMilli, false},
+  };
+  for (const Late& late : kLate) {
+    SCOPED_TRACE(late.what);
+    ManualHost host;
+    host.sleep_lateness_ns = late.by_design;
+    platform::run(host, [&] {
+      auto& m = platform::machine();
+      const auto start = m.now();
+      host.real += late.behind;
+      m.charge(10 * platform::cost::kMicro);
+      EXPECT_EQ(m.now(), late.absorbed ? start + 10 * platform::cost::kMicro : host.real);
+    });
+  }
+}
+
 // A program running late never sleeps ahead, but it still gives the host the
 // thread (a sleep that ends at once) at its first call once a yield period has
 // passed since the host last slept: the page paints and takes its events only

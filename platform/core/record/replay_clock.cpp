@@ -86,7 +86,7 @@ void Scheduler::replay_frame() {
 void Scheduler::replay_pace() {
   const std::int64_t real = host_.now_ns();
   std::int64_t target = deadline_ + replay_offset_;
-  if (real - target > cost::kGiveUpLate) {
+  if (real - target > cost::kGiveUpLate + host_.sleep_lateness_ns) {
     replay_offset_ += real - target;
     target = real;
   }

@@ -91,7 +91,7 @@ Scheduler::InputState Scheduler::input_state() const {
 void Scheduler::advance(std::int64_t ns) {
   deadline_ += ns;
   const std::int64_t real = host_.now_ns();
-  if (real - deadline_ > cost::kGiveUpLate) {
+  if (real - deadline_ > cost::kGiveUpLate + host_.sleep_lateness_ns) {
     if (recorder_ != nullptr) recorder_->event(calls_, record::Kind::late, real - deadline_);
     deadline_ = real;
   }

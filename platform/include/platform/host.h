@@ -78,6 +78,11 @@ class Host {
   // False while input cannot end the host's sleep (it has nothing to watch for
   // it): the core then wakes the host at every look for input instead.
   bool input_wakes = true;
+  // How long past its earliest the host's last sleep may have ended by the
+  // host's own design (the page draws a short one out to its next animation
+  // frame): the clock absorbs that much more lateness before it gives up
+  // catching up.
+  std::int64_t sleep_lateness_ns = 0;
   // Who watches the run, if anyone (tests and benchmarks).
   Observer* observer = nullptr;
   // Who records the run, if anyone; or the recording it plays in place of the
