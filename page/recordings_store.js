@@ -6,7 +6,7 @@
 // or not there. A store that cannot be used costs one line on the page
 // (RecordingsStore.onProblem) and the recordings are kept for this visit only;
 // the game plays on.
-// Needs: the module (FS, web_recordings_names, malloc and free).
+// Needs: the module (FS, Module.storeEntries, web_recordings_names, malloc and free).
 'use strict';
 
 // Calls of the module made while a program runs, which Module.ccall is not
@@ -125,16 +125,7 @@ const RecordingsStore = (() => {
   // out), and the folder's own, kept before this was read, into the store.
   function open() {
     try { FS.mkdir(dir); } catch (e) { /* there already */ }
-    return transact('readonly', (store) => {
-      const entries = [];
-      store.openCursor().onsuccess = (e) => {
-        const cursor = e.target.result;
-        if (!cursor) return;
-        entries.push([cursor.key, cursor.value]);
-        cursor.continue();
-      };
-      return entries;
-    }).then((entries) => {
+    return transact('readonly', Module.storeEntries).then((entries) => {
       known = new Set();
       for (const [name, bytes] of entries) {
         if (kept(name) && bytes instanceof Uint8Array) {

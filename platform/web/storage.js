@@ -9,7 +9,8 @@
 mergeInto(LibraryManager.library, {
   $WebStorage__deps: ['$FS'],
   $WebStorage__postset:
-    'Module.openStorage = WebStorage.openStorage; Module.gameDir = WebStorage.gameDir;',
+    'Module.openStorage = WebStorage.openStorage; Module.gameDir = WebStorage.gameDir;' +
+    ' Module.storeEntries = WebStorage.entries;',
   $WebStorage: {
     storage: null,       // 'idb' when IndexedDB holds param.dat, else why not
     gameDir: '/game',
@@ -20,16 +21,7 @@ mergeInto(LibraryManager.library, {
     // earlier build is read as it was.
     // Resolves to 'idb', or to the reason the storage cannot be used.
     openStorage: function () {
-      return WebStorage.transact('readonly', (store) => {
-        const entries = [];
-        store.openCursor().onsuccess = (e) => {
-          const cursor = e.target.result;
-          if (!cursor) return;
-          entries.push([cursor.key, cursor.value]);
-          cursor.continue();
-        };
-        return entries;
-      }).then((entries) => {
+      return WebStorage.transact('readonly', WebStorage.entries).then((entries) => {
         // None kept yet (no param.dat): setup runs first.
         const damaged = [];
         for (const pair of entries) {
@@ -54,6 +46,19 @@ mergeInto(LibraryManager.library, {
           return 'idb';
         }, (error) => WebStorage.refuse(WebStorage.reasonOf(error)));
       }, (error) => WebStorage.refuse(WebStorage.reasonOf(error)));
+    },
+
+    // Every entry of an object store, as [key, value], once its transaction
+    // has completed (the page's store of recordings reads its own so too).
+    entries: function (store) {
+      const entries = [];
+      store.openCursor().onsuccess = (e) => {
+        const cursor = e.target.result;
+        if (!cursor) return;
+        entries.push([cursor.key, cursor.value]);
+        cursor.continue();
+      };
+      return entries;
     },
 
     // The file's name in the game folder, for an entry that is one of its files.

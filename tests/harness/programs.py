@@ -9,9 +9,10 @@ import subprocess
 import tempfile
 import time
 
-from harness.core import Failure, cases_of, run_case, wait_for
-from harness.game_tables import INFO
-from harness.screens import field_mismatches, first_screen, inside, menu_shown, wait_drawn
+from harness.core import Failure, cases_of, check, run_case, wait_for
+from harness.game_tables import CONFIG, INFO
+from harness.screens import (field_mismatches, first_screen, inside, menu_shown, second_screen,
+                             wait_drawn)
 from harness.x11 import WINDOW_TOOLS, click
 
 RUNTIME_FILES = ("egavga.bgi", "lcom.chr", "trip.chr")
@@ -172,6 +173,18 @@ def start_setup(args, x, param):
     w = Window(x, p)
     w.wait_screen(first_screen, "setup's first screen")
     return p, w
+
+
+def choose_class(args, x, box):
+    """setup in a window of x, its second screen asked for and the processor class
+    at box chosen: the param.dat it wrote."""
+    s, sw = start_setup(args, x, None)
+    with s:
+        sw.click(inside(CONFIG))
+        sw.wait_screen(second_screen, "setup's second screen")
+        sw.click(inside(box))
+        check(s.finish() == (0, "", ""), "setup's choice of a processor class")
+        return s.param()
 
 
 def start_turtles(args, x, param=b"4", window=Window):

@@ -29,10 +29,10 @@ import zlib
 
 from harness import engines, laps, recordings as rec
 from harness.core import Skipped, cases_of, check, run_case, wait_for
-from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, PLAY
-from harness.programs import no_display_env, start_setup, start_turtles, step
+from harness.game_tables import CPU_386, EXIT, LAPS_DOWN, PLAY
+from harness.programs import choose_class, no_display_env, start_turtles, step
 from harness.screens import (CREDIT, get_ready, inside, menu_shown, racing_on_track_1,
-                             second_screen, table_of_times)
+                             table_of_times)
 from harness.x11 import Xvfb
 from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, one_lap, run_setup,
                        times_shown, to_menu, wait_program)
@@ -223,14 +223,7 @@ def desktop_lap(args):
     if not os.access(args.xsend, os.X_OK):
         raise Skipped(f"no {args.xsend}: the release preset builds it")
     with Xvfb() as x:
-        s, sw = start_setup(args, x, None)
-        with s:
-            sw.click(inside(CONFIG))
-            sw.wait_screen(second_screen, "setup's second screen")
-            sw.click(inside(CPU_386))
-            check(s.finish() == (0, "", ""), "setup's choice of the 386")
-            param = s.param()
-        p, w = start_turtles(args, x, param)
+        p, w = start_turtles(args, x, choose_class(args, x, CPU_386))
         with p:
             for _ in range(2):
                 step(w, LAPS_DOWN)

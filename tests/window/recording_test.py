@@ -21,12 +21,12 @@ import zlib
 
 from harness import laps, recordings as rec
 from harness.core import Failure, check, wait_for
-from harness.game_tables import CONFIG, CPU_386, EXIT, LAPS_DOWN, PLAY
+from harness.game_tables import CPU_386, EXIT, LAPS_DOWN, PLAY
 from harness.laps import drive_lap
-from harness.programs import (RUNTIME_FILES, Program, Started, Window, no_display_env,
-                              program_main, start_setup, start_turtles, step)
+from harness.programs import (RUNTIME_FILES, Program, Started, Window, choose_class,
+                              no_display_env, program_main, start_turtles, step)
 from harness.screens import (CREDIT, get_ready, inside, menu_shown, racing_on_track_1,
-                             second_screen, table_of_times)
+                             table_of_times)
 from harness.x11 import Xvfb
 
 KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d_\d{6}_track1_1lap_class3\.trec$")
@@ -111,13 +111,7 @@ def case_recorded_lap(args):
     titled as a replay, to the same table of times, pixel for pixel, and ends by
     itself with nothing said; a replay ended by Esc ends at once, with nothing said."""
     with Xvfb() as x:
-        s, sw = start_setup(args, x, None)
-        with s:
-            sw.click(inside(CONFIG))
-            sw.wait_screen(second_screen, "setup's second screen")
-            sw.click(inside(CPU_386))
-            check(s.finish() == (0, "", ""), "setup's choice of the 386")
-            param = s.param()
+        param = choose_class(args, x, CPU_386)
         check(param == b"3", f"setup wrote {param!r}")
         p, w = start_turtles(args, x, param)
         with p:
