@@ -34,6 +34,7 @@ class Out {
   std::vector<std::uint8_t> bytes;
 };
 
+// A field as the file writes it; a step is written from `from`.
 void field(Out& out, const kinds::Field& f, std::int64_t v, std::int64_t from = 0) {
   switch (f.code) {
     case kinds::Code::none:
