@@ -54,8 +54,6 @@ void Turtles::LOD() {
   OUTTEXTXY(180, 400, kTitleCredit);
 }
 
-// The text comes in from the right edge to x = 100, each step drawn and at once
-// drawn over in the background colour.
 void Turtles::scroll(const char* text, int colour, int background, int y) {
   for (J = 640; J >= 100; --J) {
     SETCOLOR(colour);

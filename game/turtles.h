@@ -82,13 +82,15 @@ struct Turtles {
   void race_series();
   // Info: the selected track on the turtle field until a key is waiting.
   void info_preview();
+  // One of the intro's scrolls: the text comes in from the right edge to x = 100
+  // at height y, each step drawn in colour and at once drawn over in background.
+  void scroll(const char* text, int colour, int background, int y);
 
  private:
   void read_profile();
   void draw_track();  // the track of TR
   void faster();
   void slower();
-  void scroll(const char* text, int colour, int background, int y);
   void underline(int colour, int y, int from, int to);
   void draw_number(int x, int y, int value);
   void drain_keyboard();

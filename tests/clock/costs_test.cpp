@@ -44,17 +44,18 @@ TEST(Costs, TheMenuTakesAFifthOfASecondToDraw) {
 }
 
 TEST(Costs, EachIntroScrollTakesOneAndAHalfToThreeSeconds) {
-  for (const char* text : {"ZORVEK WORKS ", "   present", "    ZUVA"}) {
-    const double ms = ms_for([&] {
-      for (int j = 640; j >= 100; --j) {
-        SETCOLOR(12);
-        OUTTEXTXY(j, 90, text);
-        SETCOLOR(0);
-        OUTTEXTXY(j, 90, text);
-      }
-    });
-    EXPECT_GE(ms, 1500) << text;
-    EXPECT_LE(ms, 3000) << text;
+  // The intro's three scrolls, as it makes them.
+  struct Scroll {
+    const char* text;
+    int colour, background, y;
+  };
+  for (const Scroll& s :
+       {Scroll{"ZORVEK WORKS ", LIGHTRED, BLACK, 90}, Scroll{"   present", GREEN, BLACK, 190},
+        Scroll{"    ZUVA", YELLOW, BLUE, 290}}) {
+    turtles::Turtles game;
+    const double ms = ms_for([&] { game.scroll(s.text, s.colour, s.background, s.y); });
+    EXPECT_GE(ms, 1500) << s.text;
+    EXPECT_LE(ms, 3000) << s.text;
   }
 }
 

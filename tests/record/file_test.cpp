@@ -7,11 +7,13 @@
 
 #include "core/record/digest.h"
 #include "core/record/format.h"
+#include "core/record/kinds.h"
 #include "platform/recording.h"
 
 namespace {
 
 namespace record = platform::record;
+namespace kinds = record::kinds;
 using record::Kind;
 
 // A short recording with an event of every kind.
@@ -111,6 +113,89 @@ TEST(RecordingFile, DamageOfEachKindIsSaid) {
     d.change(r);
     const std::string error = error_of(record::encode(r));
     EXPECT_NE(error.find(d.says), std::string::npos) << d.name << ": " << error;
+  }
+}
+
+// A recording of the events alone, with what the reader checks them against.
+record::Recording around(std::vector<record::Event> events) {
+  record::Recording r;
+  r.start = {"turtles", "1.0.0", 4, 0, true};
+  for (const record::Event& e : events) {
+    r.digest.frames += kinds::row(e.kind).role == kinds::Role::picture;
+    r.program_ended = kinds::row(e.kind).role == kinds::Role::end;
+  }
+  r.calls = events.empty() ? 0 : events.back().call;
+  r.events = std::move(events);
+  return r;
+}
+
+// A field of the table and where its value goes in an event.
+struct Slot {
+  const char* name;
+  kinds::Field kinds::Row::*field;
+  void (*set)(record::Event&, std::int64_t);
+  bool signed_value;  // the event can hold a value below 0
+};
+
+const Slot kSlots[] = {
+    {"a", &kinds::Row::a, [](record::Event& e, std::int64_t v) { e.a = v; }, true},
+    {"b", &kinds::Row::b, [](record::Event& e, std::int64_t v) { e.b = v; }, true},
+    {"count", &kinds::Row::count,
+     [](record::Event& e, std::int64_t v) { e.times.assign(static_cast<std::size_t>(v), 7); },
+     false},
+    {"time", &kinds::Row::time,
+     [](record::Event& e, std::int64_t v) { e.times = {static_cast<std::uint32_t>(v)}; }, false},
+};
+
+record::Event with(Kind kind, std::uint64_t call, const Slot& slot, std::int64_t v) {
+  record::Event e{call, kind};
+  slot.set(e, v);
+  return e;
+}
+
+TEST(RecordingFile, EveryFieldOfEveryKindKeepsItsBounds) {
+  for (const kinds::Row& row : kinds::kRows) {
+    for (const Slot& slot : kSlots) {
+      const kinds::Field& f = row.*slot.field;
+      if (f.code == kinds::Code::none) continue;
+      const auto max = static_cast<std::int64_t>(f.max);
+      const std::string field =
+          "kind " + std::to_string(static_cast<int>(row.kind)) + ", field " + slot.name;
+      // Each edge, stepped to from the other one (the end of the program comes alone).
+      for (const std::int64_t v : {std::int64_t{0}, max}) {
+        std::vector<record::Event> events;
+        if (row.role != kinds::Role::end) events.push_back(with(row.kind, 1, slot, max - v));
+        events.push_back(with(row.kind, 2, slot, v));
+        const record::Recording r = around(events);
+        const auto d = record::decode(record::encode(r));
+        ASSERT_TRUE(d.recording) << field << " = " << v << ": " << d.error;
+        EXPECT_EQ(*d.recording, r) << field << " = " << v;
+      }
+      // One past each edge, where the event and the field's coding can hold it.
+      for (const std::int64_t v : {std::int64_t{-1}, max + 1}) {
+        if (v < 0 && !slot.signed_value) continue;
+        if (f.code == kinds::Code::byte && (v < 0 || v > 0xff)) continue;
+        const std::string error = error_of(record::encode(around({with(row.kind, 2, slot, v)})));
+        EXPECT_EQ(error, std::string(f.what) + " is out of range") << field << " = " << v;
+      }
+    }
+  }
+}
+
+TEST(RecordingFile, AKindPastTheTableIsRefused) {
+  // The head of a lone event that carries nothing: the byte after the count of
+  // events, where a file without events has its count.
+  const record::Event lone{0, Kind::frame};
+  ASSERT_EQ(kinds::row(lone.kind).a.code, kinds::Code::none);
+  const auto none = record::encode(around({}));
+  auto bytes = record::encode(around({lone}));
+  std::size_t head = 0;
+  while (bytes[head] == none[head]) ++head;
+  ++head;
+  ASSERT_EQ(bytes[head], static_cast<std::uint8_t>(lone.kind));
+  for (std::size_t kind = kinds::kRows.size(); kind < 1u << record::format::kKindBits; ++kind) {
+    bytes[head] = static_cast<std::uint8_t>(kind);
+    EXPECT_EQ(error_of(resealed(bytes)), "damaged: an event is of no known kind") << kind;
   }
 }
 

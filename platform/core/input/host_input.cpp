@@ -18,8 +18,6 @@ void record(Machine& m, record::Kind kind, std::int64_t a, std::int64_t b = 0) {
     m.host.recorder->event(m.clock.calls(), kind, a, b);
 }
 
-}  // namespace
-
 void put_key(Machine& m, std::uint8_t character, std::uint8_t scan) {
   m.keys.push(character, scan);
   m.clock.input_arrived();
@@ -41,6 +39,30 @@ void put_button_down(Machine& m, unsigned buttons) {
 void put_button_up(Machine& m, unsigned buttons) {
   m.mouse.release(buttons);
   m.clock.input_arrived();
+}
+
+}  // namespace
+
+void put(Machine& m, const record::Event& e) {
+  switch (e.kind) {
+    case record::Kind::key:
+      put_key(m, static_cast<std::uint8_t>(e.a), static_cast<std::uint8_t>(e.b));
+      break;
+    case record::Kind::pointer:
+      put_pointer(m, static_cast<int>(e.a), static_cast<int>(e.b));
+      break;
+    case record::Kind::button_down:
+      put_button_down(m, static_cast<unsigned>(e.a));
+      break;
+    case record::Kind::button_up:
+      put_button_up(m, static_cast<unsigned>(e.a));
+      break;
+    case record::Kind::settle:
+      m.mouse.settle();
+      break;
+    default:
+      break;  // not input (record/kinds.h)
+  }
 }
 
 void key(Machine& m, std::uint8_t character, std::uint8_t scan) {

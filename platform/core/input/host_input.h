@@ -1,19 +1,19 @@
-// The host's input as it reaches the machine, without its recording: for the
-// input functions of platform/host.h and for a replay, which hands in the
-// recorded input in place of the host's.
+// The recorded input as a replay hands it in, in place of the host's: it
+// reaches the machine the way the host's own did (the input functions of
+// platform/host.h), without being recorded again.
 #pragma once
-
-#include <cstdint>
 
 namespace platform {
 class Machine;
 }
 
+namespace platform::record {
+struct Event;
+}
+
 namespace platform::input {
 
-void put_key(Machine& m, std::uint8_t character, std::uint8_t scan);
-void put_pointer(Machine& m, int x, int y);
-void put_button_down(Machine& m, unsigned buttons);
-void put_button_up(Machine& m, unsigned buttons);
+// A recorded event of the host's input, handed to the machine as the host handed it.
+void put(Machine& m, const record::Event& e);
 
 }  // namespace platform::input

@@ -1,10 +1,12 @@
-// The recording's file, read (format in record/format.h and the README). Every
-// count, value and time is checked against its limits and against what the
-// file still holds before it is used; what is wrong is said in a few words.
+// The recording's file, read (format in record/format.h, the events' fields
+// and their bounds in record/kinds.h, and the README). Every count, value and
+// time is checked against its limits and against what the file still holds
+// before it is used; what is wrong is said in a few words.
 #include <string>
 
 #include "core/record/digest.h"
 #include "core/record/format.h"
+#include "core/record/kinds.h"
 #include "platform/recording.h"
 
 namespace platform::record {
@@ -66,45 +68,40 @@ class In {
   std::size_t pos_ = 0;
 };
 
-void payload(In& in, Event& e, std::int64_t& x, std::int64_t& y) {
-  switch (e.kind) {
-    case Kind::key:
-      e.a = in.byte();
-      e.b = in.byte();
+// A field's value, within its bounds; a step is taken from `from`.
+std::int64_t field(In& in, const kinds::Field& f, std::int64_t from = 0) {
+  std::uint64_t v = 0;
+  switch (f.code) {
+    case kinds::Code::none:
+      return 0;
+    case kinds::Code::byte:
+      v = in.byte();
       break;
-    case Kind::pointer:
-      x += in.zigzag();
-      y += in.zigzag();
-      if (x < 0 || x >= format::kWidth || y < 0 || y >= format::kHeight)
-        throw Bad{"a pointer position is out of range"};
-      e.a = x;
-      e.b = y;
+    case kinds::Code::varint:
+      v = in.varint();
       break;
-    case Kind::button_down:
-    case Kind::button_up:
-      e.a = in.byte();
-      if (e.a > 7) throw Bad{"a button is out of range"};
-      break;
-    case Kind::late:
-    case Kind::waited:
-      e.a = static_cast<std::int64_t>(in.upto(format::kMaxMoveNs, "a move of the clock"));
-      break;
-    case Kind::end:
-      e.a = static_cast<std::int64_t>(in.upto(format::kMaxExitCode, "an exit code"));
-      break;
-    case Kind::series: {
-      e.a = static_cast<std::int64_t>(in.upto(255, "a track"));
-      e.b = static_cast<std::int64_t>(in.upto(255, "a number of laps"));
-      const std::uint64_t n = in.upto(format::kMaxPlayers, "a number of players");
-      for (std::uint64_t i = 0; i < n; ++i)
-        e.times.push_back(static_cast<std::uint32_t>(in.upto(format::kMaxTimeCs, "a race time")));
-      break;
-    }
-    case Kind::settle:
-    case Kind::frame:
-    case Kind::refused:
+    case kinds::Code::step:
+      // Unsigned, so that a step out of range on either side lands past max.
+      v = static_cast<std::uint64_t>(from) + static_cast<std::uint64_t>(in.zigzag());
       break;
   }
+  if (v > f.max) throw Bad{std::string(f.what) + " is out of range"};
+  return static_cast<std::int64_t>(v);
+}
+
+void payload(In& in, Event& e, kinds::Steps& steps) {
+  const kinds::Row& row = kinds::row(e.kind);
+  const kinds::Field* fields[] = {&row.a, &row.b};
+  std::int64_t* values[] = {&e.a, &e.b};
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::int64_t& at = steps(e.kind, i);
+    *values[i] = field(in, *fields[i], at);
+    if (fields[i]->code == kinds::Code::step) at = *values[i];
+  }
+  if (row.count.code == kinds::Code::none) return;
+  const std::int64_t n = field(in, row.count);
+  for (std::int64_t i = 0; i < n; ++i)
+    e.times.push_back(static_cast<std::uint32_t>(field(in, row.time)));
 }
 
 Recording read(In& in) {
@@ -132,22 +129,21 @@ Recording read(In& in) {
   if (count > in.left()) throw Bad{"damaged: its count of events is more than the file holds"};
   r.events.reserve(static_cast<std::size_t>(count));  // bounded by the file above
   std::uint64_t call = 0;
-  std::int64_t x = format::kStartX, y = format::kStartY;
+  kinds::Steps steps;
   bool ended = false;
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t head = in.varint();
     Event e;
     const std::uint64_t kind = head & ((1u << format::kKindBits) - 1);
-    if (kind >= static_cast<std::uint64_t>(kKinds))
-      throw Bad{"damaged: an event is of no known kind"};
+    if (kind >= kinds::kRows.size()) throw Bad{"damaged: an event is of no known kind"};
     const std::uint64_t delta = head >> format::kKindBits;
     if (delta > format::kMaxCalls - call) throw Bad{"an event's moment is out of range"};
     if (ended) throw Bad{"an event comes after the end of the program"};
     call += delta;
     e.call = call;
     e.kind = static_cast<Kind>(kind);
-    payload(in, e, x, y);
-    ended = e.kind == Kind::end;
+    payload(in, e, steps);
+    ended = kinds::row(e.kind).role == kinds::Role::end;
     r.events.push_back(std::move(e));
   }
 
@@ -168,7 +164,7 @@ Recording read(In& in) {
     r.digest.checkpoints.push_back(static_cast<std::uint32_t>(in.fixed(4)));
   r.digest.hash = in.fixed(8);
   std::uint64_t frames = 0;
-  for (const Event& e : r.events) frames += e.kind == Kind::frame || e.kind == Kind::refused;
+  for (const Event& e : r.events) frames += kinds::row(e.kind).role == kinds::Role::picture;
   if (frames != r.digest.frames) throw Bad{"damaged: its digest does not count its frames"};
   return r;
 }

@@ -3,11 +3,13 @@
 // clock's moves, the frames composed), and the host's clock keeps pace with
 // emulated time as a live run's does. A host that runs late is not caught up
 // with; the headless host's clock jumps, so it replays at full speed. The
-// host's own input is only looked at for the end of the replay.
+// host's own input is only looked at for the end of the replay. What each
+// event is to the replay is its kind's row (record/kinds.h).
 #include <algorithm>
 
 #include "core/input/host_input.h"
 #include "core/machine.h"
+#include "core/record/kinds.h"
 #include "core/time/costs.h"
 #include "core/time/scheduler.h"
 #include "platform/observer.h"
@@ -32,35 +34,20 @@ void Scheduler::replay_charge(std::int64_t ns, bool poll) {
 
 void Scheduler::replay_events(bool up_to_wait) {
   while (const record::Event* e = replayer_->next(calls_, since_start(), up_to_wait)) {
-    const auto a = e->a;
-    switch (e->kind) {
-      case record::Kind::key:
-        input::put_key(m_, static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(e->b));
+    switch (record::kinds::row(e->kind).role) {
+      case record::kinds::Role::input:
+        input::put(m_, *e);
         break;
-      case record::Kind::pointer:
-        input::put_pointer(m_, static_cast<int>(a), static_cast<int>(e->b));
+      case record::kinds::Role::clock:
+        deadline_ += e->a;
         break;
-      case record::Kind::button_down:
-        input::put_button_down(m_, static_cast<unsigned>(a));
-        break;
-      case record::Kind::button_up:
-        input::put_button_up(m_, static_cast<unsigned>(a));
-        break;
-      case record::Kind::settle:
-        m_.mouse.settle();
-        break;
-      case record::Kind::late:
-      case record::Kind::waited:
-        deadline_ += a;
-        break;
-      case record::Kind::frame:
-      case record::Kind::refused:
+      case record::kinds::Role::picture:
         replay_frame();
         break;
-      case record::Kind::end:
+      case record::kinds::Role::end:
         ended_by_host_ = true;
-        exit_program(static_cast<int>(a));
-      case record::Kind::series:
+        exit_program(static_cast<int>(e->a));
+      case record::kinds::Role::report:
         break;  // the program reports it (never handed out)
     }
     if (up_to_wait && e->kind == record::Kind::waited) return;

@@ -3,6 +3,7 @@
 // checkpoints, the series the program reports and where the program ends, and
 // says the first place where the replay goes apart from the recording.
 #include "core/record/digest.h"
+#include "core/record/kinds.h"
 #include "platform/recording.h"
 
 namespace platform::record {
@@ -31,7 +32,8 @@ const Event* Replayer::next(std::uint64_t call, std::int64_t at_ns, bool up_to_w
     ++next_;
   }
   if (next_ == events.size() || events[next_].call != call) return nullptr;
-  if (events[next_].kind == Kind::series) return nullptr;  // for the program to report
+  // A report is the program's to make (Replayer::series).
+  if (kinds::row(events[next_].kind).role == kinds::Role::report) return nullptr;
   if (up_to_wait) {
     std::size_t i = next_;
     while (i < events.size() && events[i].call == call && events[i].kind != Kind::waited) ++i;

@@ -1,10 +1,10 @@
-// The recording's file, written (format in record/format.h and the README):
-// a header of start conditions, the events packed as small varints, the end,
-// the picture digest and a check of every byte before it.
-#include <cstring>
-
+// The recording's file, written (format in record/format.h, the events' fields
+// in record/kinds.h, and the README): a header of start conditions, the events
+// packed as small varints, the end, the picture digest and a check of every
+// byte before it.
 #include "core/record/digest.h"
 #include "core/record/format.h"
+#include "core/record/kinds.h"
 #include "platform/recording.h"
 
 namespace platform::record {
@@ -34,38 +34,35 @@ class Out {
   std::vector<std::uint8_t> bytes;
 };
 
-void payload(Out& out, const Event& e, std::int64_t& x, std::int64_t& y) {
-  switch (e.kind) {
-    case Kind::key:
-      out.byte(static_cast<std::uint8_t>(e.a));
-      out.byte(static_cast<std::uint8_t>(e.b));
+// A field as the file writes it; a step is written from `from`.
+void field(Out& out, const kinds::Field& f, std::int64_t v, std::int64_t from = 0) {
+  switch (f.code) {
+    case kinds::Code::none:
       break;
-    case Kind::pointer:
-      out.zigzag(e.a - x);
-      out.zigzag(e.b - y);
-      x = e.a;
-      y = e.b;
+    case kinds::Code::byte:
+      out.byte(static_cast<std::uint8_t>(v));
       break;
-    case Kind::button_down:
-    case Kind::button_up:
-      out.byte(static_cast<std::uint8_t>(e.a));
+    case kinds::Code::varint:
+      out.varint(static_cast<std::uint64_t>(v));
       break;
-    case Kind::late:
-    case Kind::waited:
-    case Kind::end:
-      out.varint(static_cast<std::uint64_t>(e.a));
-      break;
-    case Kind::series:
-      out.varint(static_cast<std::uint64_t>(e.a));
-      out.varint(static_cast<std::uint64_t>(e.b));
-      out.varint(e.times.size());
-      for (const std::uint32_t t : e.times) out.varint(t);
-      break;
-    case Kind::settle:
-    case Kind::frame:
-    case Kind::refused:
+    case kinds::Code::step:
+      out.zigzag(v - from);
       break;
   }
+}
+
+void payload(Out& out, const Event& e, kinds::Steps& steps) {
+  const kinds::Row& row = kinds::row(e.kind);
+  const kinds::Field* fields[] = {&row.a, &row.b};
+  const std::int64_t values[] = {e.a, e.b};
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::int64_t& at = steps(e.kind, i);
+    field(out, *fields[i], values[i], at);
+    if (fields[i]->code == kinds::Code::step) at = values[i];
+  }
+  if (row.count.code == kinds::Code::none) return;
+  field(out, row.count, static_cast<std::int64_t>(e.times.size()));
+  for (const std::uint32_t t : e.times) field(out, row.time, t);
 }
 
 }  // namespace
@@ -82,11 +79,11 @@ std::vector<std::uint8_t> encode(const Recording& r) {
 
   out.varint(r.events.size());
   std::uint64_t call = 0;
-  std::int64_t x = format::kStartX, y = format::kStartY;
+  kinds::Steps steps;
   for (const Event& e : r.events) {
     out.varint((e.call - call) << format::kKindBits | static_cast<std::uint64_t>(e.kind));
     call = e.call;
-    payload(out, e, x, y);
+    payload(out, e, steps);
   }
 
   out.varint(r.calls);

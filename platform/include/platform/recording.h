@@ -2,7 +2,8 @@
 // (the host's input and every decision that real time made), its start
 // conditions, and a digest of every picture presented, so that the same run
 // can be played again exactly, on any host, and checked as it goes. The file
-// format (record/writer.cpp, record/reader.cpp) is described in the README.
+// format (record/writer.cpp, record/reader.cpp, record/kinds.h) is described
+// in the README.
 //
 // Moments are counted in the program's service calls: an event belongs to the
 // call during whose charge it happened, and in that call to the place it took
@@ -28,6 +29,8 @@ inline constexpr std::uint32_t kVersion = 1;
 // One checkpoint of the picture digest is kept for every so many frames.
 inline constexpr std::uint64_t kCheckpointFrames = 16;
 
+// Each kind has its row, in this order, in core/record/kinds.h: its fields,
+// how the file writes them, and what it is to a replay.
 enum class Kind : std::uint8_t {
   key,          // a: character, b: scan code
   pointer,      // a, b: where the pointer went (in 0..639, 0..479)
@@ -41,7 +44,6 @@ enum class Kind : std::uint8_t {
   end,          // the host ended the program: a is the exit code
   series,       // the program ended a series: a track, b laps, times in hundredths
 };
-inline constexpr int kKinds = 11;
 
 struct Event {
   std::uint64_t call = 0;
