@@ -793,7 +793,14 @@ def case_update(args):
 def new_build(folder, names, broken=()):
     """The site of folder made a new build (a rule only it has), written over folder as
     an upload does; the files named in broken are changed after the build was named,
-    as an upload cut short or corrupted leaves them. Returns the new build's sums."""
+    as an upload cut short or corrupted leaves them. Returns the new build's sums.
+
+    The files are written in a later second than those they replace, as an upload is:
+    servers date a file to the whole second, and the browser's check of the worker it
+    has (If-Modified-Since) is answered "not modified" when the date is no later, so a
+    build written within the second of the visit's copy would never be seen."""
+    newest = max(os.stat(os.path.join(folder, n)).st_mtime for n in names)
+    time.sleep(max(0.0, int(newest) + 1 - time.time()))
     new_site = tempfile.mkdtemp(prefix="web-site-new-")
     try:
         for name in names:
