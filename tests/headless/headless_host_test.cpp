@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "watch.h"
 
 namespace {
 
@@ -29,6 +30,13 @@ HeadlessHost::Options in(const testing_support::GameDir& dir) {
   HeadlessHost::Options o;
   o.dir = dir.path();
   return o;
+}
+
+// A run whose frames are watched, by no one in particular: the host composes them.
+Run frames_wanted() {
+  static testing_support::Watch watch;
+  watch.frame = [](std::int64_t, const Frame&) {};
+  return {.observer = &watch};
 }
 
 TEST(Headless, EventsArriveAtTheirTimesInScriptOrder) {
@@ -73,19 +81,22 @@ TEST(Headless, FramesAreTakenAtSixtyHertzOnlyWhenSomethingChanged) {
   testing_support::GameDir dir;
   HeadlessHost host(in(dir));
   std::vector<std::int64_t> at;
-  host.on_frame = [&](std::int64_t t, const Frame& f) {
+  testing_support::Watch watch;
+  watch.frame = [&](std::int64_t t, const Frame& f) {
     EXPECT_EQ(f.width, 640);
     at.push_back(t);
   };
   std::int64_t drawn_at = 0;
-  run(host, [&] {
-    std::int16_t gd = DETECT, gm = 0;
-    INITGRAPH(gd, gm, "");
-    DELAY(1000);  // one change, then a second of nothing
-    drawn_at = machine().now();
-    PUTPIXEL(1, 1, 4);
-    DELAY(100);
-  });
+  run(host,
+      [&] {
+        std::int16_t gd = DETECT, gm = 0;
+        INITGRAPH(gd, gm, "");
+        DELAY(1000);  // one change, then a second of nothing
+        drawn_at = machine().now();
+        PUTPIXEL(1, 1, 4);
+        DELAY(100);
+      },
+      {.observer = &watch});
   ASSERT_EQ(at.size(), 2u);  // the opened screen, then the pixel
   EXPECT_GE(at[1], drawn_at);
   EXPECT_LE(at[1] - drawn_at, 1'000'000'000 / 60);
@@ -127,15 +138,18 @@ TEST(Headless, APictureChangedAtEveryLookIsPresentedOnceAFramePeriod) {
       host.frame_period_ns = period;
       std::vector<std::int64_t> at;
       bool running = true;  // the program's last picture goes out when it ends, due or not
-      host.on_frame = [&](std::int64_t t, const Frame&) {
+      testing_support::Watch watch;
+      watch.frame = [&](std::int64_t t, const Frame&) {
         if (running) at.push_back(t);
       };
-      run(host, [&] {
-        std::int16_t gd = DETECT, gm = 0;
-        INITGRAPH(gd, gm, "");
-        for (int i = 0; host.elapsed_ms() < 1000; ++i) drawing.step(i);
-        running = false;
-      });
+      run(host,
+          [&] {
+            std::int16_t gd = DETECT, gm = 0;
+            INITGRAPH(gd, gm, "");
+            for (int i = 0; host.elapsed_ms() < 1000; ++i) drawing.step(i);
+            running = false;
+          },
+          {.observer = &watch});
       ASSERT_GE(at.size(), 2u);
       std::vector<std::int64_t> gaps(at.size());
       std::adjacent_difference(at.begin(), at.end(), gaps.begin());
@@ -187,20 +201,22 @@ TEST(Headless, ARefusedFrameIsOfferedAgainWhenTheHostWakes) {
   for (const Meanwhile& meanwhile : kMeanwhile) {
     SCOPED_TRACE(meanwhile.what);
     RefusingHost host(in(dir));
-    host.on_frame = [](std::int64_t, const Frame&) {};  // frames are wanted
     host.at(150, [&](Machine&) { host.ready = true; });
     std::size_t refused = 0;
-    run(host, [&] {
-      std::int16_t gd = DETECT, gm = 0;
-      INITGRAPH(gd, gm, "");
-      (void)mouse2::MOUSEISPRESENT();
-      DELAY(100);
-      refused = host.offers.size();
-      PUTPIXEL(5, 5, RED);
-      while (host.elapsed_ms() < 200) meanwhile.act();
-      PUTPIXEL(300, 300, RED);
-      DELAY(100);
-    });
+    run(
+        host,
+        [&] {
+          std::int16_t gd = DETECT, gm = 0;
+          INITGRAPH(gd, gm, "");
+          (void)mouse2::MOUSEISPRESENT();
+          DELAY(100);
+          refused = host.offers.size();
+          PUTPIXEL(5, 5, RED);
+          while (host.elapsed_ms() < 200) meanwhile.act();
+          PUTPIXEL(300, 300, RED);
+          DELAY(100);
+        },
+        frames_wanted());
     ASSERT_EQ(refused, 1u);  // the opened screen, offered once
     EXPECT_FALSE(host.offers[0].taken);
     ASSERT_GE(host.offers.size(), 3u);
@@ -243,20 +259,22 @@ TEST(Headless, FramesAfterARefusalCarryWhatTheRefusedOnesChanged) {
   };
   testing_support::GameDir dir;
   CopyingHost host(in(dir));
-  host.on_frame = [](std::int64_t, const Frame&) {};  // frames are wanted
   // From 100 ms the host refuses every other while, as a page between its
   // animation frames.
   for (int t = 100; t < 1000; t += 25)
     host.at(t, [&host, t](Machine&) { host.ready = (t / 25) % 2 == 0; });
-  run(host, [] {
-    std::int16_t gd = DETECT, gm = 0;
-    INITGRAPH(gd, gm, "");
-    DELAY(100);
-    for (int i = 0; i < 120; ++i) {
-      PUTPIXEL(5 + (i * 37) % 630, 5 + (i * 53) % 470, 1 + i % 15);
-      DELAY(7);
-    }
-  });
+  run(
+      host,
+      [] {
+        std::int16_t gd = DETECT, gm = 0;
+        INITGRAPH(gd, gm, "");
+        DELAY(100);
+        for (int i = 0; i < 120; ++i) {
+          PUTPIXEL(5 + (i * 37) % 630, 5 + (i * 53) % 470, 1 + i % 15);
+          DELAY(7);
+        }
+      },
+      frames_wanted());
   EXPECT_GT(host.refused, 10);
   EXPECT_GT(host.taken, 10);
   EXPECT_EQ(host.wrong, 0);
