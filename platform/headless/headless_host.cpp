@@ -90,16 +90,19 @@ void HeadlessHost::write_console(Stream stream, std::string_view bytes) {
   errors.emplace_back(bytes);
 }
 
-void HeadlessHost::check_limits(Machine& m) {
+void HeadlessHost::check_script(Machine& m) {
+  // The program waits for the player, whom nothing but the script plays.
   const bool script_done = next_event_ >= events_.size();
-  if (script_done && !driven_ && !replay_ &&
-      now_ns() - last_event_ns_ > options_.idle_limit_ms * 1'000'000) {
+  if (script_done && now_ns() - last_event_ns_ > options_.idle_limit_ms * 1'000'000) {
     throw ScriptExhausted("headless run: the script ran out at " +
                           std::to_string((last_event_ns_ - VirtualClock::kStart) / 1'000'000) +
-                          " ms and the program is still running at " +
+                          " ms and the program still waits for input at " +
                           std::to_string(clock_.since_start() / 1'000'000) + " ms on the " +
-                          name(picture::monitor(m)) + " (waiting for input?)");
+                          name(picture::monitor(m)));
   }
+}
+
+void HeadlessHost::check_time() const {
   if (clock_.since_start() > options_.time_limit_ms * 1'000'000) {
     throw ScriptExhausted("headless run: time limit of " + std::to_string(options_.time_limit_ms) +
                           " ms passed");
@@ -107,16 +110,16 @@ void HeadlessHost::check_limits(Machine& m) {
 }
 
 bool HeadlessHost::Watch::on_input_wait(Machine& m) {
-  // Input armed for a coming driver call may change the next answer at once,
-  // and an observer that acts at every wait drives the run from then on: the
-  // program polls on as it would, and the script's end is not the input's.
-  if (!Relay::on_input_wait(m)) host_.driven_ = true;
-  return host_.armed_.empty() && !host_.driven_;
+  // An observer that acts at every wait drives the run: the program polls on
+  // for it, as it does for input armed for a coming driver call.
+  if (!Relay::on_input_wait(m)) return false;
+  host_.check_script(m);
+  return host_.armed_.empty();
 }
 
 void HeadlessHost::Watch::on_resume(Machine& m) {
   Relay::on_resume(m);
-  host_.check_limits(m);
+  host_.check_time();
 }
 
 void HeadlessHost::Watch::on_text(const TextRecord& record) {
@@ -154,8 +157,6 @@ double HeadlessHost::elapsed_ms() const { return static_cast<double>(clock_.sinc
 
 int run(HeadlessHost& host, const std::function<void()>& program, const Run& how) {
   host.watch_.relay_to(how.observer);
-  host.replay_ = how.replayer != nullptr;
-  host.driven_ = false;
   // Frames are composed only for an observer that watches them.
   host.takes_frames = host.watch_.watches_frames();
   Run watched = how;

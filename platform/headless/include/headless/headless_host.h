@@ -10,7 +10,7 @@
 // Limitations: no real display; "display" is a setting. A program still waiting
 // for input once the script has run out fails with ScriptExhausted instead of
 // hanging (a replay's recording is its script, and an observer that acts at
-// every wait of the clock drives the run).
+// every wait of the clock drives the run), as does a run past its time limit.
 // Dependencies: the platform core only.
 #pragma once
 
@@ -39,7 +39,8 @@ class HeadlessHost : public Host {
     bool display = true;                                     // a display and a mouse exist
     std::filesystem::path dir = ".";                         // the program's current directory
     std::int64_t start_time_of_day_ms = 10LL * 3600 * 1000;  // 10:00:00.00
-    // How long the program may run on after the last event of the script.
+    // How long after the last event of the script the program may still
+    // wait for the player.
     std::int64_t idle_limit_ms = 120000;
     // How long the whole run may take, in virtual time.
     std::int64_t time_limit_ms = 3LL * 3600 * 1000;
@@ -105,13 +106,12 @@ class HeadlessHost : public Host {
   friend int run(HeadlessHost& host, const std::function<void()>& program, const Run& how);
 
   HeadlessHost& add(double at_ms, std::function<void(Machine&)> act);
-  void check_limits(Machine& m);
+  void check_script(Machine& m);
+  void check_time() const;
 
   Options options_;
   Watch watch_{*this};
   VirtualClock clock_;
-  bool replay_ = false;        // the run replays a recording
-  bool driven_ = false;        // the run's observer acts at the waits of the clock
   std::vector<Event> events_;  // kept in order of time, then of insertion
   std::size_t next_event_ = 0;
   std::int64_t last_event_ns_ = VirtualClock::kStart;
