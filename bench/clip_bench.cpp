@@ -19,7 +19,7 @@ int main() {
   options.time_limit_ms = 60LL * 60 * 1000;
   platform::HeadlessHost host(options);
   host.extended_key(100, game_test::kUp);
-  game_test::watch(host, {game_test::autopilot()});
+  auto watch = game_test::watch({game_test::autopilot()});
 
   turtles::Turtles program;
   program.TR = 4;
@@ -28,7 +28,8 @@ int main() {
                                      ("bench-clip-" + std::to_string(getpid()) + ".gif");
   std::string error;
   const auto start = std::chrono::steady_clock::now();
-  const int code = platform::run_into_clip(host, [&] { program.PLAYGAME(); }, file, error);
+  const int code =
+      platform::run_into_clip(host, [&] { program.PLAYGAME(); }, file, error, {.observer = &watch});
   const double real =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!error.empty()) {

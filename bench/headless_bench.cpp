@@ -13,13 +13,13 @@ int main() {
   options.time_limit_ms = 60LL * 60 * 1000;
   platform::HeadlessHost host(options);
   host.extended_key(100, game_test::kUp);
-  game_test::watch(host, {game_test::autopilot()});
+  auto watch = game_test::watch({game_test::autopilot()});
 
   turtles::Turtles program;
   program.TR = 4;
   program.KOL = 9;
   const auto start = std::chrono::steady_clock::now();
-  const int code = platform::run(host, [&] { program.PLAYGAME(); });
+  const int code = platform::run(host, [&] { program.PLAYGAME(); }, {.observer = &watch});
   const double real =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double virtual_s = host.elapsed_ms() / 1000.0;

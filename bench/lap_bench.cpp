@@ -43,12 +43,12 @@ Lap one_lap(char digit, int track) {
   turtles::Turtles g;
   Drive drive;
   const auto& route = kRoutes[track - 1];
-  game_test::watch(host, {game_test::click_menu(host, clicks),
-                          game_test::answer_series(host, {game_test::kDrive}),
-                          lap_driver::driver(g, route, drive)});
+  auto watch = game_test::watch({game_test::click_menu(host, clicks),
+                                 game_test::answer_series(host, {game_test::kDrive}),
+                                 lap_driver::driver(g, route, drive)});
   int code = -1;
   try {
-    code = platform::run(host, [&] { g.main(); });
+    code = platform::run(host, [&] { g.main(); }, {.observer = &watch});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "class %c, track %d: %s\n", digit, track, e.what());
   }

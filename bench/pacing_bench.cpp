@@ -40,9 +40,9 @@ namespace {
 
 using platform::Machine;
 
-// The window host, watched at each wait.
+// The window host, and its runs' watch at each wait.
 struct WatchedHost : platform::WindowHost {
-  WatchedHost() : WindowHost({.title = "bench_pacing"}) { observer = &watch; }
+  WatchedHost() : WindowHost({.title = "bench_pacing"}) {}
   pacing::Watch watch{*this};
 };
 
@@ -186,17 +186,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_pacing: no display\n");
     return 2;
   }
-  return platform::run(host, [&] {
-    if (what == "intro") {
-      intro(host);
-    } else if (what == "race") {
-      race(host);
-    } else if (what == "series") {
-      series(host);
-    } else if (what == "cpu-intro") {
-      cpu_intro(host, name);
-    } else {
-      cpu_race(host, name);
-    }
-  });
+  return platform::run(host,
+                       [&] {
+                         if (what == "intro") {
+                           intro(host);
+                         } else if (what == "race") {
+                           race(host);
+                         } else if (what == "series") {
+                           series(host);
+                         } else if (what == "cpu-intro") {
+                           cpu_intro(host, name);
+                         } else {
+                           cpu_race(host, name);
+                         }
+                       },
+                       {.observer = &host.watch});
 }

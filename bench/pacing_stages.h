@@ -1,6 +1,6 @@
 // The game's intro underlines and race steps, timed from inside a host: the
 // stages that bench_pacing (the window) and the browser's pacing module share.
-// Watch: the host's observer, with a watcher called at each wait of the
+// Watch: the run's observer, with a watcher called at each wait of the
 // clock, before it waits, and resumed_ns, when the last wait returned.
 //
 // A stage is timed from the moment the program went on after the wait in which

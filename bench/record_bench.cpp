@@ -50,7 +50,6 @@ Session play(int laps, bool recorded, int track = 1) {
   testing_support::GameDir dir;
   dir.write("param.dat", "4");
   HeadlessHost host(options(dir));
-  host.on_frame = [](std::int64_t, const platform::Frame&) {};
   host.key(500, 'x', 0x2d);  // ends the intro
   const Spot laps_down{170, 175}, laps_up{110, 175}, track_up{110, 125}, play{300, 60},
       exit{260, 320};
@@ -62,15 +61,17 @@ Session play(int laps, bool recorded, int track = 1) {
   lap_driver::Drive drive;
   const auto& route = lap_driver::kRoutes[0];
   const auto lap = lap_driver::driver(g, route, drive);
-  game_test::watch(host, {game_test::click_menu(host, clicks),
-                          game_test::answer_series(host, {game_test::kDrive}),
-                          track == 1 ? lap : game_test::autopilot()});
+  auto watch = game_test::watch({game_test::click_menu(host, clicks),
+                                 game_test::answer_series(host, {game_test::kDrive}),
+                                 track == 1 ? lap : game_test::autopilot()});
+  // Frames are composed, as in the window.
+  watch.frame = [](std::int64_t, const platform::Frame&) {};
   record::Recorder recorder("turtles", "bench");
-  if (recorded) host.recorder = &recorder;
   Session s;
   const double from = cpu_seconds();
   try {
-    s.code = platform::run(host, [&] { g.main(); });
+    s.code = platform::run(host, [&] { g.main(); },
+                           {.observer = &watch, .recorder = recorded ? &recorder : nullptr});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "the session did not end: %s (track %d, laps %d, legs %zu, walls %d)\n",
                  e.what(), g.TR, g.KOL, drive.legs_done, drive.walls);
@@ -112,10 +113,9 @@ int main() {
   o.time_limit_ms = 31LL * 24 * 3600 * 1000;
   HeadlessHost host(o);
   record::Replayer replayer(nine.recording);
-  host.replayer = &replayer;
   turtles::Turtles g;
   const auto start = std::chrono::steady_clock::now();
-  platform::run(host, [&] { g.main(); });
+  platform::run(host, [&] { g.main(); }, {.replayer = &replayer});
   const double real =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double length = static_cast<double>(nine.recording.length_ns) / 1e9;

@@ -108,14 +108,15 @@ int main(int argc, char** argv) {
   const Spot laps_down{170, 175}, track_up{110, 125}, players_up{110, 225}, play{300, 60},
       exit{260, 320};
   turtles::Turtles g;
-  game_test::watch(host, {take_shots(host, shots),
-                          game_test::click_menu(host, {laps_down, laps_down, track_up, track_up,
-                                                       track_up, players_up, play, exit}),
-                          game_test::answer_series(host, {game_test::kDrive, game_test::kDrive}),
-                          game_test::autopilot()});
+  auto watch =
+      game_test::watch({take_shots(host, shots),
+                        game_test::click_menu(host, {laps_down, laps_down, track_up, track_up,
+                                                     track_up, players_up, play, exit}),
+                        game_test::answer_series(host, {game_test::kDrive, game_test::kDrive}),
+                        game_test::autopilot()});
   int code = -1;
   try {
-    code = platform::run(host, [&] { g.main(); });
+    code = platform::run(host, [&] { g.main(); }, {.observer = &watch});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "readme_pictures: %s\n", e.what());
   }

@@ -23,8 +23,8 @@
 
 namespace {
 
+// The page's host, and its runs' watch at each wait.
 struct WatchedHost : platform::WebHost {
-  WatchedHost() { observer = &watch; }
   pacing::Watch watch{*this};
 };
 
@@ -117,11 +117,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int web_run(const char* name) {
   const auto emit = [&](const std::string& line) {
     host.write_console(platform::Stream::out, line + "\n");
   };
-  return platform::run(host, [&] {
-    if (stage == "intro") pacing::intro(host.watch, emit);
-    if (stage == "race") pacing::race(host.watch, emit);
-    if (stage == "cpu-intro") cpu_intro(host);
-    if (stage == "cpu-race") cpu_race(host);
-    if (stage == "latency") latency(host);
-  });
+  return platform::run(host,
+                       [&] {
+                         if (stage == "intro") pacing::intro(host.watch, emit);
+                         if (stage == "race") pacing::race(host.watch, emit);
+                         if (stage == "cpu-intro") cpu_intro(host);
+                         if (stage == "cpu-race") cpu_race(host);
+                         if (stage == "latency") latency(host);
+                       },
+                       {.observer = &host.watch});
 }

@@ -42,8 +42,11 @@ int catch_exit(const std::function<void()>& fn) {
       const_cast<std::function<void()>*>(&fn));
 }
 
-Machine::Machine(Host& h)
-    : host(h), clock(*this, h), tod_base_(h.settings.start_time_of_day_ns - clock.now()) {}
+Machine::Machine(Host& h, const Run& how)
+    : host(h),
+      observer(how.observer),
+      clock(*this, h, how),
+      tod_base_(h.settings.start_time_of_day_ns - clock.now()) {}
 
 void Machine::charge_pixels(long pixels) { charge(pixels * cost::kPixel); }
 
@@ -63,7 +66,7 @@ void Machine::set_monitor(Monitor mode) {
   monitor_ = mode;
   touch();
   clock.mode_switched();
-  if (host.observer != nullptr) host.observer->on_monitor(mode);
+  if (observer != nullptr) observer->on_monitor(mode);
 }
 
 void Machine::console(Stream stream, std::string_view bytes) {
@@ -95,8 +98,8 @@ Machine& machine() {
 
 void exit_program(int code) { throw ProgramExit{code}; }
 
-int run(Host& host, const std::function<void()>& program) {
-  Machine m(host);
+int run(Host& host, const std::function<void()>& program, const Run& how) {
+  Machine m(host, how);
   struct Current {
     Machine* outer = current;
     explicit Current(Machine& now) { current = &now; }
@@ -104,6 +107,7 @@ int run(Host& host, const std::function<void()>& program) {
   } scope(m);
   const int code = catch_exit(program);
   m.clock.finish(code);
+  if (how.on_end) how.on_end(m, code);
   return code;
 }
 

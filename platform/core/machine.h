@@ -15,16 +15,18 @@
 #include "core/video/text_screen.h"
 #include "core/field/turtle.h"
 #include "platform/host.h"
+#include "platform/run.h"
 
 namespace platform {
 
 class Machine {
  public:
-  explicit Machine(Host& host);
+  Machine(Host& host, const Run& how);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   Host& host;
+  Observer* const observer;  // who watches the run, if anyone
   GraphicsScreen screen;
   TurtleField field;
   KeyBuffer keys;

@@ -5,25 +5,38 @@
 
 namespace platform {
 
-int run_into_clip(HeadlessHost& host, const std::function<void()>& program,
-                  const std::filesystem::path& file, std::string& error) {
-  ClipWriter clip(file);
-  auto frame_watcher = std::move(host.on_frame);
-  auto end_watcher = std::move(host.on_end);
-  host.on_frame = [&](std::int64_t at_ns, const Frame& f) {
-    if (frame_watcher) frame_watcher(at_ns, f);
-    clip.add(at_ns, f);
-  };
+namespace {
+
+// Watches the run for the clip, and passes on to the caller's observer.
+class Filming : public Relay {
+ public:
+  Filming(ClipWriter& clip, Observer* next) : Relay(next), clip_(clip) {}
+  void on_frame(Machine& m, std::int64_t at_ns, const Frame& f) override {
+    Relay::on_frame(m, at_ns, f);
+    clip_.add(at_ns, f);
+  }
   // The run ends at the machine's time, which can be ahead of the host's clock.
-  std::int64_t end_ns = 0;
-  host.on_end = [&](Machine& m) {
+  void on_exit(Machine& m, int code) override {
     end_ns = emulated_ns(m);
-    if (end_watcher) end_watcher(m);
-  };
-  const int code = run(host, program);
-  host.on_frame = std::move(frame_watcher);
-  host.on_end = std::move(end_watcher);
-  error = clip.finish(end_ns) ? std::string() : clip.error();
+    Relay::on_exit(m, code);
+  }
+  bool watches_frames() const override { return true; }
+  std::int64_t end_ns = 0;
+
+ private:
+  ClipWriter& clip_;
+};
+
+}  // namespace
+
+int run_into_clip(HeadlessHost& host, const std::function<void()>& program,
+                  const std::filesystem::path& file, std::string& error, const Run& how) {
+  ClipWriter clip(file);
+  Filming filming(clip, how.observer);
+  Run filmed = how;
+  filmed.observer = &filming;
+  const int code = run(host, program, filmed);
+  error = clip.finish(filming.end_ns) ? std::string() : clip.error();
   return code;
 }
 

@@ -26,12 +26,10 @@ HeadlessHost::HeadlessHost() : HeadlessHost(Options{}) {}
 HeadlessHost::HeadlessHost(Options options)
     : Host(Settings{options.display, options.terminal, options.start_time_of_day_ms * 1'000'000,
                     options.dir, false}),
-      options_(std::move(options)) {
-  observer = &watch_;
-}
+      options_(std::move(options)) {}
 
 HeadlessHost& HeadlessHost::add(double at_ms, std::function<void(Machine&)> act) {
-  Event e{kStart + to_ns(at_ms), std::move(act)};
+  Event e{VirtualClock::kStart + to_ns(at_ms), std::move(act)};
   // After every event of the same time, so the script keeps its order.
   auto pos =
       std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_event_), events_.end(),
@@ -68,18 +66,13 @@ HeadlessHost& HeadlessHost::before_mouse_call(double at_ms, int n,
 }
 
 Wake HeadlessHost::sleep_until(std::int64_t earliest_ns, std::int64_t) {
-  // The virtual clock wakes as early as allowed, or at the script's next event.
-  std::int64_t until = std::max(now_, earliest_ns);
-  const bool event = next_event_ < events_.size() && events_[next_event_].at_ns <= until;
-  if (event) until = std::max(now_, events_[next_event_].at_ns);
-  now_ = until;
-  return event ? Wake::input : Wake::deadline;
+  // The script's next event is the input that may end the sleep.
+  return clock_.sleep_until(earliest_ns, next_event_ < events_.size() ? events_[next_event_].at_ns
+                                                                      : VirtualClock::kNever);
 }
 
 void HeadlessHost::take_input(Machine& m) {
-  // Frames are composed only for a test that watches them.
-  takes_frames = static_cast<bool>(on_frame);
-  while (next_event_ < events_.size() && events_[next_event_].at_ns <= now_) {
+  while (next_event_ < events_.size() && events_[next_event_].at_ns <= now_ns()) {
     // Take it out first: an action may add events of its own.
     auto act = std::move(events_[next_event_].act);
     last_event_ns_ = events_[next_event_].at_ns;
@@ -97,35 +90,46 @@ void HeadlessHost::write_console(Stream stream, std::string_view bytes) {
   errors.emplace_back(bytes);
 }
 
-void HeadlessHost::check_limits(Machine& m) {
+void HeadlessHost::check_script(Machine& m) {
+  // The program waits for the player, whom nothing but the script plays.
   const bool script_done = next_event_ >= events_.size();
-  if (script_done && !on_tick && replayer == nullptr &&
-      now_ - last_event_ns_ > options_.idle_limit_ms * 1'000'000) {
+  if (script_done && now_ns() - last_event_ns_ > options_.idle_limit_ms * 1'000'000) {
     throw ScriptExhausted("headless run: the script ran out at " +
-                          std::to_string((last_event_ns_ - kStart) / 1'000'000) +
-                          " ms and the program is still running at " +
-                          std::to_string((now_ - kStart) / 1'000'000) + " ms on the " +
-                          name(picture::monitor(m)) + " (waiting for input?)");
+                          std::to_string((last_event_ns_ - VirtualClock::kStart) / 1'000'000) +
+                          " ms and the program still waits for input at " +
+                          std::to_string(clock_.since_start() / 1'000'000) + " ms on the " +
+                          name(picture::monitor(m)));
   }
-  if (now_ - kStart > options_.time_limit_ms * 1'000'000) {
+}
+
+void HeadlessHost::check_time() const {
+  if (clock_.since_start() > options_.time_limit_ms * 1'000'000) {
     throw ScriptExhausted("headless run: time limit of " + std::to_string(options_.time_limit_ms) +
                           " ms passed");
   }
 }
 
-bool HeadlessHost::Watch::on_input_wait(Machine&) {
-  // Input armed for a coming driver call may change the next answer at once,
-  // and a watcher may act at any wait: then the program polls on as it would.
-  return host_.armed_.empty() && !host_.on_tick;
+bool HeadlessHost::Watch::on_input_wait(Machine& m) {
+  // An observer that acts at every wait drives the run: the program polls on
+  // for it, as it does for input armed for a coming driver call.
+  if (!Relay::on_input_wait(m)) return false;
+  host_.check_script(m);
+  return host_.armed_.empty();
 }
 
 void HeadlessHost::Watch::on_resume(Machine& m) {
-  if (host_.on_tick) host_.on_tick(m);
-  host_.check_limits(m);
+  Relay::on_resume(m);
+  host_.check_time();
 }
 
-void HeadlessHost::Watch::on_frame(Machine&, std::int64_t at_ns, const Frame& f) {
-  if (host_.on_frame) host_.on_frame(at_ns, f);
+void HeadlessHost::Watch::on_text(const TextRecord& record) {
+  host_.texts.push_back(record);
+  Relay::on_text(record);
+}
+
+void HeadlessHost::Watch::on_monitor(Monitor mode) {
+  host_.monitors.push_back(mode);
+  Relay::on_monitor(mode);
 }
 
 void HeadlessHost::Watch::on_mouse_call(Machine& m) {
@@ -139,16 +143,26 @@ void HeadlessHost::Watch::on_mouse_call(Machine& m) {
     armed.erase(armed.begin() + static_cast<std::ptrdiff_t>(i));
     act(m);
   }
+  Relay::on_mouse_call(m);
 }
 
-void HeadlessHost::Watch::on_exit(Machine& m, int) {
+void HeadlessHost::Watch::on_exit(Machine& m, int code) {
   host_.final_frame = picture::compose(m);
   host_.final_text = picture::text(m);
-  host_.end_ns = emulated_ns(m) - kStart;
-  if (host_.on_end) host_.on_end(m);
+  host_.end_ns = emulated_ns(m) - VirtualClock::kStart;
+  Relay::on_exit(m, code);
 }
 
-double HeadlessHost::elapsed_ms() const { return static_cast<double>(now_ - kStart) / 1e6; }
+double HeadlessHost::elapsed_ms() const { return static_cast<double>(clock_.since_start()) / 1e6; }
+
+int run(HeadlessHost& host, const std::function<void()>& program, const Run& how) {
+  host.watch_.relay_to(how.observer);
+  // Frames are composed only for an observer that watches them.
+  host.takes_frames = host.watch_.watches_frames();
+  Run watched = how;
+  watched.observer = &host.watch_;
+  return run(static_cast<Host&>(host), program, watched);
+}
 
 bool HeadlessHost::graphics_opened() const {
   return std::find(monitors.begin(), monitors.end(), Monitor::graphics) != monitors.end();

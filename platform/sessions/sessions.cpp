@@ -59,10 +59,8 @@ int play(const Program& p) {
     const std::string warning = keep(".", r, std::time(nullptr));
     if (!warning.empty()) say(p.name, warning);
   };
-  return run_in_window(p.look, p.main, [&](Host& h) {
-    h.observer = p.observer;
-    h.recorder = &recorder;
-  });
+  return run_in_window(p.look, p.main,
+                       [&](Host&) { return Run{.observer = p.observer, .recorder = &recorder}; });
 }
 
 int replay(const Program& p, const Options& o) {
@@ -76,24 +74,23 @@ int replay(const Program& p, const Options& o) {
   WindowLook look = p.look;
   look.title += " (replay)";
   const int code = run_in_window(look, p.main, [&](Host& h) {
-    h.observer = p.observer;
-    h.replayer = &replayer;
     h.settings.directory = folder.path();
     h.settings.start_time_of_day_ns = r.start.time_of_day_ns;
+    return Run{.observer = p.observer, .replayer = &replayer};
   });
   if (replayer.desync()) return 1;
   return replayer.stopped() ? code : 0;
 }
 
 // A recording replayed in the headless host, at full speed, in a folder of its
-// own: run(host) runs the program there.
+// own: run(host, program, how()) runs the program there.
 class HeadlessReplay {
  public:
   HeadlessReplay(const record::Recording& r)
       : folder_(r, "."), replayer_(r), host_(options(r, folder_.path())) {
     host_.settings.start_time_of_day_ns = r.start.time_of_day_ns;
-    host_.replayer = &replayer_;
   }
+  Run how() { return {.replayer = &replayer_}; }
   const ReplayFolder& folder() const { return folder_; }
   HeadlessHost& host() { return host_; }
   const record::Replayer& replayer() const { return replayer_; }
@@ -118,7 +115,7 @@ int verify(const Program& p, const Options& o) {
   const record::Recording& r = *loaded.recording;
   HeadlessReplay replay(r);
   if (!replay.folder().ok()) return say(p.name, replay.folder().error()), 1;
-  platform::run(replay.host(), p.main);
+  platform::run(replay.host(), p.main, replay.how());
   const record::Replayer& replayer = replay.replayer();
 
   std::cout << o.file << ": " << r.start.program << " " << r.start.build << ", "
@@ -158,7 +155,7 @@ int clip(const Program& p, const Options& o) {
   if (!replay.folder().ok()) return say(p.name, replay.folder().error()), 1;
   const std::filesystem::path out = std::filesystem::absolute(o.out);
   std::string error;
-  run_into_clip(replay.host(), p.main, out, error);
+  run_into_clip(replay.host(), p.main, out, error, replay.how());
   if (!error.empty()) return say(p.name, o.out + ": " + error), 1;
   if (!replay.replayer().matched()) {
     std::error_code ec;
@@ -200,7 +197,8 @@ int list_bests(const Program&) {
 }  // namespace
 
 int main(int argc, char** argv, const Program& p) {
-  if (!p.recorded) return run_in_window(p.look, p.main, [&](Host& h) { h.observer = p.observer; });
+  if (!p.recorded)
+    return run_in_window(p.look, p.main, [&](Host&) { return Run{.observer = p.observer}; });
   const Parsed parsed = parse(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.options) {
     say(p.name, parsed.error);

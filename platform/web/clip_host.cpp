@@ -3,8 +3,6 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
-
 #include "web/page_protocol.h"
 
 // The page's side (host.js, input.js, clip.js).
@@ -21,16 +19,17 @@ namespace {
 constexpr double kRunForMs = 12;
 }  // namespace
 
-ClipHost::ClipHost(Settings settings, std::int64_t length_ns)
-    : Host(std::move(settings)), length_ns_(length_ns), given_at_ms_(emscripten_get_now()) {
-  observer = &watch_;
-}
+ClipHost::ClipHost(Settings settings, std::int64_t length_ns, ClipImages& images)
+    : Host(std::move(settings)),
+      length_ns_(length_ns),
+      images_(images),
+      given_at_ms_(emscripten_get_now()) {}
 
 Wake ClipHost::sleep_until(std::int64_t earliest_ns, std::int64_t) {
-  // The clock wakes as early as allowed.
-  now_ = std::max(now_, earliest_ns);
+  // No input but the page's stop ends a sleep, and the clock wakes as early as allowed.
+  clock_.sleep_until(earliest_ns);
   if (emscripten_get_now() - given_at_ms_ >= kRunForMs) {
-    web_clip_progress(static_cast<double>(now_ - kStart) / 1e6,
+    web_clip_progress(static_cast<double>(clock_.since_start()) / 1e6,
                       static_cast<double>(length_ns_) / 1e6);
     // The browser has the thread; what it queued meanwhile is looked at next.
     web_wait(0, 0);
@@ -50,7 +49,7 @@ void ClipHost::take_input(Machine& m) {
 }
 
 bool ClipHost::present(Machine&, const Picture& picture) {
-  if (on_frame) on_frame(now_, picture.frame);
+  images_.add(clock_.now_ns(), picture.frame);
   return true;
 }
 

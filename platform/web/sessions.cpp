@@ -1,7 +1,5 @@
 // The page's sessions (web/web_sessions.h): recorded and kept, the bests
 // listed, replays, and clips.
-#include "web/web_sessions.h"
-
 #include <dirent.h>
 #include <emscripten.h>
 #include <fcntl.h>
@@ -22,8 +20,10 @@
 #include "gif/clip_images.h"
 #include "keeper.h"
 #include "link.h"
+#include "platform/observer.h"
 #include "platform/recording.h"
 #include "web/web_host.h"
+#include "web/web_sessions.h"
 
 // The page's side (host.js): the local time (year, month, day, hours, minutes,
 // seconds); a series' recording kept (or why it could not be); a line about a
@@ -179,7 +179,7 @@ int play(const char* name, bool recorded, void (*main)(), Observer* observer) {
   if (!recorded) return run_in_page(program(main), {.observer = observer});
   record::Recorder recorder(name, kBuild);
   recorder.on_series = [](const record::Recording& r) { web_recordings_kept(keep(r).c_str()); };
-  return run_in_page(program(main), {.recorder = &recorder, .observer = observer});
+  return run_in_page(program(main), {.observer = observer, .recorder = &recorder});
 }
 
 bool check(const char* label, const char* file, const Replayable* programs, int count) {
@@ -196,11 +196,9 @@ int replay(const char* label, const char* file, const char* folder, const Replay
   replayer.on_desync = [&name](const std::string& line) {
     web_replay_line((name + ": " + line).c_str(), 1);
   };
-  const int code = run_in_page(program(readable->program->main),
-                               {.replayer = &replayer,
-                                .directory = folder,
-                                .time_of_day_ns = r.start.time_of_day_ns,
-                                .observer = observer});
+  const int code =
+      run_in_page(program(readable->program->main), {.observer = observer, .replayer = &replayer},
+                  {.directory = folder, .time_of_day_ns = r.start.time_of_day_ns});
   if (replayer.matched())
     web_replay_line((name + ": the pictures matched the recording (" +
                      std::to_string(r.digest.frames) + " frames)").c_str(), 2);
@@ -217,19 +215,20 @@ int clip(const char* label, const char* file, const char* folder, const Replayab
   if (!readable) return -1;
   const record::Recording& r = readable->recording;
   record::Replayer replayer(r);
-  ClipHost host({.display = r.start.display,
-                 .start_time_of_day_ns = r.start.time_of_day_ns,
-                 .directory = folder},
-                r.length_ns);
-  host.replayer = &replayer;
   const auto colours = clip::global_colours();
   web_clip_begin(colours.data(), static_cast<int>(colours.size()), clip::kWidth, clip::kHeight);
   ClipImages images([](const clip::Image& i) {
     return web_clip_image(i.x, i.y, i.w, i.h, i.pixels.data(), i.colours.data(),
                           static_cast<int>(i.colours.size()), i.transparent, i.delay_cs) != 0;
   });
-  host.on_frame = [&images](std::int64_t at_ns, const Frame& f) { images.add(at_ns, f); };
-  const int code = run(host, program(readable->program->main));
+  ClipHost host({.display = r.start.display,
+                 .start_time_of_day_ns = r.start.time_of_day_ns,
+                 .directory = folder},
+                r.length_ns, images);
+  std::int64_t end_ns = 0;
+  const int code = run(
+      host, program(readable->program->main),
+      {.replayer = &replayer, .on_end = [&end_ns](Machine& m, int) { end_ns = emulated_ns(m); }});
   web_host_end(0);
   if (host.stopped()) return -1;  // the page asked for another program
   if (!replayer.matched()) {
@@ -237,7 +236,7 @@ int clip(const char* label, const char* file, const char* folder, const Replayab
                                        "the replay did not reach the recording's end")).c_str(), 1);
     return -1;
   }
-  if (!images.finish(host.end_ns)) {
+  if (!images.finish(end_ns)) {
     const std::string why = images.error().empty() ? "the page could not take it" : images.error();
     web_replay_line((name + ": no clip is made: " + why).c_str(), 0);
     return -1;

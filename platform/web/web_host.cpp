@@ -29,11 +29,11 @@ void web_host_end(int text_shown);
 
 namespace platform {
 
-WebHost::WebHost()
+WebHost::WebHost(bool keeps_files)
     : Host(Settings{.display = true,
                     .terminal = false,
-                    .start_time_of_day_ns =
-                        static_cast<std::int64_t>(web_time_of_day_ms() * 1e6)}) {
+                    .start_time_of_day_ns = static_cast<std::int64_t>(web_time_of_day_ms() * 1e6)}),
+      keeps_files_(keeps_files) {
   // The browser's animation frames pace the pictures.
   frame_period_ns = 0;
   web_host_start();
@@ -137,19 +137,16 @@ void WebHost::write_console(Stream stream, std::string_view bytes) {
 }
 
 void WebHost::file_written(const std::filesystem::path& file) {
-  // A replay's files are its own folder's, never the player's.
-  if (replayer != nullptr) return;
+  if (!keeps_files_) return;
   web_file_written(file.filename().c_str());
 }
 
-int run_in_page(const std::function<void()>& program, const PageRun& how) {
-  WebHost host;
-  host.observer = how.observer;
-  host.recorder = how.recorder;
-  host.replayer = how.replayer;
-  if (how.directory != nullptr) host.settings.directory = how.directory;
-  if (how.time_of_day_ns >= 0) host.settings.start_time_of_day_ns = how.time_of_day_ns;
-  const int code = run(host, program);
+int run_in_page(const std::function<void()>& program, const Run& how, const PageStart& start) {
+  // A replay's files are its own folder's, never the player's.
+  WebHost host(how.replayer == nullptr);
+  if (start.directory != nullptr) host.settings.directory = start.directory;
+  if (start.time_of_day_ns >= 0) host.settings.start_time_of_day_ns = start.time_of_day_ns;
+  const int code = run(host, program, how);
   // The last picture stays on the canvas: a program that ends with text on
   // its text screen leaves it shown there, as DOS left it.
   web_host_end(host.text_shown() ? 1 : 0);

@@ -1,9 +1,6 @@
 #include "window/window_host.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,14 +8,17 @@
 #include <vector>
 
 #include "keys.h"
+#include "os/real_clock.h"
+#include "os/signals.h"
+#include "os/streams.h"
 #include "pads.h"
 #include "platform/console.h"
 #include "platform/picture.h"
 #include "platform/program.h"
-#include "process.h"
 #include "screen.h"
 #include "settings.h"
 #include "screenshot.h"
+#include "x11_wait.h"
 
 namespace platform {
 
@@ -49,20 +49,25 @@ bool init_video() {
   return false;
 }
 
+// The process made ready for a program first: its standard streams kept
+// open, the signals that end it caught.
 Host::Settings settings_here() {
-  process::begin();
+  os::keep_standard_streams();
+  os::catch_ending_signals();
   Host::Settings s;
-  s.terminal = isatty(STDOUT_FILENO) == 1;
-  s.start_time_of_day_ns = process::time_of_day_ns();
+  s.terminal = os::output_is_terminal();
+  s.start_time_of_day_ns = os::time_of_day_ns();
   return s;
 }
 
 }  // namespace
 
-WindowHost::WindowHost(WindowLook look) : Host(settings_here()), look_(std::move(look)) {
+WindowHost::WindowHost(WindowLook look)
+    : Host(settings_here()), look_(std::move(look)), wait_(std::make_unique<window::X11Wait>()) {
   // SDL names the X window's class from the environment, else from the
   // executable; one set for the desktop wins.
-  if (!look_.window_class.empty()) setenv("SDL_VIDEO_X11_WMCLASS", look_.window_class.c_str(), 0);
+  if (!look_.window_class.empty())
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", look_.window_class.c_str(), 0);
   // A setting of the launcher, not of the program: the programs read no environment.
   const char* keep = std::getenv("TURTLES_KEEP_TEXT_SCREEN");
   keep_asked_ = keep != nullptr && std::strcmp(keep, "1") == 0;
@@ -111,37 +116,28 @@ WindowHost::~WindowHost() {
   pads_.reset();
   screen_.reset();
   SDL_Quit();
-  process::end();
+  os::release_ending_signals();
 }
 
-std::int64_t WindowHost::now_ns() { return process::now_ns(); }
+std::int64_t WindowHost::now_ns() { return os::steady_ns(); }
 
 Wake WindowHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
-  // Each wake-up costs: the sleep lasts as long as it may, and input on the X
-  // connection or a controller's device node, or a signal, ends it at once.
-  auto* display = static_cast<Display*>(x_display_);
-  // Events already read from the connection (while presenting, say) no
-  // longer make it readable: they are taken in first.
-  if (display != nullptr &&
-      (QLength(display) > 0 || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)))
+  // Each wake-up costs: the sleep lasts as long as it may (x11_wait.h).
+  // Events already read are taken in first.
+  if (wait_->watching() && (wait_->events_read() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)))
     return Wake::input;
   const std::int64_t now = now_ns();
-  std::vector<pollfd> watched{{process::wake_fd(), POLLIN, 0},
-                              {display != nullptr ? ConnectionNumber(display) : -1, POLLIN, 0}};
+  std::vector<pollfd>& watched = wait_->set();
   if (pads_ && !pads_->watch(watched))
     latest_ns = std::min(latest_ns, now + window::Pads::kUnwatchedLook);
   const std::int64_t left = latest_ns - now;
-  if (left <= 0) return Wake::deadline;
-  const timespec t{static_cast<time_t>(left / 1'000'000'000),
-                   static_cast<long>(left % 1'000'000'000)};
-  if (ppoll(watched.data(), watched.size(), &t, nullptr) <= 0) return Wake::deadline;
-  if (watched[0].revents != 0) process::drain_wake();
-  if (pads_) pads_->drain(watched, 2);
+  if (left <= 0 || !wait_->sleep(left)) return Wake::deadline;
+  if (pads_) pads_->drain(watched, window::X11Wait::kFirstAdded);
   return Wake::input;
 }
 
 void WindowHost::take_input(Machine& m) {
-  if (const int sig = process::pending_signal(); sig != 0) input::end_program(m, 128 + sig);
+  if (const int sig = os::pending_signal(); sig != 0) input::end_program(m, 128 + sig);
   if (!settings.display) return;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
@@ -243,12 +239,7 @@ void WindowHost::open_screen() {
   }
   screen_ = std::move(screen);
   // The X connection is what a sleep watches for input.
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (SDL_GetWindowWMInfo(SDL_GetWindowFromID(screen_->id()), &wm) == SDL_TRUE &&
-      wm.subsystem == SDL_SYSWM_X11)
-    x_display_ = wm.info.x11.display;
-  input_wakes = x_display_ != nullptr;
+  input_wakes = wait_->watch(SDL_GetWindowFromID(screen_->id()));
   frame_period_ns = screen_->refresh_period_ns();
   // A program that never opened its window leaves none open at its end.
   settings.keep_text_screen = keep_asked_;
@@ -256,36 +247,38 @@ void WindowHost::open_screen() {
 }
 
 void WindowHost::write_console(Stream stream, std::string_view bytes) {
-  if (!process::write_all(stream == Stream::out ? STDOUT_FILENO : STDERR_FILENO, bytes))
-    exit_program(128 + process::pending_signal());
+  if (!os::write_output(bytes, stream == Stream::err)) exit_program(128 + os::pending_signal());
 }
 
 void WindowHost::file_written(const std::filesystem::path&) { wrote_ = true; }
 
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  const std::function<void(Host&)>& prepare) {
+                  const std::function<Run(Host&)>& prepare) {
   WindowHost host(look);
-  if (prepare) prepare(host);
-  const int code = run(host, program);
+  const Run how = prepare ? prepare(host) : Run{};
+  const int code = run(host, program, how);
   // A program the launcher started to write a file (setup on a first run)
   // that ended with 0 without writing any and without being closed: the
   // launcher's reason is its last text, kept in sight as the program's own
   // would be (and on standard output).
   const char* note = std::getenv("TURTLES_NOTE_UNLESS_WRITTEN");
   if (note != nullptr && *note != '\0' && code == 0 && !host.wrote_ && !host.closed_ &&
-      process::pending_signal() == 0) {
+      os::pending_signal() == 0) {
     const std::string_view text = note;
-    run(host, [text] {
-      for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        WRITELN(text.substr(at, end - at));
-        at = end + 1;
-      }
-    });
+    // The launcher's note is no part of the program's run: only watched.
+    run(host,
+        [text] {
+          for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            WRITELN(text.substr(at, end - at));
+            at = end + 1;
+          }
+        },
+        {.observer = how.observer});
   }
   // A signal while the ended program's text screen was kept ends it as a
   // signal does anywhere else.
-  return process::pending_signal() != 0 ? 128 + process::pending_signal() : code;
+  return os::pending_signal() != 0 ? 128 + os::pending_signal() : code;
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "watch.h"
 
 namespace {
 
@@ -170,30 +171,33 @@ TEST(Pacing, APauseCostsOneWakeUpAndShowsItsPictureFirst) {
   opts.dir = dir.path();
   LongSleeper host(opts);
   std::vector<std::int64_t> frames;
-  host.on_frame = [&](std::int64_t at, const platform::Frame&) { frames.push_back(at); };
+  testing_support::Watch watch;
+  watch.frame = [&](std::int64_t at, const platform::Frame&) { frames.push_back(at); };
   int paused = 0;
-  platform::run(host, [&] {
-    auto& m = platform::machine();
-    std::int16_t driver = platform::DETECT, mode = 0;
-    ASSERT_EQ(platform::INITGRAPH(driver, mode, ""), platform::GROK);
-    platform::DELAY(50);
-    for (const int ms : {100, 30}) {
-      SCOPED_TRACE(ms);
-      frames.clear();
-      host.sleeps.clear();
-      platform::PUTPIXEL(ms, 10, 15);
-      const std::int64_t drawn = host.real;
-      platform::DELAY(ms);
-      // What was drawn goes as the pause begins, not at a look within it.
-      ASSERT_EQ(frames.size(), 1u);
-      EXPECT_EQ(frames[0], drawn);
-      // One sleep, to the first look at or after the pause's end.
-      ASSERT_EQ(host.sleeps.size(), 1u);
-      EXPECT_GE(host.sleeps[0], m.now());
-      EXPECT_LT(host.sleeps[0], m.now() + platform::cost::kLookPeriod);
-      ++paused;
-    }
-  });
+  platform::run(host,
+                [&] {
+                  auto& m = platform::machine();
+                  std::int16_t driver = platform::DETECT, mode = 0;
+                  ASSERT_EQ(platform::INITGRAPH(driver, mode, ""), platform::GROK);
+                  platform::DELAY(50);
+                  for (const int ms : {100, 30}) {
+                    SCOPED_TRACE(ms);
+                    frames.clear();
+                    host.sleeps.clear();
+                    platform::PUTPIXEL(ms, 10, 15);
+                    const std::int64_t drawn = host.real;
+                    platform::DELAY(ms);
+                    // What was drawn goes as the pause begins, not at a look within it.
+                    ASSERT_EQ(frames.size(), 1u);
+                    EXPECT_EQ(frames[0], drawn);
+                    // One sleep, to the first look at or after the pause's end.
+                    ASSERT_EQ(host.sleeps.size(), 1u);
+                    EXPECT_GE(host.sleeps[0], m.now());
+                    EXPECT_LT(host.sleeps[0], m.now() + platform::cost::kLookPeriod);
+                    ++paused;
+                  }
+                },
+                {.observer = &watch});
   EXPECT_EQ(paused, 2);
 }
 

@@ -1,6 +1,7 @@
 // What the tests of turtles share: a view of the turtle, a route around the
 // "straight" track, and watchers that answer the program's screens as a player
-// would. Watchers run at every wait of the headless clock.
+// would. Watchers run at every wait of the headless clock, given to the run
+// through watch().
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "platform/host.h"
 #include "headless/headless_host.h"
 #include "turtles.h"
+#include "watch.h"
 
 namespace game_test {
 
@@ -31,11 +33,13 @@ inline Spot turtle_spot(const Machine& m) {
           platform::TurtleField::kOriginY - m.field.ycor()};
 }
 
-// Runs every watcher at each tick of the host.
-inline void watch(platform::HeadlessHost& host, std::vector<Watcher> watchers) {
-  host.on_tick = [ws = std::move(watchers)](Machine& m) {
-    for (const Watcher& w : ws) w(m);
+// An observer for the run that calls every watcher at each wait of the clock.
+inline testing_support::Watch watch(std::vector<Watcher> watchers) {
+  testing_support::Watch w;
+  w.tick = [ws = std::move(watchers)](Machine& m) {
+    for (const Watcher& each : ws) each(m);
   };
+  return w;
 }
 
 // Every new place of the turtle while the field shows it, in order.

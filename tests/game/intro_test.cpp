@@ -57,14 +57,15 @@ struct Intro {
     return o;
   }
   void run() {
-    game_test::watch(host, watchers);
+    auto watch = game_test::watch(watchers);
     EXPECT_EQ(platform::run(host,
                             [this] {
                               g.UVOD();
                               returned_ns = platform::machine().now();
                               key_waiting = platform::machine().keys.pressed();
                               screen = platform::machine().screen.pixels().data();
-                            }),
+                            },
+                            {.observer = &watch}),
               0);
   }
   int count(const std::string& text, int x, int y, int colour) const {

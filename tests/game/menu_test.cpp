@@ -48,14 +48,15 @@ struct Menu {
       if (monitor_changes.empty() || monitor_changes.back().second != m.monitor())
         monitor_changes.emplace_back(host.elapsed_ms(), m.monitor());
     });
-    game_test::watch(host, watchers);
+    auto watch = game_test::watch(watchers);
     EXPECT_EQ(platform::run(host,
                             [this] {
                               g.GD = 0;
                               platform::INITGRAPH(g.GD, g.GM, "");
                               g.menu_loop();
                               key_waiting = platform::machine().keys.pressed();
-                            }),
+                            },
+                            {.observer = &watch}),
               0);
   }
   int passes() const {

@@ -58,12 +58,14 @@ struct Race {
   }
   void run() {
     watchers.push_back(game_test::trace_into(trace));
-    game_test::watch(host, watchers);
-    const int code = platform::run(host, [this] {
-      g.PLAYGAME();
-      ended_ms = host.elapsed_ms();
-      end_heading = platform::machine().field.heading();
-    });
+    auto watch = game_test::watch(watchers);
+    const int code = platform::run(host,
+                                   [this] {
+                                     g.PLAYGAME();
+                                     ended_ms = host.elapsed_ms();
+                                     end_heading = platform::machine().field.heading();
+                                   },
+                                   {.observer = &watch});
     EXPECT_EQ(code, 0);
   }
   Spot last() const { return trace.empty() ? Spot{-1, -1} : trace.back(); }

@@ -25,12 +25,12 @@ TEST(WholeRun, IntroMenuSeriesTableExit) {
   host.key(500, 'x', 0x2d);
   const Spot players_up{110, 225}, laps_down{170, 175}, track_down{170, 125}, play{300, 60},
       exit{260, 320};
-  game_test::watch(host, {game_test::click_menu(
-                              host, {players_up, laps_down, laps_down, track_down, play, exit}),
-                          game_test::answer_series(host, {game_test::kDrive, game_test::kDrive}),
-                          game_test::autopilot()});
+  auto watch = game_test::watch(
+      {game_test::click_menu(host, {players_up, laps_down, laps_down, track_down, play, exit}),
+       game_test::answer_series(host, {game_test::kDrive, game_test::kDrive}),
+       game_test::autopilot()});
   turtles::Turtles g;
-  const int code = platform::run(host, [&] { g.main(); });
+  const int code = platform::run(host, [&] { g.main(); }, {.observer = &watch});
   EXPECT_EQ(code, 0);
   EXPECT_EQ(host.console, std::string(turtles::kClosingCredit) + "\n");
   EXPECT_TRUE(host.errors.empty());

@@ -42,14 +42,15 @@ struct Series {
     return o;
   }
   void run() {
-    game_test::watch(host, watchers);
+    auto watch = game_test::watch(watchers);
     EXPECT_EQ(platform::run(host,
                             [this] {
                               g.GD = 0;
                               platform::INITGRAPH(g.GD, g.GM, "");
                               g.race_series();
                               key_waiting = platform::machine().keys.pressed();
-                            }),
+                            },
+                            {.observer = &watch}),
               0);
   }
   std::vector<std::string> texts_at(int x, int y) const {

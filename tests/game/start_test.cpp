@@ -37,8 +37,8 @@ std::unique_ptr<Run> run_program(const testing_support::GameDir& dir, bool mouse
   auto r = std::make_unique<Run>(o);
   r->host.key(0, ' ', 0x39);
   r->host.at(100, [&r = *r](Machine&) { r.first_line = r.g.ST; });
-  game_test::watch(r->host, {game_test::click_menu(r->host, {kExit})});
-  r->code = platform::run(r->host, [&g = r->g] { g.main(); });
+  auto watch = game_test::watch({game_test::click_menu(r->host, {kExit})});
+  r->code = platform::run(r->host, [&g = r->g] { g.main(); }, {.observer = &watch});
   return r;
 }
 
@@ -251,8 +251,8 @@ TEST(StartUp, SettingsStartAt3Laps1Track1Player) {
   turtles::Turtles g;
   g.TR = 3, g.KOL = 7, g.HRAC = 2;
   host.key(0, ' ', 0x39);
-  game_test::watch(host, {game_test::click_menu(host, {kExit})});
-  EXPECT_EQ(platform::run(host, [&] { g.main(); }), 0);
+  auto watch = game_test::watch({game_test::click_menu(host, {kExit})});
+  EXPECT_EQ(platform::run(host, [&] { g.main(); }, {.observer = &watch}), 0);
   EXPECT_EQ(g.TR, 1);
   EXPECT_EQ(g.KOL, 3);
   EXPECT_EQ(g.HRAC, 1);

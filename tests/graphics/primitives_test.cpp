@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "screen_fixture.h"
+#include "watch.h"
 
 namespace graphics_test {
 namespace {
@@ -421,13 +422,16 @@ TEST_F(GraphicsPrimitives, BackgroundColourRecoloursPixelsAlreadyDrawn) {
 TEST_F(GraphicsPrimitives, BackgroundColourChangeIsPresented) {
   // The host presents only changed frames: a new background is a change.
   std::vector<std::uint32_t> seen;
-  host.on_frame = [&](std::int64_t, const Frame& f) { seen.push_back(f.pixel(0, 0)); };
-  run([] {
-    ScreenTest::open();
-    DELAY(100);
-    SETBKCOLOR(BLUE);
-    DELAY(100);
-  });
+  testing_support::Watch watch;
+  watch.frame = [&](std::int64_t, const Frame& f) { seen.push_back(f.pixel(0, 0)); };
+  platform::run(host,
+                [] {
+                  ScreenTest::open();
+                  DELAY(100);
+                  SETBKCOLOR(BLUE);
+                  DELAY(100);
+                },
+                {.observer = &watch});
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), 0x000000u);
   EXPECT_EQ(seen.back(), 0x0000AAu);

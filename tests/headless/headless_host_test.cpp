@@ -1,6 +1,8 @@
 // The scripted host: events arrive at their virtual times in script order,
 // frames are captured at 60 Hz only when something changed, a run that outlives
 // its script fails with a clear message, and frames can be written as PNG.
+#include "headless/headless_host.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -14,12 +16,13 @@
 
 #include "core/machine.h"
 #include "game_dir.h"
-#include "png/png_file.h"
-#include "headless/headless_host.h"
 #include "mouse2/mouse2.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/program.h"
 #include "platform/screen.h"
+#include "png/png_file.h"
+#include "watch.h"
 
 namespace {
 
@@ -29,6 +32,13 @@ HeadlessHost::Options in(const testing_support::GameDir& dir) {
   HeadlessHost::Options o;
   o.dir = dir.path();
   return o;
+}
+
+// A run whose frames are watched, by no one in particular: the host composes them.
+Run frames_wanted() {
+  static testing_support::Watch watch;
+  watch.frame = [](std::int64_t, const Frame&) {};
+  return {.observer = &watch};
 }
 
 TEST(Headless, EventsArriveAtTheirTimesInScriptOrder) {
@@ -73,23 +83,127 @@ TEST(Headless, FramesAreTakenAtSixtyHertzOnlyWhenSomethingChanged) {
   testing_support::GameDir dir;
   HeadlessHost host(in(dir));
   std::vector<std::int64_t> at;
-  host.on_frame = [&](std::int64_t t, const Frame& f) {
+  testing_support::Watch watch;
+  watch.frame = [&](std::int64_t t, const Frame& f) {
     EXPECT_EQ(f.width, 640);
     at.push_back(t);
   };
   std::int64_t drawn_at = 0;
-  run(host, [&] {
-    std::int16_t gd = DETECT, gm = 0;
-    INITGRAPH(gd, gm, "");
-    DELAY(1000);  // one change, then a second of nothing
-    drawn_at = machine().now();
-    PUTPIXEL(1, 1, 4);
-    DELAY(100);
-  });
+  run(host,
+      [&] {
+        std::int16_t gd = DETECT, gm = 0;
+        INITGRAPH(gd, gm, "");
+        DELAY(1000);  // one change, then a second of nothing
+        drawn_at = machine().now();
+        PUTPIXEL(1, 1, 4);
+        DELAY(100);
+      },
+      {.observer = &watch});
   ASSERT_EQ(at.size(), 2u);  // the opened screen, then the pixel
   EXPECT_GE(at[1], drawn_at);
   EXPECT_LE(at[1] - drawn_at, 1'000'000'000 / 60);
   EXPECT_EQ(host.final_frame.pixel(1, 1), 0xAA0000u);
+}
+
+// The run's observer sees what the host sees of it (its frames, its texts, its
+// end), the host still keeps its own results, and the run's end is told once,
+// after the observer's, with the exit code, however the program ended.
+TEST(Headless, TheRunsObserverAndEndSeeTheRunBesideTheHost) {
+  struct Ending {
+    const char* what;
+    std::function<void()> end;
+    int code;
+  };
+  const Ending kEndings[] = {
+      {"returning", [] {}, 0},
+      {"exit_program(3)", [] { exit_program(3); }, 3},
+      {"drawing on a closed screen",
+       [] {
+         CLOSEGRAPH();
+         PUTPIXEL(1, 1, 1);
+       },
+       1},
+  };
+  struct Seen : Observer {
+    std::vector<std::int64_t> frames;
+    std::vector<std::string> texts;
+    std::vector<int> exits;
+    void on_frame(Machine&, std::int64_t at_ns, const Frame&) override { frames.push_back(at_ns); }
+    void on_text(const TextRecord& t) override { texts.push_back(t.text); }
+    void on_exit(Machine&, int code) override { exits.push_back(code); }
+    bool watches_frames() const override { return true; }
+  };
+  testing_support::GameDir dir;
+  for (const Ending& ending : kEndings) {
+    SCOPED_TRACE(ending.what);
+    HeadlessHost host(in(dir));
+    Seen seen;
+    std::vector<int> ends;
+    std::int64_t ended_at = -1;
+    const int code = run(host,
+                         [&] {
+                           std::int16_t gd = DETECT, gm = 0;
+                           INITGRAPH(gd, gm, "");
+                           OUTTEXTXY(10, 10, "seen");
+                           DELAY(100);
+                           ending.end();
+                         },
+                         {.observer = &seen, .on_end = [&](Machine& m, int c) {
+                            EXPECT_EQ(seen.exits.size(), 1u) << "the observer is told first";
+                            ends.push_back(c);
+                            ended_at = emulated_ns(m);
+                          }});
+    EXPECT_EQ(code, ending.code);
+    EXPECT_EQ(ends, std::vector<int>{ending.code});
+    EXPECT_EQ(seen.exits, std::vector<int>{ending.code});
+    EXPECT_EQ(ended_at - VirtualClock::kStart, host.end_ns);
+    EXPECT_FALSE(seen.frames.empty());
+    EXPECT_EQ(seen.texts, std::vector<std::string>{"seen"});
+    ASSERT_EQ(host.texts.size(), 1u);
+    EXPECT_EQ(host.texts[0].text, "seen");
+    EXPECT_TRUE(host.graphics_opened());
+  }
+}
+
+// An observer that acts at every wait drives the run: the program polls on for
+// it, and its script's end does not end the run; a watcher that only looks
+// leaves the script's end to fail it.
+TEST(Headless, AnObserverThatActsAtEveryWaitDrivesTheRun) {
+  struct Case {
+    const char* what;
+    bool acts;
+  };
+  for (const Case c : {Case{"acting", true}, Case{"looking", false}}) {
+    SCOPED_TRACE(c.what);
+    HeadlessHost::Options o;
+    o.idle_limit_ms = 1000;
+    HeadlessHost host(o);
+    testing_support::Watch watch;
+    int waits = 0;
+    if (c.acts) {
+      watch.tick = [&](Machine& m) {
+        if (++waits == 3000) input::key(m, 'k', 0x25);  // past the script's idle limit
+      };
+    } else {
+      watch.frame = [](std::int64_t, const Frame&) {};
+    }
+    int key = 0;
+    try {
+      run(host,
+          [&] {
+            while (!KEYPRESSED()) {
+            }
+            key = READKEY();
+          },
+          {.observer = &watch});
+    } catch (const ScriptExhausted&) {
+      key = -1;
+    }
+    EXPECT_EQ(key, c.acts ? 'k' : -1);
+    if (c.acts) {
+      EXPECT_GT(host.elapsed_ms(), 1000);
+    }
+  }
 }
 
 // A program that changes the picture before every look still gets at most one
@@ -127,15 +241,18 @@ TEST(Headless, APictureChangedAtEveryLookIsPresentedOnceAFramePeriod) {
       host.frame_period_ns = period;
       std::vector<std::int64_t> at;
       bool running = true;  // the program's last picture goes out when it ends, due or not
-      host.on_frame = [&](std::int64_t t, const Frame&) {
+      testing_support::Watch watch;
+      watch.frame = [&](std::int64_t t, const Frame&) {
         if (running) at.push_back(t);
       };
-      run(host, [&] {
-        std::int16_t gd = DETECT, gm = 0;
-        INITGRAPH(gd, gm, "");
-        for (int i = 0; host.elapsed_ms() < 1000; ++i) drawing.step(i);
-        running = false;
-      });
+      run(host,
+          [&] {
+            std::int16_t gd = DETECT, gm = 0;
+            INITGRAPH(gd, gm, "");
+            for (int i = 0; host.elapsed_ms() < 1000; ++i) drawing.step(i);
+            running = false;
+          },
+          {.observer = &watch});
       ASSERT_GE(at.size(), 2u);
       std::vector<std::int64_t> gaps(at.size());
       std::adjacent_difference(at.begin(), at.end(), gaps.begin());
@@ -187,20 +304,22 @@ TEST(Headless, ARefusedFrameIsOfferedAgainWhenTheHostWakes) {
   for (const Meanwhile& meanwhile : kMeanwhile) {
     SCOPED_TRACE(meanwhile.what);
     RefusingHost host(in(dir));
-    host.on_frame = [](std::int64_t, const Frame&) {};  // frames are wanted
     host.at(150, [&](Machine&) { host.ready = true; });
     std::size_t refused = 0;
-    run(host, [&] {
-      std::int16_t gd = DETECT, gm = 0;
-      INITGRAPH(gd, gm, "");
-      (void)mouse2::MOUSEISPRESENT();
-      DELAY(100);
-      refused = host.offers.size();
-      PUTPIXEL(5, 5, RED);
-      while (host.elapsed_ms() < 200) meanwhile.act();
-      PUTPIXEL(300, 300, RED);
-      DELAY(100);
-    });
+    run(
+        host,
+        [&] {
+          std::int16_t gd = DETECT, gm = 0;
+          INITGRAPH(gd, gm, "");
+          (void)mouse2::MOUSEISPRESENT();
+          DELAY(100);
+          refused = host.offers.size();
+          PUTPIXEL(5, 5, RED);
+          while (host.elapsed_ms() < 200) meanwhile.act();
+          PUTPIXEL(300, 300, RED);
+          DELAY(100);
+        },
+        frames_wanted());
     ASSERT_EQ(refused, 1u);  // the opened screen, offered once
     EXPECT_FALSE(host.offers[0].taken);
     ASSERT_GE(host.offers.size(), 3u);
@@ -243,20 +362,22 @@ TEST(Headless, FramesAfterARefusalCarryWhatTheRefusedOnesChanged) {
   };
   testing_support::GameDir dir;
   CopyingHost host(in(dir));
-  host.on_frame = [](std::int64_t, const Frame&) {};  // frames are wanted
   // From 100 ms the host refuses every other while, as a page between its
   // animation frames.
   for (int t = 100; t < 1000; t += 25)
     host.at(t, [&host, t](Machine&) { host.ready = (t / 25) % 2 == 0; });
-  run(host, [] {
-    std::int16_t gd = DETECT, gm = 0;
-    INITGRAPH(gd, gm, "");
-    DELAY(100);
-    for (int i = 0; i < 120; ++i) {
-      PUTPIXEL(5 + (i * 37) % 630, 5 + (i * 53) % 470, 1 + i % 15);
-      DELAY(7);
-    }
-  });
+  run(
+      host,
+      [] {
+        std::int16_t gd = DETECT, gm = 0;
+        INITGRAPH(gd, gm, "");
+        DELAY(100);
+        for (int i = 0; i < 120; ++i) {
+          PUTPIXEL(5 + (i * 37) % 630, 5 + (i * 53) % 470, 1 + i % 15);
+          DELAY(7);
+        }
+      },
+      frames_wanted());
   EXPECT_GT(host.refused, 10);
   EXPECT_GT(host.taken, 10);
   EXPECT_EQ(host.wrong, 0);

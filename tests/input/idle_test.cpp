@@ -26,10 +26,11 @@ using namespace platform;
 using cost::kMilli;
 
 // A host whose real clock moves only when it sleeps or waits. Each input wait
-// is logged and either runs the test's action or lasts until its bound.
+// is logged and either runs the test's action or lasts until its bound. It
+// watches its own runs.
 class IdleHost : public Host, public Observer {
  public:
-  IdleHost() : Host(Settings{.display = true}) { observer = this; }
+  IdleHost() : Host(Settings{.display = true}) {}
   std::int64_t real = 5000 * kMilli;
   struct Wait {
     std::int64_t at, bound;
@@ -104,7 +105,8 @@ TEST(IdlePoll, UnchangedAnswersLeadToAnInputWaitAfterAShortRun) {
                       }
                       // Nothing came: the run holds, and each later look waits again.
                       for (int i = 0; i < 3; ++i) poll.call();
-                    }),
+                    },
+                    {.observer = &host}),
                 0);
       ASSERT_GE(host.waits.size(), 4u);
       EXPECT_NEAR(calls * poll.calls, kCallsToWait, 2 * poll.calls);
@@ -174,7 +176,8 @@ TEST(IdlePoll, AnythingElseBetweenTheLooksKeepsTheProgramPolling) {
                       (void)KEYPRESSED();
                       breaker.act();
                     }
-                  }),
+                  },
+                  {.observer = &host}),
               0);
     EXPECT_TRUE(host.waits.empty()) << host.waits.size() << " input waits";
   }
@@ -207,7 +210,8 @@ TEST(IdlePoll, AfterTheWaitTheAnswersAndTheClockAreThoseOfThatMoment) {
                     pressed_looks = static_cast<int>(host.waits.size());
                     x = mouse2::MOUX();
                     y = mouse2::MOUY();
-                  }),
+                  },
+                  {.observer = &host}),
               0);
     // The look that waited gave the press; the next looks its place.
     EXPECT_EQ(pressed_looks, 3);
@@ -246,7 +250,8 @@ TEST(IdlePoll, TheClockStaysWithRealTimeAndNeverRunsBackwards) {
                   delay_from = machine().now();
                   DELAY(100);
                   delay_to = machine().now();
-                }),
+                },
+                {.observer = &host}),
             0);
   ASSERT_EQ(host.waits.size(), 8u);
   EXPECT_TRUE(std::is_sorted(clock_at_waits.begin(), clock_at_waits.end()));

@@ -25,6 +25,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "turtles.h"
+#include "watch.h"
 
 namespace {
 
@@ -103,6 +104,16 @@ Canvas on_canvas(const Frame& f) {
 struct Presented {
   std::int64_t at_ns;
   Frame frame;
+};
+
+// A run made into a clip, watched: the pictures presented and its end.
+struct Watched {
+  Watched(std::vector<Presented>& presented, std::int64_t& end) {
+    watch.frame = [&presented](std::int64_t at, const Frame& f) { presented.push_back({at, f}); };
+    how = {.observer = &watch, .on_end = [&end](Machine& m, int) { end = emulated_ns(m); }};
+  }
+  testing_support::Watch watch;
+  Run how;
 };
 
 // Every 20 ms step of the clip shows the picture presented last by its start,
@@ -225,12 +236,11 @@ TEST(Clip, EveryStepIsThePicturePresentedLast) {
   HeadlessHost host(in(dir));
   for (int i = 0; i < 20; ++i) host.move(40.0 + 31 * i, 10 * i, 5 * i);
   std::vector<Presented> presented;
-  host.on_frame = [&](std::int64_t at, const Frame& f) { presented.push_back({at, f}); };
   std::int64_t end = 0;
-  host.on_end = [&](Machine& m) { end = emulated_ns(m); };
+  Watched watched(presented, end);
   std::string error;
   const fs::path file = dir / "run.gif";
-  ASSERT_EQ(run_into_clip(host, three_displays, file, error), 0);
+  ASSERT_EQ(run_into_clip(host, three_displays, file, error, watched.how), 0);
   ASSERT_EQ(error, "");
   for (const Monitor m : {Monitor::graphics, Monitor::field, Monitor::text})
     EXPECT_NE(std::find(host.monitors.begin(), host.monitors.end(), m), host.monitors.end());
@@ -261,9 +271,8 @@ TEST(Clip, TheGameFromItsIntroThroughAPreviewMatchesItsRun) {
   host.key(11000, ' ');
   host.click(13000, centre(kMenuExit).first, centre(kMenuExit).second);
   std::vector<Presented> presented;
-  host.on_frame = [&](std::int64_t at, const Frame& f) { presented.push_back({at, f}); };
   std::int64_t end = 0;
-  host.on_end = [&](Machine& m) { end = emulated_ns(m); };
+  Watched watched(presented, end);
   std::string error;
   const fs::path file = dir / "game.gif";
   ASSERT_EQ(run_into_clip(
@@ -272,7 +281,7 @@ TEST(Clip, TheGameFromItsIntroThroughAPreviewMatchesItsRun) {
                   turtles::Turtles game;
                   game.main();
                 },
-                file, error),
+                file, error, watched.how),
             0);
   ASSERT_EQ(error, "");
   ASSERT_NE(std::find(host.monitors.begin(), host.monitors.end(), Monitor::field),

@@ -122,11 +122,11 @@ TEST(ScreenshotPng, EachMonitorsPictureWithItsPixelsShape) {
     host.move(0, 200, 100);
     std::vector<std::uint8_t> png;
     Frame composed;
-    host.on_end = [&](Machine& m) {
+    const auto at_end = [&](Machine& m, int) {
       png = screenshot_png(m);
       composed = picture::compose(m);
     };
-    ASSERT_EQ(run(host, c.program), 0);
+    ASSERT_EQ(run(host, c.program, {.on_end = at_end}), 0);
     const Decoded d = decode(png);
     EXPECT_EQ(d.width, c.width);
     EXPECT_EQ(d.height, c.height);

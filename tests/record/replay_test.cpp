@@ -13,6 +13,7 @@
 #include "headless/headless_host.h"
 #include "platform/recording.h"
 #include "platform/screen.h"
+#include "watch.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ struct Frames {
   std::vector<Frame> pictures;
 };
 
-void watch_frames(HeadlessHost& host, Frames& frames) {
-  host.on_frame = [&frames](std::int64_t, const Frame& f) { frames.pictures.push_back(f); };
+void watch_frames(testing_support::Watch& watch, Frames& frames) {
+  watch.frame = [&frames](std::int64_t, const Frame& f) { frames.pictures.push_back(f); };
 }
 
 // One recorded run, shared by the tests: made once, it takes a second.
@@ -61,12 +62,13 @@ struct Recorded {
     HeadlessHost host(options(dir));
     record::Recorder recorder("turtles", "test");
     recorder.on_series = [this](const record::Recording& r) { cuts.push_back(r); };
-    host.recorder = &recorder;
-    watch_frames(host, frames);
+    auto watch = game_test::watch(
+        {game_test::answer_series(host, {game_test::kDrive}), game_test::autopilot()});
+    watch_frames(watch, frames);
     turtles::Turtles g;
-    game_test::watch(host,
-                     {game_test::answer_series(host, {game_test::kDrive}), game_test::autopilot()});
-    EXPECT_EQ(platform::run(host, [&] { series_program(g); }), 0);
+    EXPECT_EQ(platform::run(host, [&] { series_program(g); },
+                            {.observer = &watch, .recorder = &recorder}),
+              0);
     whole = recorder.recording();
     final_frame = host.final_frame;
     time = g.H[1];
@@ -89,12 +91,13 @@ struct Replayed {
   Replayed(const record::Recording& r, const std::function<void(Machine&)>& meddle = {})
       : host(options(dir)), replayer(r) {
     dir.write("param.dat", "4\r\n");
-    host.replayer = &replayer;
     replayer.on_desync = [this](const std::string& line) { lines.push_back(line); };
-    watch_frames(host, frames);
-    if (meddle) host.on_tick = meddle;
+    testing_support::Watch watch;
+    watch_frames(watch, frames);
+    watch.tick = meddle;
     turtles::Turtles g;
-    code = platform::run(host, [&] { series_program(g); });
+    code = platform::run(host, [&] { series_program(g); },
+                         {.observer = &watch, .replayer = &replayer});
   }
 };
 

@@ -228,7 +228,7 @@ TEST(SetupFlows, ClosingGoesBackToAClearedGreyOnBlackTextScreen) {
   EXPECT_EQ(r.run(), 0);
   EXPECT_EQ(r.host.console, reference.console);
   EXPECT_EQ(r.host.monitors, (std::vector{platform::Monitor::graphics, platform::Monitor::text}));
-  EXPECT_TRUE(r.host.pointer_visible_at_exit);
+  EXPECT_TRUE(r.pointer_visible_at_exit);
   const platform::TextCells& t = r.host.final_text;
   EXPECT_FALSE(t.has_text());
   for (std::uint8_t a : t.attrs) ASSERT_EQ(a, platform::TextCells::kLightGreyOnBlack);

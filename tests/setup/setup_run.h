@@ -19,17 +19,9 @@
 #include "headless/headless_host.h"
 #include "platform/picture.h"
 #include "setup_program.h"
+#include "watch.h"
 
 namespace setup_test {
-
-// Remembers what the machine looked like when the program ended.
-class Host : public platform::HeadlessHost {
- public:
-  explicit Host(Options options) : HeadlessHost(std::move(options)) {
-    on_end = [this](platform::Machine& m) { pointer_visible_at_exit = m.mouse.visible(); };
-  }
-  bool pointer_visible_at_exit = false;
-};
 
 class SetupRun {
  public:
@@ -37,13 +29,17 @@ class SetupRun {
       : host(in(dir, std::move(options))) {}
 
   testing_support::GameDir dir;
-  Host host;
+  platform::HeadlessHost host;
   setup_program::Setup s;
+  bool pointer_visible_at_exit = false;  // what the machine showed when the program ended
 
   // Runs the program to its end; -1 when it was still waiting after the script.
   int run() {
     try {
-      return platform::run(host, [this] { s.main(); });
+      return platform::run(host, [this] { s.main(); },
+                           {.observer = &watch_, .on_end = [this](platform::Machine& m, int) {
+                              pointer_visible_at_exit = m.mouse.visible();
+                            }});
     } catch (const platform::ScriptExhausted& e) {
       ADD_FAILURE() << e.what();
       return -1;
@@ -72,13 +68,15 @@ class SetupRun {
   // Waits are no longer checked for a missing end of the script: give the host
   // a time limit.
   void at_waits(std::vector<std::pair<double, std::function<void(platform::Machine&)>>> acts) {
-    host.on_tick = [this, acts = std::move(acts),
-                    next = std::size_t{0}](platform::Machine& m) mutable {
+    watch_.tick = [this, acts = std::move(acts),
+                   next = std::size_t{0}](platform::Machine& m) mutable {
       if (next < acts.size() && host.elapsed_ms() >= acts[next].first) acts[next++].second(m);
     };
   }
 
  private:
+  testing_support::Watch watch_;
+
   static platform::HeadlessHost::Options in(const testing_support::GameDir& d,
                                             platform::HeadlessHost::Options o) {
     o.dir = d.path();

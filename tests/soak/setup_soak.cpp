@@ -174,11 +174,11 @@ std::string session(std::uint32_t seed, Tally& tally) {
     mix.esc_in_100 = 20;
     soak::Script(rng, kBoxes, mix).write(host, 0, left_ms);
     setup_program::Setup s;
-    host.on_tick = Watcher(s, host, tally);
 
     const std::string where =
         "run " + std::to_string(run) + " (param.dat " + describe(before) + "): ";
-    const auto [code, timed_out, failure] = soak::run_program(host, [&s] { s.main(); });
+    const auto [code, timed_out, failure] = soak::run_program(
+        host, [&s] { s.main(); }, Watcher(s, host, tally));
     if (!failure.empty()) return where + failure;
     used_ms += std::max(host.elapsed_ms(), 1.0);
     ++tally.runs;

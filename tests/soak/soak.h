@@ -23,6 +23,7 @@
 
 #include "core/machine.h"
 #include "headless/headless_host.h"
+#include "watch.h"
 
 namespace soak {
 
@@ -91,16 +92,19 @@ bool run_shard(const char* program, int shard, std::uint32_t program_base, Sessi
 
 // How one run of a program in the host ended: its exit code, or the script
 // running out first; failure holds a broken invariant or an unexpected
-// exception, empty otherwise.
+// exception, empty otherwise. The watcher is called at every wait of the clock.
 struct Ending {
   int code = -1;
   bool timed_out = false;
   std::string failure;
 };
-inline Ending run_program(platform::HeadlessHost& host, const std::function<void()>& program) {
+inline Ending run_program(platform::HeadlessHost& host, const std::function<void()>& program,
+                          std::function<void(platform::Machine&)> watcher) {
   Ending e;
+  testing_support::Watch watch;
+  watch.tick = std::move(watcher);
   try {
-    e.code = platform::run(host, program);
+    e.code = platform::run(host, program, {.observer = &watch});
   } catch (const platform::ScriptExhausted&) {
     e.timed_out = true;
   } catch (const Broken& broken) {

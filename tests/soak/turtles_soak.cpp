@@ -191,10 +191,10 @@ std::string session(std::uint32_t seed, Tally& tally) {
     mix.esc_in_100 = 15;  // races end by Esc; a few each session
     soak::Script(rng, kMenu, mix, muted).write(host, 0, left_ms);
     turtles::Turtles g;
-    host.on_tick = Watcher(g, host, muted, tally);
 
     const std::string where = "run " + std::to_string(run) + ": ";
-    const auto [code, timed_out, failure] = soak::run_program(host, [&g] { g.main(); });
+    const auto [code, timed_out, failure] = soak::run_program(
+        host, [&g] { g.main(); }, Watcher(g, host, muted, tally));
     if (!failure.empty()) return where + failure;
     used_ms += std::max(host.elapsed_ms(), 1.0);
     ++tally.runs;

@@ -14,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/picture.h"
 #include "platform/screen.h"
+#include "watch.h"
 
 namespace {
 
@@ -135,14 +136,16 @@ TEST(TextFrame, TheCursorIsAnUnderlineInItsCell) {
 TEST(TextFrame, TheHeadlessHostCapturesItAtItsFrames) {
   HeadlessHost host;
   std::vector<Frame> frames;
-  host.on_frame = [&](std::int64_t, const Frame& f) { frames.push_back(f); };
+  testing_support::Watch watch;
+  watch.frame = [&](std::int64_t, const Frame& f) { frames.push_back(f); };
   EXPECT_EQ(run(host,
                 [] {
                   DELAY(100);
                   TEXTCOLOR(WHITE);
                   WRITE("H");
                   DELAY(100);
-                }),
+                },
+                {.observer = &watch}),
             0);
   ASSERT_GE(frames.size(), 2u);
   expect_cell(frames.back(), 0, 0, kH, colour(WHITE), colour(BLACK));

@@ -14,8 +14,8 @@ namespace {
 constexpr std::uint8_t kEsc = 27;
 
 void record(Machine& m, record::Kind kind, std::int64_t a, std::int64_t b = 0) {
-  if (m.host.recorder != nullptr && !m.clock.replaying())
-    m.host.recorder->event(m.clock.calls(), kind, a, b);
+  if (record::Recorder* const r = m.clock.recorder(); r != nullptr)
+    r->event(m.clock.calls(), kind, a, b);
 }
 
 void put_key(Machine& m, std::uint8_t character, std::uint8_t scan) {

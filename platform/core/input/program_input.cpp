@@ -30,7 +30,7 @@ void INTR(std::uint8_t number, REGISTERS& regs) {
     m.charge(cost::kDriverCall);
   }
   if (number != 0x33) return;  // nothing else is emulated
-  if (m.host.observer != nullptr) m.host.observer->on_mouse_call(m);
+  if (m.observer != nullptr) m.observer->on_mouse_call(m);
   const bool was_visible = m.mouse.visible();
   m.mouse.call(regs, m.host.settings.display);
   if (m.mouse.visible() != was_visible) m.touch();

@@ -67,7 +67,7 @@ void Scheduler::replay_frame() {
       f, whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>(kept_.changed()),
       m_.monitor(), picture::text_shown(m_), false};
   whole_ = !host_.present(m_, picture);
-  if (!whole_ && host_.observer != nullptr) host_.observer->on_frame(m_, host_.now_ns(), f);
+  if (!whole_ && m_.observer != nullptr) m_.observer->on_frame(m_, host_.now_ns(), f);
 }
 
 void Scheduler::replay_pace() {
@@ -81,7 +81,7 @@ void Scheduler::replay_pace() {
     if (real >= next_look_) replay_look(real);
     return;
   }
-  Observer* const o = host_.observer;
+  Observer* const o = m_.observer;
   if (o != nullptr) o->on_clock_wait(m_);
   for (;;) {
     const std::int64_t now = host_.now_ns();
@@ -113,7 +113,7 @@ void Scheduler::replay_finish(int code) {
     catch_exit([this] { replay_events(false); });
   }
   replayer_->end(calls_, since_start(), code);
-  if (host_.observer != nullptr) host_.observer->on_exit(m_, code);
+  if (m_.observer != nullptr) m_.observer->on_exit(m_, code);
 }
 
 void Scheduler::stop_replay() {

@@ -38,13 +38,13 @@ void add_missed(std::vector<FrameRect>& missed, std::span<const FrameRect> chang
 
 }  // namespace
 
-Scheduler::Scheduler(Machine& m, Host& host)
+Scheduler::Scheduler(Machine& m, Host& host, const Run& how)
     : m_(m),
       host_(host),
       deadline_(host.now_ns()),
       origin_(deadline_),
-      recorder_(host.recorder),
-      replayer_(host.replayer) {
+      recorder_(how.recorder),
+      replayer_(how.replayer) {
   // The first look comes a look period into the run, as every later one: a
   // program that opens its screen at once shows that first.
   next_look_ = deadline_ + cost::kLookPeriod;
@@ -69,7 +69,7 @@ void Scheduler::charge_poll(std::int64_t ns) {
     polled_ = now;
     polled_ns_ = 0;
   } else if (polled_ns_ >= cost::kIdleRun) {
-    Observer* const o = host_.observer;
+    Observer* const o = m_.observer;
     // An observer may act before the wait, and what it does is the answer.
     if ((o == nullptr || o->on_input_wait(m_)) && input_state() == polled_) {
       wait_for_input(host_.now_ns() + cost::kInputWaitBound);
@@ -96,7 +96,7 @@ void Scheduler::advance(std::int64_t ns) {
     deadline_ = real;
   }
   if (deadline_ - real > cost::kSleepAhead) {
-    Observer* const o = host_.observer;
+    Observer* const o = m_.observer;
     if (o != nullptr) o->on_clock_wait(m_);
     wait_until(deadline_);
     if (o != nullptr) o->on_resume(m_);
@@ -208,7 +208,7 @@ void Scheduler::present(std::int64_t now, bool last) {
   missed_.clear();
   whole_ = refused_ = false;
   next_frame_ = now + host_.frame_period_ns;
-  if (host_.observer != nullptr) host_.observer->on_frame(m_, now, f);
+  if (m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
 }
 
 void Scheduler::interrupted() { host_.take_input(m_); }
@@ -221,7 +221,7 @@ void Scheduler::finish(int code) {
   if (host_.takes_frames && (frame_due_ || owed() || picture::text_shown(m_)))
     present(host_.now_ns(), true);
   if (recorder_ != nullptr) recorder_->end(calls_, since_start(), code);
-  if (host_.observer != nullptr) host_.observer->on_exit(m_, code);
+  if (m_.observer != nullptr) m_.observer->on_exit(m_, code);
   if (host_.settings.keep_text_screen && !ended_by_host_ && picture::text_shown(m_))
     keep_text_screen();
 }

@@ -15,7 +15,7 @@
 // with nothing else between them, is waiting for the player: the host then
 // sleeps until input arrives, or a bound, or the next look a controller needs.
 //
-// A recorder, when the host has one, is told every input and every decision
+// A recorder, when the run has one, is told every input and every decision
 // of real time, at the call it fell in (record/recorder.cpp). A replay takes
 // them from its recording instead, keeping pace with real time as the host's
 // clock allows (record/replay_clock.cpp).
@@ -26,6 +26,7 @@
 
 #include "core/video/composer.h"
 #include "platform/host.h"
+#include "platform/run.h"
 
 namespace platform {
 
@@ -33,7 +34,7 @@ class Machine;
 
 class Scheduler {
  public:
-  Scheduler(Machine& m, Host& host);
+  Scheduler(Machine& m, Host& host, const Run& how);
 
   // Adds a cost to the clock.
   void charge(std::int64_t ns);
@@ -48,6 +49,8 @@ class Scheduler {
   std::int64_t since_start() const { return deadline_ - origin_; }
   // A replay: the host's input is not the program's.
   bool replaying() const { return replayer_ != nullptr; }
+  // Who records the run's input, if anyone: none in a replay.
+  record::Recorder* recorder() const { return recorder_; }
   // The player ends the replay.
   [[noreturn]] void stop_replay();
   // The program reports the end of a series (platform/series.h).

@@ -116,8 +116,8 @@ void PUTPIXEL(int x, int y, int colour) {
 void OUTTEXTXY(int x, int y, std::string_view text) {
   Machine& m = open_screen("OUTTEXTXY");
   const GraphicsScreen& s = m.screen;
-  if (m.host.observer != nullptr)
-    m.host.observer->on_text(
+  if (m.observer != nullptr)
+    m.observer->on_text(
         {x, y, std::string(text), s.color(), s.text_font(), s.text_size(), m.now()});
   drawing("OUTTEXTXY", [&](GraphicsScreen& screen) { return screen.out_text(x, y, text); });
 }

@@ -1,15 +1,15 @@
-// The host contract: what the emulated PC needs from the real world, and how a
-// program is run on it. The core keeps time for every host (when to look for
-// input, when a frame is due, when to sleep and for how long); a host is only
-// its device: a clock, a way to sleep, its input handed in through the input
-// functions below, a picture to present, a console, and files it may keep.
+// The host contract: what the emulated PC needs from the real world (a run of
+// a program on it is platform/run.h). The core keeps time for every host (when
+// to look for input, when a frame is due, when to sleep and for how long); a
+// host is only its device: a clock, a way to sleep, its input handed in through
+// the input functions below, a picture to present, a console, and files it may
+// keep.
 // Three hosts implement it: the SDL2 window (platform/window), the browser page
 // (platform/web) and the scripted headless host for tests (platform/headless).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <span>
 #include <string_view>
 
@@ -18,11 +18,6 @@
 namespace platform {
 
 class Machine;
-class Observer;
-namespace record {
-class Recorder;
-class Replayer;
-}  // namespace record
 
 // What ended a sleep of the host.
 enum class Wake { deadline, input };
@@ -83,16 +78,7 @@ class Host {
   // frame): the clock absorbs that much more lateness before it gives up
   // catching up.
   std::int64_t sleep_lateness_ns = 0;
-  // Who watches the run, if anyone (tests and benchmarks).
-  Observer* observer = nullptr;
-  // Who records the run, if anyone; or the recording it plays in place of the
-  // host's input (platform/recording.h).
-  record::Recorder* recorder = nullptr;
-  record::Replayer* replayer = nullptr;
 };
-
-// Runs a program on a fresh machine over the host; returns its exit code.
-int run(Host& host, const std::function<void()>& program);
 
 // What a host hands in, from its take_input.
 namespace input {

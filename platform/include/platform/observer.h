@@ -1,6 +1,6 @@
 // Watching a run from outside the program: tests and benchmarks see the clock's
 // waits, the frames presented, the texts drawn and the mouse calls through one
-// observer, set on the host before the run.
+// observer, given to the run (platform/run.h).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +43,46 @@ class Observer {
   virtual void on_monitor(Monitor) {}
   // The program has ended with this exit code; the machine is still there.
   virtual void on_exit(Machine&, int /*code*/) {}
+  // Whether it looks at the frames: a host that shows no picture of its own
+  // (the headless one) composes them only for an observer that does.
+  virtual bool watches_frames() const { return false; }
+};
+
+// An observer that passes everything on to another, if any: a host or a tool
+// that watches a run for itself, beside its caller's observer, derives from it
+// and adds its own part to what it overrides. The program waits for the player
+// only when both let it.
+class Relay : public Observer {
+ public:
+  explicit Relay(Observer* next = nullptr) : next_(next) {}
+  void relay_to(Observer* next) { next_ = next; }
+
+  void on_clock_wait(Machine& m) override {
+    if (next_ != nullptr) next_->on_clock_wait(m);
+  }
+  bool on_input_wait(Machine& m) override { return next_ == nullptr || next_->on_input_wait(m); }
+  void on_resume(Machine& m) override {
+    if (next_ != nullptr) next_->on_resume(m);
+  }
+  void on_frame(Machine& m, std::int64_t at_ns, const Frame& f) override {
+    if (next_ != nullptr) next_->on_frame(m, at_ns, f);
+  }
+  void on_text(const TextRecord& t) override {
+    if (next_ != nullptr) next_->on_text(t);
+  }
+  void on_mouse_call(Machine& m) override {
+    if (next_ != nullptr) next_->on_mouse_call(m);
+  }
+  void on_monitor(Monitor mode) override {
+    if (next_ != nullptr) next_->on_monitor(mode);
+  }
+  void on_exit(Machine& m, int code) override {
+    if (next_ != nullptr) next_->on_exit(m, code);
+  }
+  bool watches_frames() const override { return next_ != nullptr && next_->watches_frames(); }
+
+ private:
+  Observer* next_;
 };
 
 }  // namespace platform

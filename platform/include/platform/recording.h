@@ -103,7 +103,7 @@ struct Series {
 // The series in a recording, in order.
 std::vector<Series> series_of(const Recording& r);
 
-// Records a run: set on the host before the run (Host::recorder). The start
+// Records a run: given to the run (Run::recorder). The start
 // conditions are read when the run begins.
 class Recorder {
  public:
@@ -125,7 +125,7 @@ class Recorder {
   Recording rec_;
 };
 
-// Plays a recording back: set on the host before the run (Host::replayer), in
+// Plays a recording back: given to the run (Run::replayer), in
 // place of the host's input, which then only ends the replay (Esc, or the
 // host's end request). Every picture is checked against the digest as it is
 // composed, and the first place where the run goes apart from the recording

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "gif/clip_images.h"
+#include "platform/run.h"
 
 namespace platform {
 
@@ -39,12 +40,12 @@ class ClipWriter {
   std::unique_ptr<Impl> impl_;
 };
 
-// Runs a program in the headless host, as its script drives it, and writes every
-// picture it presents into a clip at file, ending at the run's end. The run's
-// exit code; what the run throws, it throws, leaving no clip. A clip that cannot
-// be written is reported in error (empty when it was written), with no file
-// left.
+// Runs a program in the headless host, as its script drives it (a run as how
+// gives it: its observer sees the pictures too), and writes every picture it
+// presents into a clip at file, ending at the run's end. The run's exit code;
+// what the run throws, it throws, leaving no clip. A clip that cannot be
+// written is reported in error (empty when it was written), with no file left.
 int run_into_clip(HeadlessHost& host, const std::function<void()>& program,
-                  const std::filesystem::path& file, std::string& error);
+                  const std::filesystem::path& file, std::string& error, const Run& how = {});
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 // GIF, for a writer of the format to put in a file (gif/clip.h, through
 // giflib; the page's clip, through its own encoder).
 //
-// Supports: the pictures as a host presents them (platform/host.h, the
-// headless host's on_frame), each with its emulated time, whatever display
+// Supports: the pictures as a host presents them (platform/host.h; as an
+// observer of the run sees them), each with its emulated time, whatever display
 // they come from. The clip is the 4:3 picture at 640x480: the graphics screen
 // as it is, the field's and the text screen's pixels repeated to fill it as
 // the nearest pixel does, so every picture keeps its own colours exactly.

@@ -1,13 +1,16 @@
 // The headless host: a real implementation of the host contract for tests.
 //
-// Supports: a virtual clock (a run of ten minutes takes milliseconds and is
-// exactly repeatable), a timeline of input events at virtual times, the frames
-// presented (at 60 Hz of virtual time, when something changed), captured
-// console output and the text screen, a log of every text drawn. A program
-// waiting for input moves the clock straight to the script's next event.
+// Supports: a virtual clock (headless/virtual_clock.h), a timeline of input
+// events at virtual times, the frames presented (at 60 Hz of virtual time,
+// when something changed, composed only for an observer that watches them),
+// captured console output and the text screen, a log of every text drawn. A
+// program waiting for input moves the clock straight to the script's next
+// event. The host watches its own runs (for the script and the results)
+// beside the run's observer: run it with run(HeadlessHost&, ...) below.
 // Limitations: no real display; "display" is a setting. A program still waiting
 // for input once the script has run out fails with ScriptExhausted instead of
-// hanging (a replay's recording is its script).
+// hanging (a replay's recording is its script, and an observer that acts at
+// every wait of the clock drives the run), as does a run past its time limit.
 // Dependencies: the platform core only.
 #pragma once
 
@@ -18,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "headless/virtual_clock.h"
 #include "platform/host.h"
 #include "platform/observer.h"
+#include "platform/run.h"
 
 namespace platform {
 
@@ -34,7 +39,8 @@ class HeadlessHost : public Host {
     bool display = true;                                     // a display and a mouse exist
     std::filesystem::path dir = ".";                         // the program's current directory
     std::int64_t start_time_of_day_ms = 10LL * 3600 * 1000;  // 10:00:00.00
-    // How long the program may run on after the last event of the script.
+    // How long after the last event of the script the program may still
+    // wait for the player.
     std::int64_t idle_limit_ms = 120000;
     // How long the whole run may take, in virtual time.
     std::int64_t time_limit_ms = 3LL * 3600 * 1000;
@@ -57,13 +63,6 @@ class HeadlessHost : public Host {
   // From a virtual time on, calls fn just before the n-th mouse driver call:
   // for input that falls between two driver calls made without a wait.
   HeadlessHost& before_mouse_call(double at_ms, int n, std::function<void(Machine&)> fn);
-  // Called with the machine after every wait of the clock (about each
-  // millisecond of virtual time): an autopilot or a watcher.
-  std::function<void(Machine&)> on_tick;
-  // Called with every frame presented (at most 60 a second of virtual time).
-  std::function<void(std::int64_t at_ns, const Frame&)> on_frame;
-  // Called with the machine once the program has ended.
-  std::function<void(Machine&)> on_end;
 
   // What the run produced.
   std::string console;              // standard output, byte for byte
@@ -78,7 +77,7 @@ class HeadlessHost : public Host {
   bool graphics_opened() const;
 
   // The host contract: the virtual clock jumps where a real one would sleep.
-  std::int64_t now_ns() override { return now_; }
+  std::int64_t now_ns() override { return clock_.now_ns(); }
   Wake sleep_until(std::int64_t earliest_ns, std::int64_t latest_ns) override;
   void take_input(Machine& m) override;
   bool present(Machine&, const Picture&) override { return true; }
@@ -89,37 +88,42 @@ class HeadlessHost : public Host {
     std::int64_t at_ns;
     std::function<void(Machine&)> act;
   };
-  // What the host watches of its own runs, for the script and the results.
-  class Watch : public Observer {
+  // What the host watches of its own runs, for the script and the results,
+  // passed on to the run's observer.
+  class Watch : public Relay {
    public:
     explicit Watch(HeadlessHost& host) : host_(host) {}
-    bool on_input_wait(Machine&) override;
+    bool on_input_wait(Machine& m) override;
     void on_resume(Machine& m) override;
-    void on_frame(Machine& m, std::int64_t at_ns, const Frame& f) override;
-    void on_text(const TextRecord& record) override { host_.texts.push_back(record); }
+    void on_text(const TextRecord& record) override;
     void on_mouse_call(Machine& m) override;
-    void on_monitor(Monitor mode) override { host_.monitors.push_back(mode); }
+    void on_monitor(Monitor mode) override;
     void on_exit(Machine& m, int code) override;
 
    private:
     HeadlessHost& host_;
   };
+  friend int run(HeadlessHost& host, const std::function<void()>& program, const Run& how);
 
   HeadlessHost& add(double at_ms, std::function<void(Machine&)> act);
-  void check_limits(Machine& m);
+  void check_script(Machine& m);
+  void check_time() const;
 
   Options options_;
   Watch watch_{*this};
-  static constexpr std::int64_t kStart = 1'000'000'000;  // virtual clock at the start
-  std::int64_t now_ = kStart;
+  VirtualClock clock_;
   std::vector<Event> events_;  // kept in order of time, then of insertion
   std::size_t next_event_ = 0;
-  std::int64_t last_event_ns_ = kStart;
+  std::int64_t last_event_ns_ = VirtualClock::kStart;
   struct Armed {
     int calls_left;
     std::function<void(Machine&)> act;
   };
   std::vector<Armed> armed_;
 };
+
+// Runs a program in the headless host, as its script drives it, watched by
+// how.observer beside the host itself; returns its exit code.
+int run(HeadlessHost& host, const std::function<void()>& program, const Run& how = {});
 
 }  // namespace platform

@@ -28,12 +28,15 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/run.h"
 
 namespace platform {
 
 class WebHost : public Host {
  public:
-  WebHost();
+  // keeps_files: the files the program writes are the player's, kept in the
+  // browser's storage (a replay's are its own folder's, never kept).
+  explicit WebHost(bool keeps_files = true);
   WebHost(const WebHost&) = delete;
   WebHost& operator=(const WebHost&) = delete;
 
@@ -50,18 +53,18 @@ class WebHost : public Host {
  private:
   std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it
   bool text_shown_ = false;
+  bool keeps_files_;
 };
 
-// How a run in the page is recorded or replayed; by default, neither.
-struct PageRun {
-  record::Recorder* recorder = nullptr;
-  record::Replayer* replayer = nullptr;
-  const char* directory = nullptr;    // the program's folder, when not the game folder
-  std::int64_t time_of_day_ns = -1;   // the time of day at the start, when not now
-  Observer* observer = nullptr;       // watches the run (the tests' module only)
+// Where and when a run in the page starts, when not in the game folder now.
+struct PageStart {
+  const char* directory = nullptr;   // the program's folder, when not the game folder
+  std::int64_t time_of_day_ns = -1;  // the time of day at the start, when not now
 };
 
-// Runs a program in the page; returns its exit code.
-int run_in_page(const std::function<void()>& program, const PageRun& how = {});
+// Runs a program in the page, as how gives it (its observer: the tests'
+// module only); returns its exit code.
+int run_in_page(const std::function<void()>& program, const Run& how = {},
+                const PageStart& start = {});
 
 }  // namespace platform

@@ -3,14 +3,13 @@
 // Supports: one window as the PC's monitor (opened at the first graphics or
 // field picture, kept until the end; both displays fill one 4:3 frame,
 // letterboxed and sharply scaled, HiDPI-aware; Alt+Enter and F11 toggle desktop
-// fullscreen; F12 saves a screenshot, window/screenshot.h), the keyboard through the window system's text input and key
-// presses, the pointer mapped into the 640x480 space, game controllers through
-// SDL's GameController API (any number, hot-plugged; window/pads.h), a steady clock with sleeps
-// that input on the X connection and signals cut short, console output on
-// standard output and error. Closing the window ends the program with exit
-// code 0, SIGINT with 130, SIGTERM with 143 (a second signal at once, wherever
-// the program waits). With TURTLES_KEEP_TEXT_SCREEN=1 in the environment (the
-// desktop entries' launcher sets it), a program that ends with text on its text
+// fullscreen; F12 saves a screenshot, window/screenshot.h), the keyboard through the window
+// system's text input and key presses, the pointer mapped into the 640x480 space, game controllers
+// through SDL's GameController API (any number, hot-plugged; window/pads.h), a steady clock with
+// sleeps that input on the X connection and signals cut short, console output on standard output
+// and error. Closing the window ends the program with exit code 0, SIGINT with 130, SIGTERM with
+// 143 (a second signal at once, wherever the program waits). With TURTLES_KEEP_TEXT_SCREEN=1 in the
+// environment (the desktop entries' launcher sets it), a program that ends with text on its text
 // screen leaves the window showing it, as DOS left it on the screen. The
 // window's size, place and fullscreen state are kept for the next start
 // (window/settings.h). With TURTLES_NOTE_UNLESS_WRITTEN set (the launcher's,
@@ -19,7 +18,8 @@
 // Limitations: a real display only: SDL's offscreen and dummy drivers count as
 // no display (then the mouse is absent and no window opens). Printable keys
 // outside ASCII are dropped. One program at a time per process.
-// Dependencies: SDL2 (private to this library), POSIX clocks and signals.
+// Dependencies: SDL2 (private to this library), Xlib for its sleep
+// (x11_wait.h), the system's clocks, signals and streams (platform/os).
 #pragma once
 
 #include <cstdint>
@@ -29,12 +29,14 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/run.h"
 
 namespace platform {
 
 namespace window {
 class Pads;
-}
+class X11Wait;
+}  // namespace window
 
 // How the window shows itself on the desktop.
 struct WindowLook {
@@ -61,7 +63,7 @@ class WindowHost : public Host {
 
  private:
   friend int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                           const std::function<void(Host&)>& prepare);
+                           const std::function<Run(Host&)>& prepare);
   class Screen;
   void open_screen();
   void window_event(Machine& m, const void* event);
@@ -75,13 +77,14 @@ class WindowHost : public Host {
   std::unique_ptr<Screen> screen_;         // the open window, once there is one
   int pressed_scancode_ = 0;               // the last key pressed, for the scan code of its text
   int pointer_wx_ = -1, pointer_wy_ = -1;  // the pointer in window coordinates
-  void* x_display_ = nullptr;              // the window's X connection, when it has one
+  std::unique_ptr<window::X11Wait> wait_;  // the sleep, on the window's X connection once open
   std::unique_ptr<window::Pads> pads_;     // the game controllers, with a display
 };
 
 // Runs a program in the window host; returns its exit code. prepare, if any,
-// sets the host up before the run (a recorder, a replay).
+// sets the host up before the run (its directory, its time of day) and gives
+// the run its observer, recorder or replayer.
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  const std::function<void(Host&)>& prepare = {});
+                  const std::function<Run(Host&)>& prepare = {});
 
 }  // namespace platform
