@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Serves a folder on 127.0.0.1 only, on a port the system finds free, and prints
-its address on a line of its own. Ctrl+C stops it. Scripts, style sheets and
+"""Serves a folder on 127.0.0.1 only and prints its address on a line of its own:
+at port 8000, or the port given (0: one the system finds free); where that port
+is taken, at one the system finds free. Ctrl+C stops it. Scripts, style sheets and
 WebAssembly go gzipped to a browser that takes gzip: the copy beside the file
 (NAME.gz) when it is as new as the file, else compressed here.
 
-Usage: serve.py FOLDER
+Usage: serve.py [--port N] FOLDER
 """
 
+import argparse
 import functools
 import gzip
 import http.server
@@ -66,12 +68,28 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         return io.BytesIO(data)
 
 
+DEFAULT_PORT = 8000  # where the desktop's --link points by default
+
+
+def server_at(port, handler):
+    """The server at the port, or at a free one where the port is taken."""
+    try:
+        return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError:
+        if port == 0:
+            raise
+        return http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+
+
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    handler = functools.partial(Handler, directory=sys.argv[1])
-    with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
+    parser = argparse.ArgumentParser(usage=__doc__.strip().splitlines()[-1][len("Usage: "):])
+    parser.add_argument("--port", type=int, default=DEFAULT_PORT)
+    parser.add_argument("folder")
+    args = parser.parse_args()
+    if not 0 <= args.port <= 65535:
+        parser.error(f"--port {args.port}: a port is from 0 to 65535")
+    handler = functools.partial(Handler, directory=args.folder)
+    with server_at(args.port, handler) as server:
         print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
         try:
             server.serve_forever()

@@ -16,9 +16,11 @@ import argparse
 import os
 import pwd
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
+import urllib.request
 
 from harness.core import cases_of, check, run_case
 from harness.programs import no_display_env
@@ -271,6 +273,56 @@ def case_up_to_date(args):
                       f"{' '.join(command)}, {attempt}, with nothing changed: {calls}")
     finally:
         shutil.rmtree(stand_ins, ignore_errors=True)
+
+
+def served_at(port_args, folder):
+    """The address scripts/serve.py prints, given port_args; the server is stopped
+    once it has answered a request there."""
+    serve = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "serve.py")
+    proc = subprocess.Popen([sys.executable, serve, *port_args, folder], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+    try:
+        url = proc.stdout.readline().strip()
+        with urllib.request.urlopen(url + "here.txt", timeout=10) as answer:
+            check(answer.read() == b"served", f"{url}: not the folder's file")
+        return url
+    finally:
+        proc.terminate()
+        proc.wait(timeout=10)
+
+
+def case_web_server_port(args):
+    """./run web's server: at the port asked for; at another, which it prints, where
+    that one is taken; at 8000 unless it is given one (the desktop's --link points
+    there by default)."""
+    folder = tempfile.mkdtemp(prefix="commands-served-")
+    with open(os.path.join(folder, "here.txt"), "w") as f:
+        f.write("served")
+    taken = socket.socket()
+    try:
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        port = taken.getsockname()[1]
+        got = served_at(["--port", str(port)], folder)
+        check(got.startswith("http://127.0.0.1:") and got != f"http://127.0.0.1:{port}/",
+              f"with port {port} taken, serve.py prints {got!r}")
+        taken.close()
+        got = served_at(["--port", str(port)], folder)
+        check(got == f"http://127.0.0.1:{port}/", f"with port {port} free: {got!r}")
+        with open(os.path.join(args.source_dir, "run")) as f:
+            check("scripts/serve.py build/web/site\n" in f.read(),
+                  "./run web gives serve.py a port of its own")
+        free = socket.socket()
+        try:
+            free.bind(("127.0.0.1", 8000))
+            free.close()
+        except OSError:
+            return  # someone else's server has 8000; what is left was shown above
+        got = served_at([], folder)
+        check(got == "http://127.0.0.1:8000/", f"serve.py with no port prints {got!r}")
+    finally:
+        taken.close()
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def install_hint(deb):

@@ -304,7 +304,8 @@ class Served:
     """The folder served by scripts/serve.py, as ./run web serves the site."""
 
     def __init__(self, folder):
-        self.proc = subprocess.Popen([sys.executable, SERVE, folder], stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([sys.executable, SERVE, "--port", "0", folder],
+                                     stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         self.url = self.proc.stdout.readline().strip()
         if not self.url.startswith("http://127.0.0.1:"):
