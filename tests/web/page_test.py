@@ -71,7 +71,8 @@ class Visit(Closing):
         module shows the composed picture."""
         site = args.site
         if composed:
-            check(args.test_site, "the case compares pictures: it needs --test-site")
+            check(args.test_site, "the case compares with the picture composed whole: it needs "
+                  "--test-site, which only the script's composed cases are given")
             site = args.test_site
         self.folder = tempfile.mkdtemp(prefix="web-site-")
         for name in os.listdir(site):
