@@ -16,21 +16,22 @@ with the canvas at 2x (1280x960), on each way of drawing it (WebGL and the 2D ca
 """
 
 import argparse
+import shutil
 import statistics
 import sys
+import tempfile
 import time
 
 from harness import engines
-from harness.browser import Site
-from harness.core import Failure, wait_for
+from harness.browser import Site, script_in_copy
+from harness.core import Failure
+from harness.painting import FIRST_FRAME, PAINTED, first_frame
 from web_bench import pacing, to_waiting_menu
 
 
-def first_frame(page):
-    return wait_for(lambda: page.evaluate("Module.firstFrameAt ?? null"), 20, "the first frame")
-
-
 def load_to_frame(engine, url):
+    """A fresh visit's load to its first frame, in ms; the site served with FIRST_FRAME
+    as its first script, which every engine's driver runs so."""
     with engines.start(engine, composited=True) as browser:
         page = browser.page()
         page.open(url)
@@ -102,7 +103,7 @@ def stage_cpu(engine, url, stage, path, seconds=90):
             time.sleep(0.1)
         else:
             raise Failure(f"the {stage} did not end within {seconds} s")
-        drawn = page.evaluate("Module.presentPath()")
+        drawn = page.evaluate(PAINTED)
     return drawn, 100 * content / 1e9 / real, 100 * every / 1e9 / real
 
 
@@ -110,9 +111,13 @@ def bench(engine, args):
     prefix = f"engine_{engine}_"
     with engines.start(engine, composited=True) as browser:
         print(f"{prefix}version {browser.version().replace(' ', '_')}", flush=True)
+    with tempfile.TemporaryDirectory(prefix="bench-site-") as copy:
+        shutil.copytree(args.site, copy, dirs_exist_ok=True)
+        script_in_copy(copy, FIRST_FRAME)
+        with Site(copy) as site:
+            times = [load_to_frame(engine, site.url) for _ in range(5)]
+    print(f"{prefix}first_frame_ms {statistics.median(times):.0f}", flush=True)
     with Site(args.site) as site:
-        times = [load_to_frame(engine, site.url) for _ in range(5)]
-        print(f"{prefix}first_frame_ms {statistics.median(times):.0f}", flush=True)
         content, every = menu_cpu(engine, site.url)
         print(f"{prefix}menu_content_cpu_percent {content:.2f}")
         print(f"{prefix}menu_all_cpu_percent {every:.2f}", flush=True)

@@ -74,11 +74,6 @@ class Started(programs.Started):
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
 
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.communicate()
-
 
 def voluntary_switches(pid):
     """Voluntary context switches of all the process's threads: its wake-ups."""

@@ -33,19 +33,17 @@ import time
 from harness import engines, game_tables as tables, screens
 from harness.browser import Chromium, Site
 from harness.core import wait_for
+from harness.painting import FIRST_FRAME, PAINTED, first_frame
 from harness.web_pads import SCRIPTED_PADS
 
 CLK_TCK = os.sysconf("SC_CLK_TCK")
-
-
-def first_frame(page):
-    return wait_for(lambda: page.evaluate("Module.firstFrameAt ?? null"), 20, "the first frame")
 
 
 def transfer(site_dir, url):
     """(bytes over the wire, the same files gzipped) until the first frame."""
     with Chromium() as browser:
         page = browser.page()
+        page.before_scripts(FIRST_FRAME)
         page.open(url)
         at = first_frame(page)
         entries = page.evaluate(
@@ -68,6 +66,7 @@ def transfer(site_dir, url):
 def load_to_frame(url):
     with Chromium() as browser:
         page = browser.page()
+        page.before_scripts(FIRST_FRAME)
         page.open(url)
         at = first_frame(page)
         page.close()
@@ -166,7 +165,7 @@ def stage_cpu(url, stage, path, seconds=90, viewport=None, address=None):
                 print(f"web_bench: the {stage} ran at another gear or DEL", file=sys.stderr)
             elif line == "mark end":
                 break
-        drawn = page.evaluate("typeof Module === 'undefined' ? null : Module.presentPath()")
+        drawn = page.evaluate(PAINTED)
         page.close()
     return drawn, {kind: 100 * ns / real for kind, ns in used.items()}
 
@@ -348,6 +347,7 @@ def offline_reload_to_frame(url, site, runs=5):
     """An installed visit with the server gone: reload to the first frame."""
     with Chromium() as browser:
         page = browser.page()
+        page.before_scripts(FIRST_FRAME)
         page.open(url)
         kept(page)
         site.close()

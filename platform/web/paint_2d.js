@@ -75,7 +75,6 @@ mergeInto(LibraryManager.library, {
       };
 
       return {
-        kind: '2d',
         canvas: canvas,
         // p: the picture ({rgba, width, height}); box: WebLayout.box's; rects:
         // the changed ones, null for all.

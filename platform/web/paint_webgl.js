@@ -106,7 +106,6 @@ mergeInto(LibraryManager.library, {
         gl.activeTexture(gl.TEXTURE0);
       };
       const painter = {
-        kind: 'webgl',
         canvas: canvas,
         draw: function (p, box, rects) {
           if (flat) return flat.draw(p, box, rects);
@@ -162,7 +161,6 @@ mergeInto(LibraryManager.library, {
         canvas.replaceWith(stand);
         Module.canvas = stand;
         flat = Paint2d.make(stand);
-        painter.kind = 'webgl-lost';
         redraw();
       });
       canvas.addEventListener('webglcontextrestored', () => {
@@ -172,7 +170,6 @@ mergeInto(LibraryManager.library, {
         canvas.hidden = stand.hidden;
         stand.replaceWith(canvas);
         Module.canvas = canvas;
-        painter.kind = 'webgl';
         if (!make()) flat = Paint2d.make(stand);
         redraw();
       });

@@ -7,10 +7,6 @@
 
 mergeInto(LibraryManager.library, {
   $WebPicture__deps: ['$WebLayout', '$Paint2d', '$PaintWebgl'],
-  $WebPicture__postset:
-    // How the canvas is drawn: 'webgl', '2d', or 'webgl-lost' while the 2D
-    // canvas stands in for a lost WebGL context.
-    'Module.presentPath = () => (WebPicture.painter ? WebPicture.painter.kind : null);',
   $WebPicture: {
     picture: null,       // the last frame: where it is in the module's memory, and its size
     painter: null,       // draws it on the canvas
@@ -57,7 +53,6 @@ mergeInto(LibraryManager.library, {
         WebPicture.frameReady = true;
         if (WebPicture.waker) WebPicture.waker();
       });
-      if (Module.firstFrameAt === undefined) Module.firstFrameAt = performance.now();
     },
   },
 

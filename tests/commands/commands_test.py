@@ -22,7 +22,7 @@ import sys
 import tempfile
 import urllib.request
 
-from harness.core import cases_of, check, run_case
+from harness.core import Closing, cases_of, check, run_case
 from harness.programs import no_display_env
 from harness.screens import SETUP_MOUSE_MISSING
 
@@ -53,7 +53,7 @@ def user():
             pwd.getpwuid(NOBODY).pw_name)
 
 
-class Copy:
+class Copy(Closing):
     """A scratch copy of the source tree, the user's own, in a folder the user can
     enter; a bin folder beside it for the PATH."""
 
@@ -130,12 +130,6 @@ class Copy:
             for name in dirs:
                 os.chmod(os.path.join(folder, name), 0o755)
         shutil.rmtree(self.base, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 # ---------------------------------------------------------------------------

@@ -11,6 +11,8 @@ screens: the programs' screens and messages as the tests recognise them.
 programs: turtles and setup run from the game folder, and their windows.
 installed: an installed or unpacked game, and a new player who runs it.
 browser: a loopback site and a headless Chromium spoken to over its pipe.
+painting: how the page paints its canvas, and when it first did, watched from
+  outside the page.
 
 The scripts find the package through PYTHONPATH, which CMake and bench/run
 set to the tests folder.

@@ -18,7 +18,7 @@ import tempfile
 import threading
 import time
 
-from harness.core import CONVERT, Failure, check, close_browser, stop, wait_for
+from harness.core import CONVERT, Closing, Failure, check, close_browser, stop, wait_for
 
 # How long the browser may take to answer a command, the first one of its start too.
 ANSWER_SECONDS = 30
@@ -32,7 +32,7 @@ def find_chromium():
                   "or name the browser in CHROMIUM)")
 
 
-class Site:
+class Site(Closing):
     """A folder served by python's http.server on 127.0.0.1, on a port it finds free."""
 
     def __init__(self, folder):
@@ -50,11 +50,16 @@ class Site:
     def close(self):
         stop(self.proc)
 
-    def __enter__(self):
-        return self
 
-    def __exit__(self, *exc):
-        self.close()
+def script_in_copy(folder, source):
+    """source as the first script of the copy's index.html, for an engine whose driver
+    has no script to run before the page's own. The offline worker's check of
+    index.html then fails: such a visit is never kept offline."""
+    index = os.path.join(folder, "index.html")
+    with open(index) as f:
+        html = f.read()
+    with open(index, "w") as f:
+        f.write(html.replace("<head>", "<head>\n<script>" + source + "</script>", 1))
 
 
 class DevTools:
@@ -115,7 +120,7 @@ class DevTools:
         os.close(self.writes)
 
 
-class Chromium:
+class Chromium(Closing):
     """A headless Chromium with a fresh profile of its own; page() is its tab."""
 
     def __init__(self, width=1280, height=1100):
@@ -221,12 +226,6 @@ class Chromium:
             self.devtools.close()
             self.devtools = None
         shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 class Page:

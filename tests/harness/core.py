@@ -31,6 +31,26 @@ class Skipped(Exception):
     """A case that cannot run here, with the reason: reported as skipped."""
 
 
+class Closing:
+    """What a test holds and must give back however it ends: a process, a server, a
+    scratch folder. close() gives it back; a with block closes it at the block's end,
+    and a failure of the close after the block failed is dropped, so that the block's
+    own is the one reported."""
+
+    def close(self):
+        raise NotImplementedError
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, *exc):
+        try:
+            self.close()
+        except Failure:
+            if kind is None:
+                raise
+
+
 def check(condition, message):
     if not condition:
         raise Failure(message)

@@ -32,7 +32,7 @@ import threading
 import time
 
 from harness import browser as chromium_driver
-from harness.core import Failure, Skipped, check, close_browser, stop, wait_for
+from harness.core import Closing, Failure, Skipped, check, close_browser, stop, wait_for
 
 ANSWER_SECONDS = chromium_driver.ANSWER_SECONDS
 FIREFOX = "firefox-esr"
@@ -308,7 +308,7 @@ FIREFOX_TOUCH_PREFS = {"dom.w3c_touch_events.enabled": 1, "ui.primaryPointerCapa
                        "ui.allPointerCapabilities": 1}
 
 
-class FirefoxEngine:
+class FirefoxEngine(Closing):
     name = "firefox"
 
     def __init__(self, width=1280, height=1100, touch=False):
@@ -374,12 +374,6 @@ class FirefoxEngine:
             self.bidi.close()
             self.bidi = None
         shutil.rmtree(self.home, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def _cmdline(pid):
@@ -487,7 +481,7 @@ class FirefoxPage(CanvasReading):
 
 # --- WebKitGTK: MiniBrowser through WebKitWebDriver, under an Xvfb of its own
 
-class Xvfb:
+class Xvfb(Closing):
     def __init__(self, width=1600, height=1300):
         require("Xvfb", "xvfb")
         read, write = os.pipe()
@@ -507,7 +501,7 @@ class Xvfb:
         stop(self.proc)
 
 
-class WebKitEngine:
+class WebKitEngine(Closing):
     """MiniBrowser; composited: as a player's WebKitGTK draws, compositing the page
     with Mesa's llvmpipe here on every core the machine has (what the bench
     measures). The tests judge behaviour, not cost, and take it without: a case then
@@ -586,12 +580,6 @@ class WebKitEngine:
             stop(self.proc)
         self.xvfb.close()
         shutil.rmtree(self.home, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def _answers(port):

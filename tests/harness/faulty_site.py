@@ -20,6 +20,8 @@ import threading
 import time
 import urllib.parse
 
+from harness.core import Closing
+
 
 class Fault:
     """What a request for a file gets instead of the file."""
@@ -130,7 +132,7 @@ class _Server(http.server.ThreadingHTTPServer):
         super().shutdown_request(request)
 
 
-class FaultySite:
+class FaultySite(Closing):
     def __init__(self, folder):
         self.folder = folder
         self.lock = threading.Lock()
@@ -194,9 +196,3 @@ class FaultySite:
 
     def close(self):
         self.stop()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()

@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-from harness.core import check
+from harness.core import Closing, check
 from harness.game_tables import CONFIG, CPU_486, EXIT
 from harness.programs import RUNTIME_FILES, Started, Window
 from harness.screens import CREDIT, first_screen, inside, menu_shown, second_screen
@@ -25,7 +25,7 @@ def run(args, env=None, cwd=None, timeout=60):
     return result.returncode, result.stdout, result.stderr
 
 
-class Installed:
+class Installed(Closing):
     """One `cmake --install` of the build tree under a scratch DESTDIR."""
 
     launchers, data = "bin", "share/turtles"  # their folders under the prefix
@@ -60,14 +60,8 @@ class Installed:
     def close(self):
         shutil.rmtree(self.destdir, ignore_errors=True)
 
-    def __enter__(self):
-        return self
 
-    def __exit__(self, *exc):
-        self.close()
-
-
-class Player:
+class Player(Closing):
     """A new player: a scratch HOME, and the environment a launcher gets."""
 
     def __init__(self, base_env):
@@ -89,12 +83,6 @@ class Player:
 
     def close(self):
         shutil.rmtree(self.home, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 class Launcher(Started):

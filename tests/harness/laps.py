@@ -1,12 +1,13 @@
 """A lap of track 1 driven as a player would, by taps of a direction, the turtle
-found on the field's picture between them, and a race of one lap played by pad
-from the menu: the game controller tests drive them in the window and in the
-page."""
+found on the field's picture between them; a race of one lap played by pad from
+the menu, which the game controller tests drive in the window and in the page;
+and one played by the arrow keys in the window, which the recording tests keep."""
 
 import time
 
 from harness.core import wait_for
 from harness.game_tables import LAPS_DOWN, PLAY
+from harness.programs import step
 from harness.screens import (FIELD_COLOURS, get_ready, inside, menu_shown, racing_on_track_1,
                              table_of_times, track_picture)
 
@@ -101,3 +102,25 @@ def lap_by_pad(viewer, pads):
     viewer.wait_drawn(table_of_times, "the table of times after the lap")
     pads.press(pads.START)
     viewer.wait_screen(menu_shown, "the menu after Start on the table of times")
+
+
+def lap_by_keys(x, w, tapped=None):
+    """In the window w on the X server x, from the menu: Laps - twice, Play game, Up
+    to start the race on track 1, the arrow keys round the track and over the finish
+    line, and the table of times once its row is drawn. tapped(turn), when given, is
+    called after each tap of an arrow."""
+    for _ in range(2):
+        step(w, LAPS_DOWN)
+    w.click(inside(PLAY))
+    w.wait_screen(get_ready, "the get-ready screen")
+    x.xdotool("windowfocus", w.id)
+    x.xdotool("key", "Up")
+    w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
+
+    def tap(turn):
+        x.xdotool("key", "Left" if turn == LEFT else "Right")
+        if tapped:
+            tapped(turn)
+    drive_lap(w.field, tap)
+    w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+    time.sleep(1.5)  # its row drawn

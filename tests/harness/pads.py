@@ -8,7 +8,7 @@ import shutil
 import tempfile
 import time
 
-from harness.core import Failure, check, wait_for
+from harness.core import Closing, Failure, check, wait_for
 from harness.programs import Program, Window
 from harness.stick import StickHand
 
@@ -18,7 +18,7 @@ UP, DOWN, LEFT, RIGHT = 11, 12, 13, 14
 LEFT_X, LEFT_Y, RIGHT_X, RIGHT_Y = 0, 1, 2, 3
 
 
-class Pads(StickHand):
+class Pads(StickHand, Closing):
     """The virtual controllers inside one program: commands written to the FIFO the
     preload library reads, each waited for until the library says it applied it."""
 
@@ -105,12 +105,6 @@ class Pads(StickHand):
             if fd is not None:
                 os.close(fd)
         shutil.rmtree(self.dir, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def start_with_pads(args, x, pads, name, param):

@@ -3,10 +3,10 @@
 import subprocess
 import threading
 
-from harness.core import Failure, wait_for
+from harness.core import Closing, Failure, wait_for
 
 
-class Probe:
+class Probe(Closing):
     """The probe program (args.probe) started in args.game_dir on the X server x."""
 
     def __init__(self, args, x, mode="graphics", env=None):
@@ -56,13 +56,7 @@ class Probe:
         self.err_reader.join(5)
         return code
 
-    def stop(self):
+    def close(self):
         if self.proc.poll() is None:
             self.proc.kill()
         self.proc.wait()
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()

@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import time
 
-from harness.core import Failure, cases_of, check, run_case, wait_for
+from harness.core import Closing, Failure, cases_of, check, run_case, wait_for
 from harness.game_tables import CONFIG, INFO
 from harness.screens import (field_mismatches, first_screen, inside, menu_shown, second_screen,
                              wait_drawn)
@@ -18,9 +18,9 @@ from harness.x11 import WINDOW_TOOLS, click
 RUNTIME_FILES = ("egavga.bgi", "lcom.chr", "trip.chr")
 
 
-class Started:
+class Started(Closing):
     """A started program, judged by its end: exit code, standard output and error.
-    Subclasses start self.proc and say how to close."""
+    Subclasses start self.proc; closing kills it if it still runs."""
 
     name = ""
     proc = None
@@ -36,11 +36,10 @@ class Started:
             raise Failure(f"{self.name} did not end within {timeout} s")
         return self.proc.returncode, out.decode("latin-1"), err.decode("latin-1")
 
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.communicate()
 
 
 class Program(Started):
@@ -83,9 +82,7 @@ class Program(Started):
             return None
 
     def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.communicate()
+        super().close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
 

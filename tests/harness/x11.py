@@ -10,7 +10,7 @@ import subprocess
 import tempfile
 import time
 
-from harness.core import CONVERT, Failure, stop, wait_for
+from harness.core import CONVERT, Closing, Failure, stop, wait_for
 
 # What every script with a window runs.
 WINDOW_TOOLS = ("Xvfb", "xdotool", "xwininfo", "xwd", CONVERT)
@@ -22,7 +22,7 @@ def read_ppm(ppm):
     return int(header.group(1)), int(header.group(2)), ppm[header.end():]
 
 
-class Xvfb:
+class Xvfb(Closing):
     """A private X server; the display number is the one Xvfb finds free. With wm,
     a window manager (openbox) manages it, as on a desktop: it decorates windows,
     places them and carries out their fullscreen and resize requests."""
@@ -153,12 +153,6 @@ class Xvfb:
         stop(self.proc)
         if getattr(self, "config_home", None):
             shutil.rmtree(self.config_home, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def click(x, window, wx, wy, button=1):

@@ -17,7 +17,7 @@ import shutil
 import sys
 import tempfile
 
-from harness.core import cases_of, check, run_case
+from harness.core import Closing, cases_of, check, run_case
 from harness.installed import ICON_SIZES, Installed, check_entry, desktop_entry, first_run, run
 from harness.programs import RUNTIME_FILES
 from harness.x11 import WINDOW_TOOLS
@@ -35,7 +35,7 @@ HERSHEY_CREDIT = [
 ]
 
 
-class Package:
+class Package(Closing):
     """The package, made by CPack from the build tree into a scratch folder."""
 
     def __init__(self, args):
@@ -55,12 +55,6 @@ class Package:
 
     def close(self):
         shutil.rmtree(self.dir, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 class Unpacked(Installed):

@@ -12,20 +12,18 @@ buttons and tilts their sticks, and judges the page by screenshots of the canvas
 the notice beside it, param.dat and how often the page reads the pads.
 """
 
-import argparse
-import os
 import sys
 import time
 
-from harness import engines, laps
-from harness.core import cases_of, check, run_case, wait_for
+from harness import laps
+from harness.core import cases_of, check
 from harness.game_tables import CONFIG, CPU_386, EXIT, INFO, LAPS_UP, PLAY
 from harness.laps import turtle_pixels
 from harness.screens import (field_mismatches, first_screen, get_ready, inside, laps_digits,
                              laps_seen, menu_shown, racing_on_track_1, second_screen)
 from harness.web_pads import (A, B, LEFT, LEFT_X, RIGHT_Y, SCRIPTED_PADS, START, UP, X, Y,
                                ScriptedPads)
-from page_test import TABLET, Visit, pad_key, run_setup, wait_program
+from page_test import TABLET, Visit, main, pad_key, run_setup, to_menu_by_touch, wait_program
 
 NOTICE = ("Gamepad: stick moves the pointer, A clicks, B is Esc, Start is the key, "
           "the D-pad steers")
@@ -229,16 +227,7 @@ def case_touch_arrows(args):
     the turtle standing, a tap of Left turns it once; Left held turns it at once, and
     again and again once held half a second, until the finger lets go."""
     with Visit(args, phone=TABLET) as v:
-        v.wait_screen(first_screen, "setup's first screen", timeout=20)
-        v.page.tap_screen(inside(CONFIG))
-        v.wait_screen(second_screen, "setup's second screen")
-        v.page.tap_screen(inside(CPU_386))
-        wait_program(v, "turtles", 15, "turtles after setup")
-        wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
-        time.sleep(0.5)
-        pad_key(v, "Space")
-        v.wait_screen(menu_shown, "the menu after the pad's key", timeout=20)
-        time.sleep(0.5)
+        to_menu_by_touch(v, CPU_386)
         v.page.tap_screen(inside(PLAY))
         v.wait_screen(get_ready, "the get-ready screen")
         pad_key(v, "Space")
@@ -268,16 +257,5 @@ def case_touch_arrows(args):
 CASES = cases_of(globals())
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
-
-    def prepare(args):
-        args.site = os.path.abspath(args.site)
-        engines.require_engine(args.engine)
-    return run_case(CASES, parser, prepare, trace=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, __doc__))

@@ -15,7 +15,6 @@ altogether; the case judges the page by its lines, its buttons, the files in the
 module's game folder and the programs it runs.
 """
 
-import argparse
 import gzip
 import json
 import os
@@ -27,12 +26,12 @@ import tempfile
 import time
 import urllib.request
 
-from harness import engines, game_tables as tables, screens
-from harness.core import Failure, check, run_case, cases_of, stop, wait_for
+from harness import game_tables as tables, screens
+from harness.core import Failure, check, cases_of, stop, wait_for
 from harness.faulty_site import Fault, FaultySite
 from page_test import (FILE_SUMS, NEW_RULE_APPLIED, TABLET, WEB_SOURCES, Visit,
-                       field_pixels, json_list, new_build, pad_key, sha256, shown, wait_kept,
-                       wait_program)
+                       field_pixels, json_list, main, new_build, pad_key, sha256, shown,
+                       to_menu_by_touch, wait_kept, wait_program)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVE = os.path.join(HERE, "..", "..", "scripts", "serve.py")
@@ -442,7 +441,7 @@ def case_old_page_after_update(args):
         mixed = [n for n in pages if got[n] != old_sums[n]]
         check(not mixed, f"after the other page's Update, the page got the new build's {mixed}")
         check(not v.page.evaluate(NEW_RULE_APPLIED), "the page took the new styles")
-        got = v.page.evaluate(FILE_SUMS.replace("fetch(name)", f"document.getElementById("
+        got = v.page.evaluate(FILE_SUMS.replace("fetch(name)", "document.getElementById("
                               "'other').contentWindow.fetch(name)") % json_list(pages))
         stale = [n for n in pages if got[n] != new_sums[n]]
         check(not stale, f"the other page got the old build's {stale}")
@@ -494,16 +493,7 @@ def case_pad_lets_go(args):
     capture released and the finger lifted on the picture, the window blurred, or the
     page hidden: the arrow is let go, unlit, and the turtle stops turning."""
     with Visit(args, phone=TABLET) as v:
-        v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
-        v.page.tap_screen(screens.inside(tables.CONFIG))
-        v.wait_screen(screens.second_screen, "setup's second screen")
-        v.page.tap_screen(screens.inside(tables.CPU_486))
-        wait_program(v, "turtles", 15, "turtles after setup")
-        wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
-        time.sleep(0.5)
-        pad_key(v, "Space")
-        v.wait_screen(screens.menu_shown, "the menu after the pad's key", timeout=20)
-        time.sleep(0.5)
+        to_menu_by_touch(v)
         v.page.tap_screen(screens.inside(tables.PLAY))
         v.wait_screen(screens.get_ready, "the get-ready screen")
         time.sleep(0.3)
@@ -532,16 +522,5 @@ def case_pad_lets_go(args):
 CASES = cases_of(globals())
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
-
-    def prepare(args):
-        args.site = os.path.abspath(args.site)
-        engines.require_engine(args.engine)
-    return run_case(CASES, parser, prepare, trace=True)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, __doc__))

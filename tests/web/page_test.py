@@ -5,14 +5,17 @@ EVERY_ENGINE in Firefox and WebKitGTK as well.
 Usage: page_test.py CASE --site DIR [--test-site DIR] [--engine chromium|firefox|webkit]
        page_test.py --list            (its cases, one a line)
        page_test.py --engine-cases    (the cases every engine runs, one a line)
+       page_test.py --composed-cases  (the cases that visit the tests' site, one a line)
 
 Each case serves a copy of the site on 127.0.0.1 and opens it in a browser of
 its own with a fresh profile (harness.engines), plays it with real mouse and
 key events, and judges it by the canvas's pixels, the page's text screen and
 exit code, and the bytes of param.dat. The cases that hold the canvas against
-the picture composed whole serve the tests' site (build/web/test-site, the same
-page with a module of the tests' own) instead. A case the engine cannot run ends
-with exit code 77 and the engine's reason.
+the picture composed whole (COMPOSED_CASES) serve the tests' site
+(build/web/test-site, the same page with a module of the tests' own) instead; how
+the page draws, and when it first did, the cases learn from outside the page
+(harness.painting). A case the engine cannot run ends with exit code 77 and the
+engine's reason.
 """
 
 import argparse
@@ -30,9 +33,10 @@ import types
 
 # The programs' screens and the game's tables, as the window tests know them.
 from harness import engines, game_tables as tables, laps, screens
-from harness.browser import Chromium, Site
+from harness.browser import Chromium, Site, script_in_copy
 from harness.colours import BLUE, RED, YELLOW
-from harness.core import Failure, Skipped, cases_of, check, run_case, wait_for
+from harness.core import Closing, Failure, Skipped, cases_of, check, run_case, wait_for
+from harness.painting import PAINTED
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -55,18 +59,7 @@ REFUSE_INDEXEDDB = """
 """
 
 
-def script_in_copy(folder, source):
-    """source as the first script of the copy's index.html, for an engine whose driver
-    has no script to run before the page's own. The offline worker's check of
-    index.html then fails: such a visit is never kept offline."""
-    index = os.path.join(folder, "index.html")
-    with open(index) as f:
-        html = f.read()
-    with open(index, "w") as f:
-        f.write(html.replace("<head>", "<head>\n<script>" + source + "</script>", 1))
-
-
-class Visit:
+class Visit(Closing):
     """A copy of the site served on loopback and a fresh browser of the engine on it;
     with composed, a copy of the tests' site instead, whose module answers
     Module._web_composed() (tests/web/composed.h)."""
@@ -78,7 +71,8 @@ class Visit:
         module shows the composed picture."""
         site = args.site
         if composed:
-            check(args.test_site, "the case compares pictures: it needs --test-site")
+            check(args.test_site, "the case compares with the picture composed whole: it needs "
+                  "--test-site, which only the script's composed cases are given")
             site = args.test_site
         self.folder = tempfile.mkdtemp(prefix="web-site-")
         for name in os.listdir(site):
@@ -163,18 +157,6 @@ class Visit:
         self.site.close()
         shutil.rmtree(self.folder, ignore_errors=True)
         check(not errors, f"the page reported errors: {errors}")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, kind, *exc):
-        if kind is None:
-            self.close()
-        else:
-            try:
-                self.close()
-            except Failure:
-                pass
 
 
 def text_shown(t, text):
@@ -931,6 +913,22 @@ def pad_key(v, code, hold=0.1):
     v.page.tap((left + right) / 2, (top + bottom) / 2, hold=hold)
 
 
+def to_menu_by_touch(v, box=tables.CPU_486):
+    """On a touch screen, from a first visit's setup to the game's menu as a finger
+    gets there: taps on Config and the processor box, then the key pad's Space to
+    end the intro."""
+    v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
+    v.page.tap_screen(screens.inside(tables.CONFIG))
+    v.wait_screen(screens.second_screen, "setup's second screen")
+    v.page.tap_screen(screens.inside(box))
+    wait_program(v, "turtles", 15, "turtles after setup")
+    wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
+    time.sleep(0.5)
+    pad_key(v, "Space")
+    v.wait_screen(screens.menu_shown, "the menu after the pad's key in the intro", timeout=20)
+    time.sleep(0.5)
+
+
 def field_pixels(v):
     f = v.page.field()
     return [f(x, y) for y in range(200) for x in range(320)]
@@ -941,18 +939,8 @@ def case_touch(args):
     ends the intro and the get-ready screen, its Up shifts into gear 1 and the turtle
     moves, its Esc ends the race; a tap on a plus steps its value once."""
     with Visit(args, phone=TABLET) as v:
-        v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
-        v.page.tap_screen(screens.inside(tables.CONFIG))
-        v.wait_screen(screens.second_screen, "setup's second screen")
-        v.page.tap_screen(screens.inside(tables.CPU_486))
-        wait_program(v, "turtles", 15, "turtles after setup")
+        to_menu_by_touch(v)
         check(v.param() == b"4", f"setup stored {v.param()}, not 4")
-        wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
-        time.sleep(0.5)
-        pad_key(v, "Space")
-        v.wait_screen(screens.menu_shown, "the menu after the pad's key in the intro", timeout=20)
-        time.sleep(0.5)
-
         v.page.tap_screen(screens.inside(tables.PLAY))
         v.wait_screen(screens.get_ready, "the get-ready screen")
         time.sleep(0.3)
@@ -980,33 +968,38 @@ def case_touch(args):
         check(v.exit_code() is None, "the program ended")
 
 
+def lose_context(v):
+    """The WebGL context of the page's canvas lost as a browser loses it: waits for the
+    page to stand a 2D canvas of its own in for the one that lost it."""
+    check(v.page.evaluate(PAINTED) == "webgl", "the page is not on WebGL")
+    v.page.evaluate("window.lostCanvas = Module.canvas; window.loser = lostCanvas"
+                    ".getContext('webgl2').getExtension('WEBGL_lose_context');"
+                    " loser.loseContext()")
+    wait_for(lambda: v.page.evaluate(f"Module.canvas !== lostCanvas && {PAINTED} === '2d'"), 5,
+             "the page to stand the 2D canvas in for its lost context")
+
+
+def restore_context(v):
+    """The context lose_context lost given back: waits for the page to draw on the
+    WebGL canvas again."""
+    v.page.evaluate("window.loser.restoreContext()")
+    wait_for(lambda: v.page.evaluate("Module.canvas === lostCanvas &&"
+                                     " !lostCanvas.getContext('webgl2').isContextLost()"), 5,
+             "the context to come back")
+
+
 def case_touch_context_lost(args):
     """On a touch screen, with the WebGL context lost at the menu and the 2D canvas
     standing in for it: a finger on the picture is still the mouse, and so it is again
     once the context is back."""
     with Visit(args, phone=TABLET, query="?present=webgl") as v:
-        v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
-        v.page.tap_screen(screens.inside(tables.CONFIG))
-        v.wait_screen(screens.second_screen, "setup's second screen")
-        v.page.tap_screen(screens.inside(tables.CPU_486))
-        wait_program(v, "turtles", 15, "turtles after setup")
-        wait_for(lambda: v.page.rect("#pad"), 10, "the key pad")
-        time.sleep(0.5)
-        pad_key(v, "Space")
-        v.wait_screen(screens.menu_shown, "the menu after the pad's key in the intro", timeout=20)
-        time.sleep(0.5)
-        check(v.page.evaluate("Module.presentPath()") == "webgl", "the page is not on WebGL")
-        v.page.evaluate("window.loser = Module.canvas.getContext('webgl2')"
-                        ".getExtension('WEBGL_lose_context'); window.loser.loseContext()")
-        wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl-lost", 5,
-                 "the page to see its context lost")
+        to_menu_by_touch(v)
+        lose_context(v)
         # A finger put on Players + presses the button then and there, as the mouse's
         # button would: the players step while it is still down.
         for button, when in ((tables.PLAYERS_UP, "lost"), (tables.PLAYERS_DOWN, "back")):
             if when == "back":
-                v.page.evaluate("window.loser.restoreContext()")
-                wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl", 5,
-                         "the context to come back")
+                restore_context(v)
                 time.sleep(0.3)
             before = screens.players_digits(v.page.screen())
             v.page.touch("touchStart", *v.page.at(*screens.inside(button)))
@@ -1174,9 +1167,9 @@ COMPARE = """(() => {
         ++wrong;
       }
     }
-  return {wrong: wrong, examples: examples, path: Module.presentPath(), picture: [pw, ph],
+  return {wrong: wrong, examples: examples, path: PAINTED, picture: [pw, ph],
           canvas: [cw, ch], box: [r.width, r.height], whole: whole};
-})()"""
+})()""".replace("PAINTED", PAINTED)
 
 # The running program's picture composed whole, as its width, height and RGBA bytes.
 COMPOSED = """(() => {
@@ -1263,8 +1256,8 @@ def check_picture(v, moment, sizes=("1x", "2x", "fractional", "small"), still=Fa
         (width, height), box = SIZES[size]
         v.page.send("Emulation.setDeviceMetricsOverride",
                     {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
-        got = wait_for(lambda: [round(x) for x in v.page.canvas_box()[2:]] == list(box), 5,
-                       f"the picture's box at {size}")
+        wait_for(lambda: [round(x) for x in v.page.canvas_box()[2:]] == list(box), 5,
+                 f"the picture's box at {size}")
         last = {}
 
         def matches():
@@ -1309,7 +1302,7 @@ def case_pixel_ratio(args):
     for asked in ("webgl", "2d"):
         with Visit(args, query=f"?present={asked}", composed=True) as v:
             v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
-            path = v.page.evaluate("Module.presentPath()")
+            path = v.page.evaluate(PAINTED)
             if path in done:
                 continue  # the engine draws this way whatever it is asked
             done.add(path)
@@ -1359,8 +1352,26 @@ def step_menu(v, button, reading, what):
 
 def one_lap(v):
     """Laps down from 3 to 1, each step seen drawn on the menu."""
-    for laps in (2, 1):
-        step_menu(v, tables.LAPS_DOWN, screens.laps_digits, f"the menu with {laps} laps")
+    for count in (2, 1):
+        step_menu(v, tables.LAPS_DOWN, screens.laps_digits, f"the menu with {count} laps")
+
+
+def race_lap(v, hold_up=False):
+    """From the menu, a lap of track 1 driven by key presses to the table of times, and
+    a key there back to the menu; hold_up: the page's main thread held up for 100 ms
+    midway, so that the clock moves up."""
+    one_lap(v)
+    v.page.click(screens.inside(tables.PLAY))
+    v.wait_screen(screens.get_ready, "the get-ready screen")
+    v.page.key("Up")
+    v.wait_screen(screens.racing_on_track_1, "the race on track 1", view=v.page.field)
+    if hold_up:
+        v.page.evaluate("(() => { const t = performance.now(); while (performance.now() - t"
+                        " < 100); })()")
+    drive_lap(v)
+    v.wait_drawn(times_shown, "the table of times after the lap")
+    v.page.key("space")
+    v.wait_screen(screens.menu_shown, "the menu after the table of times")
 
 
 def case_lap(args):
@@ -1369,15 +1380,7 @@ def case_lap(args):
     with Visit(args) as v:
         run_setup(v, tables.CPU_386)  # profile "3": a lap in half a minute
         to_menu(v)
-        one_lap(v)
-        v.page.click(screens.inside(tables.PLAY))
-        v.wait_screen(screens.get_ready, "the get-ready screen")
-        v.page.key("Up")
-        v.wait_screen(screens.racing_on_track_1, "the race on track 1", view=v.page.field)
-        drive_lap(v)
-        v.wait_drawn(times_shown, "the table of times after the lap")
-        v.page.key("space")
-        v.wait_screen(screens.menu_shown, "the menu after the table of times")
+        race_lap(v)
         check(v.exit_code() is None, "the program ended after the table of times")
 
 
@@ -1390,8 +1393,8 @@ def pictures(args, path):
         wait_program(v, "turtles", 15, "turtles to start")
         time.sleep(1)
         check_picture(v, "the intro", sizes=("2x", "fractional", "small"))
-        check(v.page.evaluate("Module.presentPath()") == path,
-              f"the page draws on {v.page.evaluate('Module.presentPath()')!r}, not {path!r}")
+        drawn = v.page.evaluate(PAINTED)
+        check(drawn == path, f"the page draws on {drawn!r}, not {path!r}")
         to_menu(v)
         check_picture(v, "the menu", still=True)
         v.page.click(screens.inside(tables.INFO))
@@ -1439,13 +1442,13 @@ def case_default_path(args):
     """Unasked, the page draws with WebGL where the browser has it on a GPU, and on the
     2D canvas where WebGL is drawn in software (as headless Chromium does it here)."""
     with Visit(args) as v:
-        wait_for(lambda: v.page.evaluate("Module.presentPath?.()"), 20, "the first frame")
+        v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
         software = v.page.evaluate(
             "(() => { const g = document.createElement('canvas').getContext('webgl2');"
             " if (!g) return true; const i = g.getExtension('WEBGL_debug_renderer_info');"
             " return /swiftshader|llvmpipe|softpipe|software/i.test("
             "i ? g.getParameter(i.UNMASKED_RENDERER_WEBGL) : ''); })()")
-        path = v.page.evaluate("Module.presentPath()")
+        path = v.page.evaluate(PAINTED)
         check(path == ("2d" if software else "webgl"),
               f"the page draws on {path!r} with WebGL {'in software' if software else 'on a GPU'}")
 
@@ -1456,17 +1459,11 @@ def case_context_lost(args):
     with Visit(args, query="?present=webgl", composed=True) as v:
         run_setup(v)
         to_menu(v)
-        check(v.page.evaluate("Module.presentPath()") == "webgl", "the page is not on WebGL")
-        v.page.evaluate("window.loser = Module.canvas.getContext('webgl2')"
-                        ".getExtension('WEBGL_lose_context'); window.loser.loseContext()")
-        wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl-lost", 5,
-                 "the page to see its context lost")
+        lose_context(v)
         check_picture(v, "the menu with the context lost", sizes=("2x", "fractional"),
                       still=True)
         v.page.mouse("mouseMoved", 300, 300)
-        v.page.evaluate("window.loser.restoreContext()")
-        wait_for(lambda: v.page.evaluate("Module.presentPath()") == "webgl", 5,
-                 "the context to come back")
+        restore_context(v)
         v.page.mouse("mouseMoved", 620, 20)
         check_picture(v, "the menu with the context back", still=True)
         check(menu_wrong(v.page.screen()) == [], "the menu's pixels with the context back")
@@ -1510,6 +1507,10 @@ CASES = cases_of(globals())
 EVERY_ENGINE = ("first_visit", "menu", "lap", "setup_again", "no_driver", "storage_refused",
                 "storage_damaged", "storage_newer", "offline", "update", "update_repaired",
                 "two_copies", "touch", "layout", "pixel_ratio")
+# The cases that hold the canvas against the picture composed whole: they visit the
+# tests' site, whose module alone shows it (Visit's composed).
+COMPOSED_CASES = ("update_while_playing", "pixel_ratio", "pictures_webgl", "pictures_2d",
+                  "context_lost")
 
 
 def chromium_only(case):
@@ -1520,25 +1521,37 @@ def chromium_only(case):
     return run
 
 
-def main():
-    if sys.argv[1:] == ["--engine-cases"]:
-        print("\n".join(EVERY_ENGINE))
+def main(cases, doc, composed=(), options=None, prepare=None):
+    """The entry of a script of page cases: CASE --site DIR [--engine NAME], the
+    tests' site (--test-site DIR) for the composed cases, and what options(parser)
+    adds and prepare(args) makes of it. --composed-cases prints the composed cases,
+    one a line: the ones that hold what the page shows against the picture composed
+    whole, which CMake alone gives the tests' site; every other case visits the
+    site itself."""
+    if sys.argv[1:] == ["--composed-cases"]:
+        print("\n".join(composed))
         return 0
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--test-site", help="the tests' site, for the cases that compare "
-                        "the canvas with the picture composed whole")
+                        "with the picture composed whole")
     parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
-    cases = {name: case if name in EVERY_ENGINE else chromium_only(case)
-             for name, case in CASES.items()}
+    if options:
+        options(parser)
 
-    def prepare(args):
+    def prepared(args):
         args.site = os.path.abspath(args.site)
         if args.test_site:
             args.test_site = os.path.abspath(args.test_site)
+        if prepare:
+            prepare(args)
         engines.require_engine(args.engine)
-    return run_case(cases, parser, prepare, trace=True)
+    return run_case(cases, parser, prepared, trace=True)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    if sys.argv[1:] == ["--engine-cases"]:
+        print("\n".join(EVERY_ENGINE))
+        sys.exit(0)
+    sys.exit(main({name: case if name in EVERY_ENGINE else chromium_only(case)
+                   for name, case in CASES.items()}, __doc__, COMPOSED_CASES))

@@ -7,9 +7,10 @@ plays in the page; damaged links and files are answered in one line and nothing 
 stored; the Screenshot button's PNG is the picture composed whole, with the
 pixels' shape in its pHYs chunk where they are not square.
 
-Usage: recording_test.py CASE --site DIR --game-dir DIR --xsend PATH
+Usage: recording_test.py CASE --site DIR [--test-site DIR] --game-dir DIR --xsend PATH
                            [--engine chromium|firefox|webkit]
        recording_test.py --list    (its cases, one a line)
+       recording_test.py --composed-cases  (the cases that visit the tests' site)
 
 --game-dir is the desktop's game folder (the release build's), whose turtles
 verifies, makes links and records a lap in a window of an Xvfb of its own, driven
@@ -27,15 +28,14 @@ import tempfile
 import time
 import zlib
 
-from harness import engines, laps, recordings as rec
-from harness.core import Skipped, cases_of, check, run_case, wait_for
-from harness.game_tables import CPU_386, EXIT, LAPS_DOWN, PLAY
-from harness.programs import choose_class, no_display_env, start_turtles, step
-from harness.screens import (CREDIT, get_ready, inside, menu_shown, racing_on_track_1,
-                             table_of_times)
+from harness import laps, recordings as rec
+from harness.core import Skipped, cases_of, check, wait_for
+from harness.game_tables import CPU_386, EXIT, PLAY
+from harness.programs import choose_class, no_display_env, start_turtles
+from harness.screens import CREDIT, get_ready, inside, menu_shown, racing_on_track_1
 from harness.x11 import Xvfb
-from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, one_lap, run_setup,
-                       times_shown, to_menu, wait_program)
+from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, main, race_lap, run_setup, to_menu,
+                       wait_program)
 
 LINE = "document.getElementById('replay-line')"
 LINE_BOX = "document.getElementById('replay-line-box')"
@@ -105,24 +105,6 @@ def wait_panel(v):
 def bests(v):
     return v.page.evaluate("Array.from(document.querySelectorAll('#bests li[data-file]'), "
                            "li => [li.dataset.file, li.querySelector('span').textContent])")
-
-
-def race_lap(v, hold_up=False):
-    """From the menu, a lap of track 1 to the table of times and back to the menu;
-    hold_up: the page's main thread held up for 100 ms midway, so that the clock
-    moves up."""
-    one_lap(v)
-    v.page.click(inside(PLAY))
-    v.wait_screen(get_ready, "the get-ready screen")
-    v.page.key("Up")
-    v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
-    if hold_up:
-        v.page.evaluate("(() => { const t = performance.now(); while (performance.now() - t"
-                        " < 100); })()")
-    drive_lap(v)
-    v.wait_drawn(times_shown, "the table of times after the lap")
-    v.page.key("space")
-    v.wait_screen(menu_shown, "the menu after the table of times")
 
 
 def record_lap(args):
@@ -225,17 +207,7 @@ def desktop_lap(args):
     with Xvfb() as x:
         p, w = start_turtles(args, x, choose_class(args, x, CPU_386))
         with p:
-            for _ in range(2):
-                step(w, LAPS_DOWN)
-            w.click(inside(PLAY))
-            w.wait_screen(get_ready, "the get-ready screen")
-            x.xdotool("windowfocus", w.id)
-            x.xdotool("key", "Up")
-            w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
-            laps.drive_lap(w.field, lambda turn: x.xdotool(
-                "key", "Left" if turn == laps.LEFT else "Right"))
-            w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
-            time.sleep(1.5)
+            laps.lap_by_keys(x, w)
             x.xdotool("key", "space")
             w.wait_screen(menu_shown, "the menu after the table of times")
             time.sleep(0.5)
@@ -510,24 +482,15 @@ def case_screenshot(args):
 CASES = cases_of(globals())
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--test-site", help="the tests' site, for the case that compares "
-                        "the screenshot with the picture composed whole")
+def options(parser):
     parser.add_argument("--game-dir", required=True)
     parser.add_argument("--xsend", required=True)
-    parser.add_argument("--engine", choices=sorted(engines.ENGINES), default="chromium")
 
-    def prepare(args):
-        args.site = os.path.abspath(args.site)
-        if args.test_site:
-            args.test_site = os.path.abspath(args.test_site)
-        args.game_dir = os.path.abspath(args.game_dir)
-        args.preload = ""
-        engines.require_engine(args.engine)
-    return run_case(CASES, parser, prepare, trace=True)
+
+def prepare(args):
+    args.game_dir = os.path.abspath(args.game_dir)
+    args.preload = ""
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(CASES, __doc__, ("screenshot",), options, prepare))

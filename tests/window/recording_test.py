@@ -20,13 +20,11 @@ import time
 import zlib
 
 from harness import laps, recordings as rec
-from harness.core import Failure, check, wait_for
-from harness.game_tables import CPU_386, EXIT, LAPS_DOWN, PLAY
-from harness.laps import drive_lap
-from harness.programs import (RUNTIME_FILES, Program, Started, Window, choose_class,
-                              no_display_env, program_main, start_turtles, step)
-from harness.screens import (CREDIT, get_ready, inside, menu_shown, racing_on_track_1,
-                             table_of_times)
+from harness.core import check
+from harness.game_tables import CPU_386, EXIT
+from harness.programs import (RUNTIME_FILES, Started, Window, choose_class, no_display_env,
+                              program_main, start_turtles)
+from harness.screens import CREDIT, inside, menu_shown, table_of_times
 from harness.x11 import Xvfb
 
 KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d_\d{6}_track1_1lap_class3\.trec$")
@@ -46,11 +44,6 @@ class Replay(Started):
         self.proc = subprocess.Popen([os.path.join(args.game_dir, "turtles"), "--replay", file],
                                      cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-        self.proc.communicate()
 
 
 def command(args, folder, *options, temp=None):
@@ -73,26 +66,16 @@ def race_a_lap(x, p, w, stop_on_the_way=False):
     """From the menu: Laps - twice, Play game, a lap of track 1 steered by arrow keys
     to the table of times, optionally with the program stopped for 100 ms halfway
     (SIGSTOP, then SIGCONT). Returns the table's picture once its row is drawn."""
-    for _ in range(2):
-        step(w, LAPS_DOWN)
-    w.click(inside(PLAY))
-    w.wait_screen(get_ready, "the get-ready screen")
-    x.xdotool("windowfocus", w.id)
-    x.xdotool("key", "Up")
-    w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
     taps = []
 
-    def tap(turn):
-        x.xdotool("key", "Left" if turn == laps.LEFT else "Right")
+    def tapped(turn):
         taps.append(turn)
         if stop_on_the_way and len(taps) == 12:  # halfway round
             os.kill(p.proc.pid, signal.SIGSTOP)
             time.sleep(0.1)
             os.kill(p.proc.pid, signal.SIGCONT)
 
-    drive_lap(w.field, tap)
-    w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
-    time.sleep(1.5)  # its row drawn
+    laps.lap_by_keys(x, w, tapped)
     shown = samples(w)
     # The table stays a while before its key: its replay shows it as long, for the
     # replay's picture to be taken on a busy machine too.

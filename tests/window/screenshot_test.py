@@ -21,8 +21,8 @@ import time
 import zlib
 
 from harness.colours import BLUE, YELLOW
-from harness.core import CONVERT, check, wait_for
-from harness.game_tables import EXIT, INFO, LAPS_UP
+from harness.core import CONVERT, Closing, check, wait_for
+from harness.game_tables import EXIT, LAPS_UP
 from harness.programs import Program, Window, program_main, show_preview, step
 from harness.screens import CREDIT, field_mismatches, inside, laps_digits, menu_shown
 from harness.x11 import Xvfb, read_ppm
@@ -68,7 +68,7 @@ def mismatches(png, view, width, height):
     return wrong
 
 
-class Home:
+class Home(Closing):
     """A scratch home for the program, and where its screenshots should land."""
 
     def __init__(self):
@@ -89,12 +89,6 @@ class Home:
 
     def close(self):
         shutil.rmtree(self.dir, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
 
 
 def shots(folder):
