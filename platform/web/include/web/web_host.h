@@ -31,6 +31,15 @@
 
 namespace platform {
 
+// The picture the page shows, as the canvas takes it: the last frame a program
+// presented, whole, in RGBA. It outlives the program, whose last picture the
+// canvas keeps (and draws again at a new size).
+struct PagePicture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+const PagePicture& page_picture();
+
 class WebHost : public Host {
  public:
   WebHost();
@@ -48,7 +57,6 @@ class WebHost : public Host {
   bool text_shown() const { return text_shown_; }
 
  private:
-  std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it
   bool text_shown_ = false;
 };
 
@@ -56,9 +64,9 @@ class WebHost : public Host {
 struct PageRun {
   record::Recorder* recorder = nullptr;
   record::Replayer* replayer = nullptr;
-  const char* directory = nullptr;    // the program's folder, when not the game folder
-  std::int64_t time_of_day_ns = -1;   // the time of day at the start, when not now
-  Observer* observer = nullptr;       // watches the run (the tests' module only)
+  const char* directory = nullptr;   // the program's folder, when not the game folder
+  std::int64_t time_of_day_ns = -1;  // the time of day at the start, when not now
+  Observer* observer = nullptr;      // watches the run (the tests' module only)
 };
 
 // Runs a program in the page; returns its exit code.
