@@ -162,20 +162,21 @@ function afterStop() {
 
 // The kept recordings, their panel and the Screenshot button: fetched once
 // the game shows, or first when the link carries a recording. Each script
-// needs the ones before it.
+// needs the ones before it: they are fetched together and run in order.
 const RECORDINGS_SCRIPTS = ['module_calls.js', 'recordings_store.js', 'download.js',
                             'png_chunks.js', 'screenshot.js', 'link.js', 'replay_runner.js',
                             'recordings.js'];
 function loadRecordings() {
-  return RECORDINGS_SCRIPTS.reduce((before, src) => before.then((ok) => ok && loadScript(src)),
-                                   Promise.resolve(true));
+  return Promise.all(RECORDINGS_SCRIPTS.map(loadScript)).then((all) => all.every((ok) => ok));
 }
 
-// A script of the site fetched and run: whether it was.
+// A script of the site fetched and run, after those asked for before it:
+// whether it was.
 function loadScript(src) {
   return new Promise((resolve) => {
     const script = document.createElement('script');
     script.src = src;
+    script.async = false;
     script.onload = () => resolve(true);
     script.onerror = () => { script.remove(); resolve(false); };
     document.body.appendChild(script);
