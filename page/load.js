@@ -1,9 +1,13 @@
-// Fetching the files the page loads itself (the module and the run-time
-// files), each checked against the size and SHA-256 its build names, with the
-// bytes counted as they come. A file the network fails is tried again after a
-// short pause; one that comes whole but is not the build's is asked for once
-// more past the browser's HTTP cache. What still fails is told apart: missing
-// on the server, damaged (or of another build), or unreachable.
+// The load: the files the page loads itself (the module and the run-time
+// files) fetched, each checked against the size and SHA-256 its build names,
+// with the bytes counted as they come and said in the load line; the module
+// started on them, and the game folder made with them and the files the
+// browser's storage keeps.
+// A file the network fails is tried again after a short pause; one that comes
+// whole but is not the build's is asked for once more past the browser's HTTP
+// cache. What still fails is told apart: missing on the server, damaged (or of
+// another build), or unreachable.
+// Needs: the page (page.js: Module, $).
 'use strict';
 
 class LoadFailure extends Error {
@@ -107,5 +111,114 @@ async function fetchFile(name, expected, onBytes = () => {}) {
           tries >= LOAD_RULES.pausesMs.length) throw e;
       await pause(LOAD_RULES.pausesMs[tries]);
     }
+  }
+}
+
+// What this build's page fetches itself, with each file's size and SHA-256.
+const FILES = JSON.parse(document.body.dataset.files || '{}');
+const PROGRAM_FILES = ['programs.js', 'programs.wasm'];
+const RUNTIME_FILES = Object.keys(FILES).filter((name) => !PROGRAM_FILES.includes(name));
+const PROGRESS_AFTER_MS = 100;  // a load that takes longer shows how far it has come
+
+let moduleReady = null;  // the module started: settles once it runs, or cannot
+let moduleRuns = false;
+let folderMade = false;  // the game folder made and the storage opened
+const inFolder = new Set();  // the run-time files written into the game folder
+
+// The load line: how far the first load has come, or what failed, with Retry.
+function sayLoad(words, retry = null) {
+  $('load-words').textContent = words;
+  $('retry').hidden = !retry;
+  $('retry').onclick = retry;
+  $('load').hidden = !words;
+}
+
+// programs.wasm compiled as soon as it has come whole, while programs.js may
+// still be coming; a module that does not compile is damaged.
+function compiled(bytes) {
+  return WebAssembly.compile(bytes).catch(() => {
+    throw new LoadFailure('programs.wasm', 'damaged');
+  });
+}
+
+// The module: programs.js run once its bytes are the build's, on the module
+// compiled from programs.wasm, which the page fetched and checked itself.
+function startModule(script, wasm) {
+  moduleReady = new Promise((resolve, reject) => {
+    Module.onRuntimeInitialized = () => { moduleRuns = true; resolve(); };
+    Module.instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(wasm, imports).then(
+        (instance) => receive(instance, wasm),
+        () => reject(new LoadFailure('programs.wasm', 'damaged')));
+      return {};
+    };
+    // From the checked bytes themselves, which the browser parses as they load.
+    const tag = document.createElement('script');
+    const damaged = () => reject(new LoadFailure('programs.js', 'damaged'));
+    tag.src = URL.createObjectURL(new Blob([script], {type: 'text/javascript'}));
+    tag.onload = () => {
+      URL.revokeObjectURL(tag.src);
+      if (typeof FS === 'undefined') damaged();
+    };
+    tag.onerror = damaged;
+    document.body.appendChild(tag);
+  });
+  moduleReady.catch(() => {});
+}
+
+// The module (the first time) and the run-time files not in the game folder
+// yet, each fetched anew: a file the site lacks is simply not there, as in a
+// game folder without it; a file the network fails, or a damaged one, fails
+// the load. The first load shows the bytes come so far.
+async function loadFiles() {
+  const got = {};
+  const progress = () => {
+    if (moduleReady || !$('retry').hidden) return;
+    const kb = (n) => Math.round(n / 1000);
+    const sum = (sizes) => sizes.reduce((all, n) => all + n, 0);
+    const total = sum(Object.values(FILES).map(([size]) => size));
+    sayLoad(`Loading the game: ${kb(sum(Object.values(got)))} of ${kb(total)} KB`);
+  };
+  const counted = (name) => (n) => {
+    got[name] = n;
+    if (!$('load').hidden) progress();
+  };
+  // Looked at by animation frames, which a page that shows nothing has no use for.
+  const begun = performance.now();
+  let frame = 0;
+  const look = () => {
+    if (performance.now() - begun >= PROGRESS_AFTER_MS) progress();
+    else frame = requestAnimationFrame(look);
+  };
+  frame = requestAnimationFrame(look);
+  try {
+    const absent = (e) => {
+      if (e.kind === 'missing') return null;
+      throw e;
+    };
+    const runtime = Promise.all(RUNTIME_FILES.filter((name) => !inFolder.has(name)).map(
+      async (name) => [name, await fetchFile(name, FILES[name], counted(name)).catch(absent)]));
+    runtime.catch(() => {});
+    if (!moduleReady) {
+      const [script, wasm] = await Promise.all(
+        PROGRAM_FILES.map((name) => fetchFile(name, FILES[name], counted(name))
+          .then((bytes) => (name.endsWith('.wasm') ? compiled(bytes) : bytes))));
+      startModule(script, wasm);
+    }
+    await moduleReady;
+    const files = await runtime;
+    if (!folderMade) {
+      FS.mkdir(Module.gameDir);
+      FS.chdir(Module.gameDir);
+      folderMade = true;
+      await Module.openStorage();
+    }
+    for (const [name, data] of files) {
+      if (!data) continue;
+      FS.writeFile(Module.gameDir + '/' + name, data);
+      inFolder.add(name);
+    }
+  } finally {
+    cancelAnimationFrame(frame);
   }
 }

@@ -1,153 +1,44 @@
 // The page: does what ./run does. Setup runs first when the player has no
 // param.dat, then turtles; the Setup button chooses the processor class again.
 // When a program ends, its text screen is shown with its exit code, and a
-// button plays again.
+// button plays again. Its other parts come after the first load: the offline
+// keeper (offline.js), the key pad on a touch screen (pad.js), the recordings
+// and the Screenshot button (RECORDINGS_SCRIPTS).
+// Needs: load.js (the load).
 'use strict';
 
-const NOTICES = {
-  refused: 'The browser refused its storage: the processor class is kept for this visit only.',
-  full: 'The browser\'s storage is full: the processor class is kept for this visit only.',
-  stuck: 'The browser\'s storage did not answer: the processor class is kept for this visit only.',
-  unreadable: 'The browser\'s storage could not be read: the processor class is kept for this ' +
-              'visit only.',
-  damaged: 'A damaged entry in the browser\'s storage was found and removed.',
+// What the browser's storage could not do (the host's reason), for what is
+// kept for this visit only: the processor class, or the recordings.
+const STORAGE_PROBLEMS = {
+  refused: 'The browser refused its storage',
+  full: 'The browser\'s storage is full',
+  stuck: 'The browser\'s storage did not answer',
+  unreadable: 'The browser\'s storage could not be read',
 };
+const storageLine = (reason, what) =>
+  `${STORAGE_PROBLEMS[reason] || STORAGE_PROBLEMS.refused}: ${what} kept for this visit only.`;
+const DAMAGED = 'A damaged entry in the browser\'s storage was found and removed.';
 const NOT_SERVED = 'The game must be served by a web server, not opened as a file: run ' +
                    './run web, or serve the site\'s folder with any static web server.';
-const UNKEPT = {
-  update: 'A new build of the game is on the server, but it could not be fetched whole: ' +
-          'this build plays on.',
-  first: 'The game could not be kept for offline play: it plays while the site can be reached.',
-  lost: 'The site no longer keeps the game for offline play.',
-  unchecked: 'The server\'s offline worker could not be read: this build plays on.',
-};
 
 const $ = (id) => document.getElementById(id);
 let text = '';          // what the running program wrote on its text screen
 let wanted = null;      // what runs after the program that is asked to stop: a program,
                         // or a function that runs another thing (a replay)
 let asked = null;       // the program asked for while the page loaded
+let loaded = false;     // the first load is done: the page's other parts follow
+let loading = null;     // the load under way, until the module and the files are there
 
 var Module = {
   canvas: $('screen'),
   stage: $('stage'),
   onConsole: (bytes) => { text += bytes; },
   onStorageProblem: (reason) => {
-    $('notice').textContent = NOTICES[reason] || NOTICES.refused;
+    $('notice').textContent = reason === 'damaged' ? DAMAGED :
+                              storageLine(reason, 'the processor class is');
     $('notice').hidden = false;
   },
 };
-
-// What this build's page fetches itself, with each file's size and SHA-256.
-const FILES = JSON.parse(document.body.dataset.files || '{}');
-const PROGRAM_FILES = ['programs.js', 'programs.wasm'];
-const RUNTIME_FILES = Object.keys(FILES).filter((name) => !PROGRAM_FILES.includes(name));
-const PROGRESS_AFTER_MS = 100;  // a load that takes longer shows how far it has come
-
-let moduleReady = null;  // the module started: settles once it runs, or cannot
-let moduleRuns = false;
-let loaded = false;      // the first load is done: the page's other parts follow
-let folderMade = false;  // the game folder made and the storage opened
-let loading = null;      // the load under way, until the module and the files are there
-const inFolder = new Set();  // the run-time files written into the game folder
-
-// The load line: how far the first load has come, or what failed, with Retry.
-function sayLoad(words, retry = null) {
-  $('load-words').textContent = words;
-  $('retry').hidden = !retry;
-  $('retry').onclick = retry;
-  $('load').hidden = !words;
-}
-
-// programs.wasm compiled as soon as it has come whole, while programs.js may
-// still be coming; a module that does not compile is damaged.
-function compiled(bytes) {
-  return WebAssembly.compile(bytes).catch(() => {
-    throw new LoadFailure('programs.wasm', 'damaged');
-  });
-}
-
-// The module: programs.js run once its bytes are the build's, on the module
-// compiled from programs.wasm, which the page fetched and checked itself.
-function startModule(script, wasm) {
-  moduleReady = new Promise((resolve, reject) => {
-    Module.onRuntimeInitialized = () => { moduleRuns = true; resolve(); };
-    Module.instantiateWasm = (imports, receive) => {
-      WebAssembly.instantiate(wasm, imports).then(
-        (instance) => receive(instance, wasm),
-        () => reject(new LoadFailure('programs.wasm', 'damaged')));
-      return {};
-    };
-    // From the checked bytes themselves, which the browser parses as they load.
-    const tag = document.createElement('script');
-    const damaged = () => reject(new LoadFailure('programs.js', 'damaged'));
-    tag.src = URL.createObjectURL(new Blob([script], {type: 'text/javascript'}));
-    tag.onload = () => {
-      URL.revokeObjectURL(tag.src);
-      if (typeof FS === 'undefined') damaged();
-    };
-    tag.onerror = damaged;
-    document.body.appendChild(tag);
-  });
-  moduleReady.catch(() => {});
-}
-
-// The module (the first time) and the run-time files not in the game folder
-// yet, each fetched anew: a file the site lacks is simply not there, as in a
-// game folder without it; a file the network fails, or a damaged one, fails
-// the load. The first load shows the bytes come so far.
-async function loadFiles() {
-  const got = {};
-  const progress = () => {
-    if (moduleReady || !$('retry').hidden) return;
-    const kb = (n) => Math.round(n / 1000);
-    const sum = (sizes) => sizes.reduce((all, n) => all + n, 0);
-    const total = sum(Object.values(FILES).map(([size]) => size));
-    sayLoad(`Loading the game: ${kb(sum(Object.values(got)))} of ${kb(total)} KB`);
-  };
-  const counted = (name) => (n) => {
-    got[name] = n;
-    if (!$('load').hidden) progress();
-  };
-  // Looked at by animation frames, which a page that shows nothing has no use for.
-  const begun = performance.now();
-  let frame = 0;
-  const look = () => {
-    if (performance.now() - begun >= PROGRESS_AFTER_MS) progress();
-    else frame = requestAnimationFrame(look);
-  };
-  frame = requestAnimationFrame(look);
-  try {
-    const absent = (e) => {
-      if (e.kind === 'missing') return null;
-      throw e;
-    };
-    const runtime = Promise.all(RUNTIME_FILES.filter((name) => !inFolder.has(name)).map(
-      async (name) => [name, await fetchFile(name, FILES[name], counted(name)).catch(absent)]));
-    runtime.catch(() => {});
-    if (!moduleReady) {
-      const [script, wasm] = await Promise.all(
-        PROGRAM_FILES.map((name) => fetchFile(name, FILES[name], counted(name))
-          .then((bytes) => (name.endsWith('.wasm') ? compiled(bytes) : bytes))));
-      startModule(script, wasm);
-    }
-    await moduleReady;
-    const files = await runtime;
-    if (!folderMade) {
-      FS.mkdir(Module.gameDir);
-      FS.chdir(Module.gameDir);
-      folderMade = true;
-      await Module.openStorage();
-    }
-    for (const [name, data] of files) {
-      if (!data) continue;
-      FS.writeFile(Module.gameDir + '/' + name, data);
-      inFolder.add(name);
-    }
-  } finally {
-    cancelAnimationFrame(frame);
-  }
-}
 
 // The files, then the play: a failure is said in the load line, whose Retry
 // tries again (a module that ran but could not start needs the page anew).
@@ -185,7 +76,7 @@ async function loadThenPlay(withSetup) {
   }
   if (first) {
     touchPad();
-    requestAnimationFrame(() => setTimeout(keepOffline));
+    requestAnimationFrame(() => setTimeout(() => loadScript('offline.js')));
     if (!link) requestAnimationFrame(() => setTimeout(loadRecordings));
   }
 }
@@ -207,13 +98,17 @@ function show(running, onCanvas = false) {
   $('again').hidden = running;
 }
 
-async function runProgram(name) {
+// A run of the module begins: a program, a replay or a clip, named so in the status.
+function begin(name) {
   text = '';
   show(true);
   $('status').textContent = name;
   delete $('status').dataset.exitCode;
-  const code = await Module.ccall('web_run', 'number', ['string'], [name], {async: true});
-  return code;
+}
+
+async function runProgram(name) {
+  begin(name);
+  return Module.ccall('web_run', 'number', ['string'], [name], {async: true});
 }
 
 function ended(name, code, remark) {
@@ -265,17 +160,23 @@ function afterStop() {
   start(next);
 }
 
-// The kept recordings and their panel (recordings_store.js, recordings.js):
-// fetched once the game shows, or first when the link carries a recording.
+// The kept recordings, their panel and the Screenshot button: fetched once
+// the game shows, or first when the link carries a recording. Each script
+// needs the ones before it: they are fetched together and run in order.
+const RECORDINGS_SCRIPTS = ['module_calls.js', 'recordings_store.js', 'download.js',
+                            'png_chunks.js', 'screenshot.js', 'link.js', 'replay_runner.js',
+                            'recordings.js'];
 function loadRecordings() {
-  return loadScript('recordings_store.js').then((ok) => ok && loadScript('recordings.js'));
+  return Promise.all(RECORDINGS_SCRIPTS.map(loadScript)).then((all) => all.every((ok) => ok));
 }
 
-// A script of the site fetched and run: whether it was.
+// A script of the site fetched and run, after those asked for before it:
+// whether it was.
 function loadScript(src) {
   return new Promise((resolve) => {
     const script = document.createElement('script');
     script.src = src;
+    script.async = false;
     script.onload = () => resolve(true);
     script.onerror = () => { script.remove(); resolve(false); };
     document.body.appendChild(script);
@@ -295,74 +196,6 @@ function touchPad() {
   };
   coarse.addEventListener('change', load);
   load();
-}
-
-// The offline worker (sw.js) keeps this build. A newer build, once kept whole,
-// waits for the Update button (or for every page of this one to close); then
-// the page loads again, all of it from the new build. Each worker that comes
-// to control the page is told the page's build, so that the page gets that
-// build's files from it. A worker that cannot be had is said in one line:
-// where the site has none any more, the one kept lets the page go, and Update
-// loads the site's build from the server.
-function keepOffline() {
-  // The manifest (and the browser's look at the icons it names) only after the
-  // first frame: it serves the installer, not the game.
-  const manifest = document.createElement('link');
-  manifest.rel = 'manifest';
-  manifest.href = 'manifest.webmanifest';
-  document.head.appendChild(manifest);
-  const workers = navigator.serviceWorker;
-  if (!workers) return;
-  const hadController = workers.controller !== null;
-  const tell = () => {
-    if (workers.controller) workers.controller.postMessage({build: document.body.dataset.build});
-  };
-  const unkept = (words) => {
-    $('unkept').textContent = words;
-    $('unkept').hidden = false;
-  };
-  let asked = false;
-  tell();
-  $('take-update').addEventListener('click', () => {
-    asked = true;
-    workers.getRegistration().then((registration) => {
-      if (registration && registration.waiting) registration.waiting.postMessage('take over');
-      else location.reload();  // taken over already, from another page, or let go
-    }, () => location.reload());
-  });
-  // Kept already, the page looks for the site's worker itself (its look at a
-  // visit fails unsaid): offline, nothing answers, and the kept build plays on.
-  const failed = async (error) => {
-    console.warn('The page is not kept for offline play:', error);
-    if (!workers.controller) return unkept(UNKEPT.first);
-    const answer = await fetch('sw.js', {cache: 'no-store'}).catch(() => null);
-    if (!answer) return;
-    if (answer.status !== 404 && answer.status !== 410) return unkept(UNKEPT.unchecked);
-    const registration = await workers.getRegistration();
-    if (registration) await registration.unregister();
-    unkept(UNKEPT.lost);
-    $('update').hidden = false;
-  };
-  workers.register('sw.js').then((registration) => {
-    const ready = () => { $('update').hidden = false; $('unkept').hidden = true; };
-    // A worker that ends before it was installed could not keep its build whole.
-    const watch = (worker) => worker.addEventListener('statechange', () => {
-      if (worker.state === 'installed' && workers.controller) ready();
-      if (worker.state === 'redundant' && !worker.wasInstalled) {
-        unkept(workers.controller ? UNKEPT.update : UNKEPT.first);
-      }
-      if (worker.state === 'installed') worker.wasInstalled = true;
-    });
-    if (registration.waiting && workers.controller) ready();
-    if (registration.installing) watch(registration.installing);
-    registration.addEventListener('updatefound', () => watch(registration.installing));
-    if (workers.controller) registration.update().catch(failed);
-  }, failed);
-  workers.addEventListener('controllerchange', () => {
-    if (asked) return location.reload();
-    tell();
-    if (hadController) $('update').hidden = false;
-  });
 }
 
 async function main() {

@@ -18,7 +18,7 @@
 # clips' encoder is kept once a page first asks for it, checked as the rest.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(NOT_KEPT icon-512.png)
-set(KEPT_LATER clip.js omggif.js)
+set(KEPT_LATER clip_encoder.js omggif.js)
 foreach(var SITE_DIR SOURCE_DIR)
   if(NOT IS_DIRECTORY "${${var}}")
     message(FATAL_ERROR "${var} names no folder: '${${var}}'")

@@ -1,8 +1,10 @@
-// web_constants: writes host_constants.js, the numbers the browser host's
-// scripts share with its C++ (web/page_protocol.h and the platform headers:
-// the events the page queues, the modifier bits, what a key is to the page,
-// the game controllers' buttons and axes), as a library of the module's
-// script, so that the scripts never type them again.
+// web_constants: writes host_constants.js, the numbers the browser host's and
+// the page's scripts share with the C++, each list's names made from the list
+// itself (web/page_protocol.h and the platform headers: the events the page
+// queues, what a key is to the page, how a sleep ended, the kinds of a
+// replay's lines, the screenshot's fields, the modifier bits, the game
+// controllers' buttons and axes), as a library of the module's script, so
+// that the scripts never type them again.
 //
 //   web_constants OUTPUT
 #include <cstdio>
@@ -38,30 +40,32 @@ int main(int argc, char** argv) {
   }
   using namespace platform;
   using namespace platform::web;
-  const Fields event = {{"key", kKey},           {"move", kMove},
-                        {"button", kButton},     {"releaseAll", kReleaseAll},
-                        {"stop", kStop},         {"padButton", kPadButton},
-                        {"padAxis", kPadAxis},   {"padGone", kPadGone},
-                        {"fields", kEventFields}};
-  const Fields modifier = {
-      {"ctrl", kCtrlKey}, {"alt", kAltKey}, {"numLock", kNumLock}, {"meta", kMetaKey}};
-  const Fields key = {{"forBrowser", kKeyForBrowser},
-                      {"forProgram", kKeyForProgram},
-                      {"forFullscreen", kKeyForFullscreen}};
-  const Fields pad = {{"buttons", input::kPadButtons}, {"axes", input::kPadAxes},
-                      {"up", input::kPadUp},           {"down", input::kPadDown},
-                      {"left", input::kPadLeft},       {"right", input::kPadRight}};
+  using namespace platform::input;
+#define NAMED(constant, name) {#name, constant},
+#define NAMED_BIT(constant, name, bit) {#name, constant},
+  // Each list's names as the list gives them, with what counts the scripts take.
+  const std::vector<std::pair<const char*, Fields>> lists = {
+      {"event", {WEB_EVENTS(NAMED){"fields", kEventFields}}},
+      {"key", {WEB_KEY_ACTIONS(NAMED)}},
+      {"woken", {WEB_WAKES(NAMED_BIT)}},
+      {"replayLine", {WEB_REPLAY_LINES(NAMED)}},
+      {"still", {WEB_STILL_FIELDS(NAMED)}},
+      {"modifier", {PLATFORM_KEY_MODIFIERS(NAMED_BIT)}},
+      {"padButton", {PLATFORM_PAD_BUTTONS(NAMED){"count", kPadButtons}}},
+      {"padAxis", {PLATFORM_PAD_AXES(NAMED){"count", kPadAxes}}},
+  };
+#undef NAMED
+#undef NAMED_BIT
   std::ofstream out(argv[1]);
   out << "// The numbers the browser host's scripts share with its C++, written at build\n"
-         "// time by web_constants (platform/tools/web_constants.cpp) from\n"
-         "// platform/web/include/web/page_protocol.h and the platform headers.\n"
+         "// time by web_constants (platform/tools/web_constants.cpp) from the lists of\n"
+         "// platform/web/include/web/page_protocol.h and the platform headers. The page's\n"
+         "// scripts have them as Module.constants.\n"
          "mergeInto(LibraryManager.library, {\n"
-         "  $HostConstants: {\n"
-      << "    event: " << object(event) << ",\n"
-      << "    modifier: " << object(modifier) << ",\n"
-      << "    key: " << object(key) << ",\n"
-      << "    pad: " << object(pad) << ",\n"
-      << "  },\n});\n";
+         "  $HostConstants__postset: 'Module.constants = HostConstants;',\n"
+         "  $HostConstants: {\n";
+  for (const auto& [name, fields] : lists) out << "    " << name << ": " << object(fields) << ",\n";
+  out << "  },\n});\n";
   out.close();
   if (!out) {
     std::perror(argv[1]);

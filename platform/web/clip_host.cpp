@@ -5,7 +5,7 @@
 
 #include "web/page_protocol.h"
 
-// The page's side (host.js, input.js, clip.js).
+// The page's side (host.js, input.js, clips.js).
 extern "C" {
 int web_wait(double latest_ms, double frame_ms);
 int web_next_event(double* fields);

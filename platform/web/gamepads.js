@@ -31,7 +31,7 @@ mergeInto(LibraryManager.library, {
     // arrow's KeyboardEvent.code.
     keyPad: -1,  // its number among the pads: no pad of the Gamepad API has it
     holdArrow: function (code, down) {
-      const pad = HostConstants.pad;
+      const pad = HostConstants.padButton;
       const arrows = {ArrowUp: pad.up, ArrowDown: pad.down, ArrowLeft: pad.left,
                       ArrowRight: pad.right};
       if (code in arrows) {
@@ -112,13 +112,13 @@ mergeInto(LibraryManager.library, {
     // button missing from a pad's list is a button not pressed.
     read: function () {
       if (!WebInput.running) return false;
-      const c = HostConstants.pad, e = HostConstants.event;
+      const e = HostConstants.event;
       let changed = false;
       const now = navigator.getGamepads ? Array.from(navigator.getGamepads() || []) : [];
       for (const pad of now) {
         const was = pad && pad.connected && WebGamepad.pads[pad.index];
         if (!was) continue;
-        const buttons = Math.min((pad.buttons || []).length, c.buttons);
+        const buttons = Math.min((pad.buttons || []).length, HostConstants.padButton.count);
         for (let b = 0; b < buttons; ++b) {
           const button = pad.buttons[b];
           const down = !!(button && button.pressed);
@@ -128,7 +128,7 @@ mergeInto(LibraryManager.library, {
             WebInput.push([e.padButton, pad.index, b, down ? 1 : 0]);
           }
         }
-        const axes = Math.min((pad.axes || []).length, c.axes);
+        const axes = Math.min((pad.axes || []).length, HostConstants.padAxis.count);
         for (let a = 0; a < axes; ++a) {
           const value = Number(pad.axes[a]), old = a in was.axes ? was.axes[a] : 0;
           // The same value, NaN included, is no change (the core takes no

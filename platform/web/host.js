@@ -3,8 +3,9 @@
 // ends, its clock of the day and its text output. The host's other jobs have
 // files of their own: the input queue (input.js), the layout (layout.js), the
 // picture and its painters (picture.js, paint_2d.js, paint_webgl.js), the
-// storage (storage.js) and the gamepads (gamepads.js); the numbers they share
-// with the C++ are host_constants.js, written at build time.
+// storage (storage.js), the gamepads (gamepads.js) and the clips' images
+// (clips.js); the numbers they share with the C++ are host_constants.js,
+// written at build time.
 // The recorded program's kept recordings and its replays' lines go to the page
 // as they come (Module.onRecordingsKept, Module.onReplayLine), which keeps the
 // recordings in the browser's storage (page/recordings_store.js).
@@ -27,33 +28,35 @@ mergeInto(LibraryManager.library, {
   },
 
   // The program sleeps until latestMs from now at most: an event queued, or a
-  // frame it waits to show becoming due, ends the sleep at once (1), the time
-  // at its end (0). An animation frame still to come then ends it (1), or
-  // frameMs from now; 2 is added to what a sleep drawn out so ends with.
-  web_wait__deps: ['$WebInput', '$WebPicture', '$Asyncify'],
+  // frame it waits to show becoming due, ends the sleep at once (woken by the
+  // page), else it ends at its latest. An animation frame still to come then
+  // ends it, or frameMs from now: the sleep was drawn out.
+  web_wait__deps: ['$WebInput', '$WebPicture', '$Asyncify', '$HostConstants'],
   web_wait: function (latestMs, frameMs) {
+    const woken = HostConstants.woken, atLatest = 0;
     return Asyncify.handleSleep((wakeUp) => {
       const start = performance.now();
       let timer = 0, forFrame = false;
-      const finish = (woken) => {
+      const finish = (how) => {
         if (WebInput.waker !== finish) return;
         WebInput.waker = WebPicture.waker = null;
         clearTimeout(timer);
-        wakeUp(woken | (forFrame ? 2 : 0));
+        wakeUp(how | (forFrame ? woken.drawnOut : 0));
       };
       WebInput.waker = finish;
       WebPicture.waker = () => {
-        if (WebPicture.wantFrame || forFrame) finish(1);
+        if (WebPicture.wantFrame || forFrame) finish(woken.byPage);
       };
-      const atLatest = () => {
-        if (WebPicture.frameReady || frameMs <= latestMs) return finish(0);
+      const latest = () => {
+        if (WebPicture.frameReady || frameMs <= latestMs) return finish(atLatest);
         forFrame = true;
-        timer = setTimeout(() => finish(0), Math.max(0, start + frameMs - performance.now()));
+        timer = setTimeout(() => finish(atLatest),
+                           Math.max(0, start + frameMs - performance.now()));
       };
       if (WebInput.events.length > 0 || (WebPicture.wantFrame && WebPicture.frameReady)) {
-        timer = setTimeout(() => finish(1), 0);
+        timer = setTimeout(() => finish(woken.byPage), 0);
       } else {
-        timer = setTimeout(atLatest, Math.max(0, latestMs));
+        timer = setTimeout(latest, Math.max(0, latestMs));
       }
     });
   },
@@ -70,10 +73,13 @@ mergeInto(LibraryManager.library, {
     if (Module.onRecordingsKept) Module.onRecordingsKept(UTF8ToString(warning));
   },
 
-  // A line about a replay: kind 0, the file cannot be used; 1, the replay went
-  // apart from its recording; 2, it matched it to its end.
+  // A line about a replay, of a kind of HostConstants.replayLine, which the
+  // page is told by its name.
+  web_replay_line__deps: ['$HostConstants'],
   web_replay_line: function (line, kind) {
-    if (Module.onReplayLine) Module.onReplayLine(UTF8ToString(line), ['unusable', 'desync', 'matched'][kind]);
+    const kinds = HostConstants.replayLine;
+    const name = Object.keys(kinds).find((k) => kinds[k] === kind);
+    if (Module.onReplayLine) Module.onReplayLine(UTF8ToString(line), name);
   },
 
   web_local_time: function (fields) {

@@ -45,7 +45,7 @@ mergeInto(LibraryManager.library, {
         return;
       }
       WebInput.events.push(event);
-      if (WebInput.waker) WebInput.waker(1);
+      if (WebInput.waker) WebInput.waker(HostConstants.woken.byPage);
     },
 
     // A program starts: it takes the input from here on.
@@ -114,7 +114,7 @@ mergeInto(LibraryManager.library, {
   web_next_event__deps: ['$WebInput'],
   web_next_event: function (fields) {
     const event = WebInput.events.shift();
-    if (!event) return 0;
+    if (!event) return HostConstants.event.none;
     for (let i = 0; i < HostConstants.event.fields; ++i)
       HEAPF64[(fields >> 3) + i] = event[i] || 0;
     return event[0];

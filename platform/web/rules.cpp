@@ -1,11 +1,9 @@
 // The rules the page's script asks of the C++ rather than writing them again:
 // where the picture lies in the stage, the sharp multiple and the scaling table
-// the painters draw by, what a key press is to the page, and the shape of a
-// picture's pixels. Called by the
+// the painters draw by, and what a key press is to the page. Called by the
 // host's scripts at any time, a program running or not; none of them sleeps.
 #include <emscripten.h>
 
-#include <numeric>
 #include <vector>
 
 #include "platform/display.h"
@@ -48,15 +46,6 @@ EMSCRIPTEN_KEEPALIVE int web_key_action(int usage, unsigned modifiers) {
   if (display::is_fullscreen_key(usage, modifiers)) return web::kKeyForFullscreen;
   const bool function_key = usage >= kFirstFunctionKey && usage <= kLastFunctionKey;
   return types_text(modifiers) && !function_key ? web::kKeyForProgram : web::kKeyForBrowser;
-}
-
-// The shape of the pixels of a composed picture of width x height, which fills
-// the 4:3 monitor, as a PNG's pHYs chunk says it: pixels a unit across (down:
-// nonzero for those down), the two smallest whole numbers; equal for square
-// pixels.
-EMSCRIPTEN_KEEPALIVE int web_pixels_per_unit(int width, int height, int down) {
-  const int across = 3 * width, along_down = 4 * height, g = std::gcd(across, along_down);
-  return (down != 0 ? along_down : across) / g;
 }
 
 }  // extern "C"

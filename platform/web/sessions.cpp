@@ -22,6 +22,7 @@
 #include "link.h"
 #include "platform/observer.h"
 #include "platform/recording.h"
+#include "web/page_protocol.h"
 #include "web/web_host.h"
 #include "web/web_sessions.h"
 
@@ -134,7 +135,7 @@ struct Readable {
 std::optional<Readable> read(const std::string& label, const char* file,
                              const Replayable* programs, int count) {
   const auto fail = [&label](const std::string& what) {
-    web_replay_line((label + ": " + what).c_str(), 0);
+    web_replay_line((label + ": " + what).c_str(), kReplayUnusable);
     return std::nullopt;
   };
   const auto bytes = read_file(file);
@@ -167,7 +168,7 @@ std::optional<Readable> prepare(const std::string& name, const char* file, const
   const int processor_class = readable->recording.start.processor_class;
   if (processor_class != 0) param.push_back(static_cast<std::uint8_t>('0' + processor_class));
   if (!sessions::write_whole(std::string(folder) + "/param.dat", param)) {
-    web_replay_line((name + ": cannot write param.dat for the replay").c_str(), 0);
+    web_replay_line((name + ": cannot write param.dat for the replay").c_str(), kReplayUnusable);
     return std::nullopt;
   }
   return readable;
@@ -194,14 +195,14 @@ int replay(const char* label, const char* file, const char* folder, const Replay
   const record::Recording& r = readable->recording;
   record::Replayer replayer(r);
   replayer.on_desync = [&name](const std::string& line) {
-    web_replay_line((name + ": " + line).c_str(), 1);
+    web_replay_line((name + ": " + line).c_str(), kReplayDesync);
   };
   const int code =
       run_in_page(program(readable->program->main), {.observer = observer, .replayer = &replayer},
                   {.directory = folder, .time_of_day_ns = r.start.time_of_day_ns});
   if (replayer.matched())
     web_replay_line((name + ": the pictures matched the recording (" +
-                     std::to_string(r.digest.frames) + " frames)").c_str(), 2);
+                     std::to_string(r.digest.frames) + " frames)").c_str(), kReplayMatched);
   return code;
 }
 
@@ -233,12 +234,12 @@ int clip(const char* label, const char* file, const char* folder, const Replayab
   if (host.stopped()) return -1;  // the page asked for another program
   if (!replayer.matched()) {
     web_replay_line((name + ": " + replayer.desync().value_or(
-                                       "the replay did not reach the recording's end")).c_str(), 1);
+                                       "the replay did not reach the recording's end")).c_str(), kReplayDesync);
     return -1;
   }
   if (!images.finish(end_ns)) {
     const std::string why = images.error().empty() ? "the page could not take it" : images.error();
-    web_replay_line((name + ": no clip is made: " + why).c_str(), 0);
+    web_replay_line((name + ": no clip is made: " + why).c_str(), kReplayUnusable);
     return -1;
   }
   return code;

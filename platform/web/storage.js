@@ -1,27 +1,38 @@
-// The browser host's storage of the files the programs write (param.dat):
-// IndexedDB, one entry a file of the game folder, copied into the folder (the
+// The browser host's storage, the browser's IndexedDB, for the page as well:
+// the files the programs write (param.dat), copied into the game folder (the
 // module's memory) at the start and written back each time a program closes a
-// file it wrote. A storage that cannot be used is told to the page in one word
-// (Module.onStorageProblem) and the file kept for the visit only.
+// file it wrote, and the databases of the page's own (its kept recordings,
+// page/recordings_store.js), through one layer: a database opened when first
+// used and again after the browser closed it, a call given up when unanswered
+// for storeTimeoutMs, a failure told by its reason. A storage that cannot be
+// used for param.dat is told to the page in one word (Module.onStorageProblem)
+// and the file kept for the visit only.
 // Needs: Emscripten's FS and Asyncify; the page (page/page.js) calls
-// Module.openStorage once the game folder is made.
+// Module.openStorage once the game folder is made; Module.storage is the layer.
 
 mergeInto(LibraryManager.library, {
   $WebStorage__deps: ['$FS'],
   $WebStorage__postset:
     'Module.openStorage = WebStorage.openStorage; Module.gameDir = WebStorage.gameDir;' +
-    ' Module.storeEntries = WebStorage.entries;',
+    ' Module.storage = WebStorage;',
   $WebStorage: {
     storage: null,       // 'idb' when IndexedDB holds param.dat, else why not
     gameDir: '/game',
     storeDir: '/store',  // the folder IDBFS mounted the store at, which names its keys
 
-    // The database, its object store, its keys and the entries' shape are
-    // those Emscripten's IDBFS used, mounted at /store, so a choice kept by an
-    // earlier build is read as it was.
-    // Resolves to 'idb', or to the reason the storage cannot be used.
+    // The game folder's files read from their database. Resolves to 'idb', or
+    // to the reason the storage cannot be used.
     openStorage: function () {
-      return WebStorage.transact('readonly', WebStorage.entries).then((entries) => {
+      WebStorage.files = WebStorage.database(WebStorage.storeDir, 21, (request) => {
+        const db = request.result;
+        const store = db.objectStoreNames.contains('FILE_DATA')
+            ? request.transaction.objectStore('FILE_DATA') : db.createObjectStore('FILE_DATA');
+        if (!store.indexNames.contains('timestamp')) {
+          store.createIndex('timestamp', 'timestamp', {unique: false});
+        }
+      });
+      const files = WebStorage.files;
+      return files.transact('FILE_DATA', 'readonly', WebStorage.entries).then((entries) => {
         // None kept yet (no param.dat): setup runs first.
         const damaged = [];
         for (const pair of entries) {
@@ -39,7 +50,7 @@ mergeInto(LibraryManager.library, {
         WebStorage.storage = 'idb';
         if (damaged.length === 0) return 'idb';
         // One bad entry must not cost the others: it goes, and the page says so.
-        return WebStorage.transact('readwrite', (store) => {
+        return files.transact('FILE_DATA', 'readwrite', (store) => {
           for (const key of damaged) store.delete(key);
         }).then(() => {
           WebStorage.tell('damaged');
@@ -49,7 +60,7 @@ mergeInto(LibraryManager.library, {
     },
 
     // Every entry of an object store, as [key, value], once its transaction
-    // has completed (the page's store of recordings reads its own so too).
+    // has completed.
     entries: function (store) {
       const entries = [];
       store.openCursor().onsuccess = (e) => {
@@ -74,80 +85,89 @@ mergeInto(LibraryManager.library, {
       return ArrayBuffer.isView(entry.contents) ? name : null;
     },
 
-    // The reason a failed call to the store gives the page: the words of its notice.
-    reasonOf: function (error) {
+    // The reason a failed call to the storage gives the page, which words it:
+    // an error of no named kind is `otherwise`.
+    reasonOf: function (error, otherwise) {
       switch (error && error.name) {
         case 'QuotaExceededError': return 'full';
         case 'TimeoutError': return 'stuck';
         case 'SecurityError': case 'NotAllowedError': case 'InvalidAccessError': return 'refused';
-        default: return 'unreadable';
+        default: return otherwise || 'unreadable';
       }
     },
-
-    db: null,  // the open connection to the store, while the browser keeps it open
 
     // The browser can keep an open waiting for as long as another tab blocks
     // it, and the program waits for each write: a call unanswered this long is
     // given up.
     storeTimeoutMs: 3000,
 
-    connect: function () {
-      if (WebStorage.db) return Promise.resolve(WebStorage.db);
-      return new Promise((resolve, reject) => {
-        if (typeof indexedDB === 'undefined' || !indexedDB) {
-          throw new DOMException('This browser has no IndexedDB.', 'SecurityError');
-        }
-        const open = (version) => {
-          // The version IDBFS opened it with: a later one (another build's) as it is.
-          const request = version ? indexedDB.open('/store', version) : indexedDB.open('/store');
-          request.onupgradeneeded = () => {
-            const db = request.result;
-            const store = db.objectStoreNames.contains('FILE_DATA')
-                ? request.transaction.objectStore('FILE_DATA') : db.createObjectStore('FILE_DATA');
-            if (!store.indexNames.contains('timestamp')) {
-              store.createIndex('timestamp', 'timestamp', {unique: false});
-            }
-          };
-          request.onsuccess = () => {
-            const db = request.result;
-            // Another tab's upgrade or delete of the database waits for no open
-            // game: the next write opens it again.
-            db.onversionchange = () => {
-              db.close();
-              if (WebStorage.db === db) WebStorage.db = null;
+    // A database by its name, opened at version (a later one, another build's,
+    // as it is), upgrade(request) making its object stores.
+    database: function (name, version, upgrade) {
+      let db = null;  // the open connection, while the browser keeps it open
+      const connect = () => {
+        if (db) return Promise.resolve(db);
+        return new Promise((resolve, reject) => {
+          if (typeof indexedDB === 'undefined' || !indexedDB) {
+            throw new DOMException('This browser has no IndexedDB.', 'SecurityError');
+          }
+          const open = (asked) => {
+            const request = asked ? indexedDB.open(name, asked) : indexedDB.open(name);
+            request.onupgradeneeded = () => upgrade(request);
+            request.onsuccess = () => {
+              const opened = request.result;
+              // Another tab's upgrade or delete of the database waits for no
+              // open game: the next call opens it again.
+              opened.onversionchange = () => {
+                opened.close();
+                if (db === opened) db = null;
+              };
+              opened.onclose = () => { if (db === opened) db = null; };
+              db = opened;
+              resolve(db);
             };
-            db.onclose = () => { if (WebStorage.db === db) WebStorage.db = null; };
-            WebStorage.db = db;
-            resolve(db);
+            request.onerror = (e) => {
+              e.preventDefault();
+              if (asked && request.error && request.error.name === 'VersionError') open(0);
+              else reject(request.error);
+            };
           };
-          request.onerror = (e) => {
-            e.preventDefault();
-            if (version && request.error && request.error.name === 'VersionError') open(0);
-            else reject(request.error);
-          };
-        };
-        open(21);
-      });
+          open(version);
+        });
+      };
+      return {
+        // One transaction of an object store, within the time allowed:
+        // resolves to what work gave once the transaction is complete, and
+        // fails with its abort, which is how a full storage ends it.
+        transact: function (storeName, mode, work) {
+          const done = connect().then((connection) => new Promise((resolve, reject) => {
+            const t = connection.transaction(storeName, mode);
+            const result = work(t.objectStore(storeName));
+            t.oncomplete = () => resolve(result);
+            t.onabort = () => reject(t.error ||
+                                     new DOMException('The write was aborted.', 'AbortError'));
+          }));
+          return new Promise((resolve, reject) => {
+            const timer = setTimeout(() => {
+              reject(new DOMException('The storage did not answer.', 'TimeoutError'));
+            }, WebStorage.storeTimeoutMs);
+            done.then((v) => { clearTimeout(timer); resolve(v); },
+                      (e) => { clearTimeout(timer); reject(e); });
+          });
+        },
+        // The connection let go (the browser may have closed it under the
+        // page): the next call opens one anew.
+        drop: function () {
+          if (db) db.close();
+          db = null;
+        },
+      };
     },
 
-    // One transaction of the store, within the time allowed: resolves to what
-    // work gave once the transaction is complete, and fails with its abort,
-    // which is how a full storage ends it.
-    transact: function (mode, work) {
-      const done = WebStorage.connect().then((db) => new Promise((resolve, reject) => {
-        const t = db.transaction('FILE_DATA', mode);
-        const result = work(t.objectStore('FILE_DATA'));
-        t.oncomplete = () => resolve(result);
-        t.onabort = () => reject(t.error || new DOMException('The write was aborted.', 'AbortError'));
-      }));
-      return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => {
-          reject(new DOMException('The storage did not answer.', 'TimeoutError'));
-        }, WebStorage.storeTimeoutMs);
-        done.then((v) => { clearTimeout(timer); resolve(v); },
-                  (e) => { clearTimeout(timer); reject(e); });
-      });
-    },
+    // The game folder's files' database, its object store, its keys and the
+    // entries' shape those Emscripten's IDBFS used, mounted at /store, so a
+    // choice kept by an earlier build is read as it was.
+    files: null,
 
     tell: function (reason) {
       if (Module.onStorageProblem) Module.onStorageProblem(reason);
@@ -173,7 +193,7 @@ mergeInto(LibraryManager.library, {
       // Written each time, never skipped as the same as what this page read:
       // another tab may have stored another choice since, and the last one made
       // is the one kept.
-      const put = () => WebStorage.transact('readwrite', (store) => {
+      const put = () => WebStorage.files.transact('FILE_DATA', 'readwrite', (store) => {
         store.put(entry, WebStorage.storeDir + '/' + name);
       });
       return put().catch((error) => {
@@ -181,8 +201,7 @@ mergeInto(LibraryManager.library, {
         if (reason === 'full' || reason === 'stuck') throw error;
         // The browser may have closed the connection under the page (the site's
         // data cleared): once more, on a new one.
-        if (WebStorage.db) WebStorage.db.close();
-        WebStorage.db = null;
+        WebStorage.files.drop();
         return put();
       }).then(() => true, (error) => {
         WebStorage.refuse(WebStorage.reasonOf(error));

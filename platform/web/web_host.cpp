@@ -58,8 +58,8 @@ Wake WebHost::sleep_until(std::int64_t earliest_ns, std::int64_t latest_ns) {
       earliest_ns > now ? std::max(latest_ns, earliest_ns + kFrame) : latest_ns;
   const auto ms = [now](std::int64_t at) { return static_cast<double>(at - now) / 1e6; };
   const int woken = web_wait(ms(latest_ns), ms(frame_ns));
-  sleep_lateness_ns = (woken & 2) != 0 ? kFrame : 0;
-  return (woken & 1) != 0 ? Wake::input : Wake::deadline;
+  sleep_lateness_ns = (woken & web::kWokenDrawnOut) != 0 ? kFrame : 0;
+  return (woken & web::kWokenByPage) != 0 ? Wake::input : Wake::deadline;
 }
 
 void WebHost::take_input(Machine& m) {
@@ -111,22 +111,37 @@ void WebHost::take_input(Machine& m) {
   }
 }
 
+namespace {
+
+PagePicture& shown() {
+  static PagePicture picture;
+  return picture;
+}
+
+}  // namespace
+
+const PagePicture& page_picture() { return shown(); }
+
 bool WebHost::present(Machine&, const Picture& picture) {
   if (!picture.last && web_frame_ready() == 0) return false;
   // The canvas takes RGBA: only what changed is converted, and only that is
   // copied out to the page.
   const Frame& f = picture.frame;
+  PagePicture& p = shown();
   const auto size = static_cast<std::size_t>(f.width * f.height * 4);
-  if (rgba_.size() != size) rgba_.assign(size, 255);
+  p.width = f.width;
+  p.height = f.height;
+  if (p.rgba.size() != size) p.rgba.assign(size, 255);
   for (const FrameRect& r : picture.changed)
     for (int y = r.y; y < r.y + r.h; ++y) {
       const std::uint8_t* from = &f.rgb[static_cast<std::size_t>((y * f.width + r.x) * 3)];
-      std::uint8_t* to = &rgba_[static_cast<std::size_t>((y * f.width + r.x) * 4)];
+      std::uint8_t* to = &p.rgba[static_cast<std::size_t>((y * f.width + r.x) * 4)];
       for (int x = 0; x < r.w; ++x, from += 3, to += 4) std::memcpy(to, from, 3);
     }
   // The rectangles go as they are: four ints each.
   static_assert(sizeof(FrameRect) == 4 * sizeof(int) && offsetof(FrameRect, h) == 3 * sizeof(int));
-  web_present(rgba_.data(), f.width, f.height, reinterpret_cast<const int*>(picture.changed.data()),
+  web_present(p.rgba.data(), f.width, f.height,
+              reinterpret_cast<const int*>(picture.changed.data()),
               static_cast<int>(picture.changed.size()));
   text_shown_ = picture.text_shown;
   return true;

@@ -664,7 +664,7 @@ def case_offline(args):
         wait_kept(v)
         check_manifest(v)
         kept = v.page.evaluate(KEPT_NAMES)
-        check("programs.wasm" in kept and "clip.js" not in kept and "omggif.js" not in kept,
+        check("programs.wasm" in kept and "clip_encoder.js" not in kept and "omggif.js" not in kept,
               f"the worker keeps {sorted(kept)}")
         encoder = os.path.join(v.folder, "omggif.js")
         with open(encoder, "rb") as f:

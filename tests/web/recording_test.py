@@ -4,7 +4,7 @@ storage and listed among the personal bests, verifies on the desktop (turtles
 --verify) to the same table and digest, and replays in the page of every engine,
 from its share link, with every picture matching; a recording the desktop made
 plays in the page; damaged links and files are answered in one line and nothing is
-stored; the Screenshot button's PNG is the picture composed whole, with the
+stored; the site's Screenshot button's PNG is the picture composed whole, with the
 pixels' shape in its pHYs chunk where they are not square.
 
 Usage: recording_test.py CASE --site DIR [--test-site DIR] --game-dir DIR --xsend PATH
@@ -443,40 +443,68 @@ def png_pixels(data):
 
 
 def shot(v, what):
-    """The Screenshot button's PNG, and the picture composed whole at that moment."""
-    v.page.evaluate("window.caughtDownload = null")
-    pw, ph, pixels = v.page.evaluate(
-        "(async () => { document.getElementById('screenshot').click(); "
-        f"return {COMPOSED.strip()}; }})()")
+    """The Screenshot button's PNG, as (width, height, RGB rows, pHYs)."""
+    v.page.evaluate("window.caughtDownload = null; document.getElementById('screenshot').click()")
     name, data = wait_for(lambda: v.page.evaluate("window.caughtDownload"), 10,
                           f"the screenshot of {what}")
     check(re.fullmatch(r"turtles_\d{4}-\d\d-\d\d_\d{6}\.png", name), f"the download is {name}")
+    return png_pixels(base64.b64decode(data))
+
+
+def composed(v, what):
+    """The picture composed whole now, in the tests' site, as (width, height, RGB rows)."""
+    got = v.page.evaluate(COMPOSED)
+    check(got, f"no picture composed for {what}")
+    pw, ph, pixels = got
     rgba = base64.b64decode(pixels)
-    composed = [bytes(v for x in range(pw) for v in rgba[(y * pw + x) * 4:(y * pw + x) * 4 + 3])
-                for y in range(ph)]
-    return png_pixels(base64.b64decode(data)), (pw, ph, composed)
+    return pw, ph, [bytes(v for x in range(pw) for v in rgba[(y * pw + x) * 4:(y * pw + x) * 4 + 3])
+                    for y in range(ph)]
+
+
+# The moments of the screenshot case, each of a picture that stands still so that two
+# visits show the same one: (what, its size, its pHYs).
+STILLS = [("the menu", (640, 480), None),
+          ("the text screen after Exit", (640, 400), (6, 5, 0)),
+          ("the race before the turtle moves", (320, 200), (6, 5, 0))]
+
+
+def stills(v, take):
+    """take(v, what) at each of STILLS: setup, the menu, Exit's text screen, and after
+    Play again the race on track 1 begun by a key that does not move the turtle."""
+    run_setup(v, CPU_386)
+    to_menu(v)
+    wait_panel(v)
+    v.wait_still("the menu")
+    taken = [take(v, STILLS[0][0])]
+    v.page.click(inside(EXIT))
+    v.wait_end()
+    taken.append(take(v, STILLS[1][0]))
+    v.page.evaluate("document.getElementById('again').click()")
+    to_menu(v)
+    v.page.click(inside(PLAY))
+    v.wait_screen(get_ready, "the get-ready screen")
+    v.page.key("space")
+    v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+    v.wait_still(STILLS[2][0])
+    taken.append(take(v, STILLS[2][0]))
+    return taken
 
 
 def case_screenshot(args):
-    """The menu's screenshot is its 640x480 picture with no pHYs; the race's is the
-    field's 320x200 with a pHYs of 6 across to 5 down: each the picture composed
-    whole at the click, pixel for pixel."""
-    with Visit(args, before=CATCH_DOWNLOAD, composed=True) as v:
-        run_setup(v, CPU_386)
-        to_menu(v)
-        wait_panel(v)
-        v.wait_still("the menu")
-        (w, h, rows, phys), (pw, ph, composed) = shot(v, "the menu")
-        check((w, h, phys) == (640, 480, None), f"the menu's shot: {w}x{h}, pHYs {phys}")
-        check(rows == composed, "the menu's shot is not the picture composed whole")
-        v.page.click(inside(PLAY))
-        v.wait_screen(get_ready, "the get-ready screen")
-        v.page.key("Up")
-        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
-        (w, h, rows, phys), (pw, ph, composed) = shot(v, "the race")
-        check((w, h, phys) == (320, 200, (6, 5, 0)), f"the race's shot: {w}x{h}, pHYs {phys}")
-        check((pw, ph) == (w, h) and rows == composed,
-              "the race's shot is not the field composed whole")
+    """The Screenshot button of the site: the menu's is its 640x480 picture with no
+    pHYs; Exit's text screen, after the program has ended, its 640x400 and the race's
+    field its 320x200, each with a pHYs of 6 across to 5 down; each, pixel for pixel,
+    the picture composed whole at the same still moment of a visit to the tests' site."""
+    with Visit(args, before=CATCH_DOWNLOAD) as v:
+        shots = stills(v, shot)
+    with Visit(args, composed=True) as v:
+        pictures = stills(v, composed)
+    for (what, size, phys), (w, h, rows, got_phys), (pw, ph, picture) in zip(STILLS, shots,
+                                                                               pictures):
+        check(((w, h), got_phys) == (size, phys), f"{what}'s shot: {w}x{h}, pHYs {got_phys}")
+        check((pw, ph) == (w, h) and rows == picture,
+              f"{what}'s shot is not the picture composed whole ({pw}x{ph}): "
+              f"{sum(a != b for a, b in zip(rows, picture))} rows differ")
 
 
 CASES = cases_of(globals())

@@ -38,8 +38,8 @@ class Host {
  public:
   // What a host is, fixed for a run.
   struct Settings {
-    bool display = false;                 // a display, and with it a pointing device
-    bool terminal = false;                // the console understands control sequences
+    bool display = false;                   // a display, and with it a pointing device
+    bool terminal = false;                  // the console understands control sequences
     std::int64_t start_time_of_day_ns = 0;  // time of day at the start, since midnight
     std::filesystem::path directory = ".";  // where the program finds and writes its files
     // A program that ends with text on its text screen leaves it shown until a
@@ -54,15 +54,18 @@ class Host {
 
   // The time now, in nanoseconds of a steady clock.
   virtual std::int64_t now_ns() = 0;
-  // Sleeps until a moment from earliest to latest, the host's choice, or until input arrives; says which.
+  // Sleeps until a moment from earliest to latest, the host's choice, or until input arrives; says
+  // which.
   virtual Wake sleep_until(std::int64_t earliest_ns, std::int64_t latest_ns) = 0;
-  // Hands the input that has arrived to the machine through the input functions; may end the program.
+  // Hands the input that has arrived to the machine through the input functions; may end the
+  // program.
   virtual void take_input(Machine& m) = 0;
   // Presents a changed picture; false when the display takes none now (it is offered again, whole).
   virtual bool present(Machine& m, const Picture& picture) = 0;
   // Writes the console's bytes as they are (a report comes with its line end).
   virtual void write_console(Stream stream, std::string_view bytes) = 0;
-  // A file opened for writing was closed without an error: a host that keeps files elsewhere keeps it now.
+  // A file opened for writing was closed without an error: a host that keeps files elsewhere keeps
+  // it now.
   virtual void file_written(const std::filesystem::path& /*file*/) {}
 
   Settings settings;
@@ -100,13 +103,35 @@ void picture_lost(Machine& m);
 // browser's Gamepad API numbers them in its "standard" mapping, which SDL's
 // GameController names one for one. The core maps them to keys, the pointer
 // and the left button (platform/core/input/gamepad.h). pad: any number the host
-// keeps for one connected pad.
-enum PadButton : int {
-  kPadA, kPadB, kPadX, kPadY, kPadLeftShoulder, kPadRightShoulder, kPadLeftTrigger,
-  kPadRightTrigger, kPadBack, kPadStart, kPadLeftStick, kPadRightStick, kPadUp, kPadDown,
-  kPadLeft, kPadRight, kPadGuide, kPadButtons
-};
-enum PadAxis : int { kPadLeftX, kPadLeftY, kPadRightX, kPadRightY, kPadAxes };
+// keeps for one connected pad. Each list is (constant, name): the browser
+// host's scripts have the names from it (web/page_protocol.h).
+#define PLATFORM_PAD_BUTTONS(X)       \
+  X(kPadA, a)                         \
+  X(kPadB, b)                         \
+  X(kPadX, x)                         \
+  X(kPadY, y)                         \
+  X(kPadLeftShoulder, leftShoulder)   \
+  X(kPadRightShoulder, rightShoulder) \
+  X(kPadLeftTrigger, leftTrigger)     \
+  X(kPadRightTrigger, rightTrigger)   \
+  X(kPadBack, back)                   \
+  X(kPadStart, start)                 \
+  X(kPadLeftStick, leftStick)         \
+  X(kPadRightStick, rightStick)       \
+  X(kPadUp, up)                       \
+  X(kPadDown, down)                   \
+  X(kPadLeft, left)                   \
+  X(kPadRight, right)                 \
+  X(kPadGuide, guide)
+#define PLATFORM_PAD_AXES(X) \
+  X(kPadLeftX, leftX)        \
+  X(kPadLeftY, leftY)        \
+  X(kPadRightX, rightX)      \
+  X(kPadRightY, rightY)
+#define PLATFORM_PAD_ENUMERATOR(constant, name) constant,
+enum PadButton : int { PLATFORM_PAD_BUTTONS(PLATFORM_PAD_ENUMERATOR) kPadButtons };
+enum PadAxis : int { PLATFORM_PAD_AXES(PLATFORM_PAD_ENUMERATOR) kPadAxes };
+#undef PLATFORM_PAD_ENUMERATOR
 void pad_button(Machine& m, int pad, int button, bool down);
 // A stick's axis from -1 to 1: right and down are positive.
 void pad_axis(Machine& m, int pad, int axis, double value);

@@ -14,8 +14,16 @@ struct PcKey {
   std::uint8_t scan;
 };
 
-// Modifiers held with a key.
-enum KeyModifier : unsigned { kCtrlKey = 1, kAltKey = 2, kNumLock = 4, kMetaKey = 8 };
+// Modifiers held with a key, as bits: (constant, the page's name, bit). The
+// browser host's scripts have the names from this list (web/page_protocol.h).
+#define PLATFORM_KEY_MODIFIERS(X) \
+  X(kCtrlKey, ctrl, 1)            \
+  X(kAltKey, alt, 2)              \
+  X(kNumLock, numLock, 4)         \
+  X(kMetaKey, meta, 8)
+#define PLATFORM_MODIFIER_BIT(constant, name, bit) constant = bit,
+enum KeyModifier : unsigned { PLATFORM_KEY_MODIFIERS(PLATFORM_MODIFIER_BIT) };
+#undef PLATFORM_MODIFIER_BIT
 
 // The usages of F1 and F10, the first and last of the PC's function keys.
 inline constexpr int kFirstFunctionKey = 0x3a, kLastFunctionKey = 0x43;

@@ -32,6 +32,15 @@
 
 namespace platform {
 
+// The picture the page shows, as the canvas takes it: the last frame a program
+// presented, whole, in RGBA. It outlives the program, whose last picture the
+// canvas keeps (and draws again at a new size).
+struct PagePicture {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+const PagePicture& page_picture();
+
 class WebHost : public Host {
  public:
   // keeps_files: the files the program writes are the player's, kept in the
@@ -51,7 +60,6 @@ class WebHost : public Host {
   bool text_shown() const { return text_shown_; }
 
  private:
-  std::vector<std::uint8_t> rgba_;  // the frame as the canvas takes it
   bool text_shown_ = false;
   bool keeps_files_;
 };

@@ -1,6 +1,6 @@
 // The browser side of the page's clips (clip_host.cpp, sessions.cpp): the
 // run's input is the page's stop alone, and the clip's images, as the module
-// lays them out, go to the page's encoder (Module.clipMaker, page/clip.js),
+// lays them out, go to the page's encoder (Module.clipMaker, page/clip_encoder.js),
 // with how far the run has come.
 // Needs: WebInput (input.js), and the page's encoder while a clip is made.
 
