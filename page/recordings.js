@@ -130,7 +130,6 @@ const Recordings = (() => {
       $('status').textContent = name;
       delete $('status').dataset.exitCode;
       FS.writeFile(OPENED, bytes);  // another replay may have been opened meanwhile
-      replayFolder();
       const code = await Module.ccall('web_replay', 'number', ['string', 'string', 'string'],
                                       [label, OPENED, FOLDER], {async: true});
       if (wanted) return afterStop();
@@ -159,7 +158,6 @@ const Recordings = (() => {
       status.textContent = name;
       delete status.dataset.exitCode;
       FS.writeFile(OPENED, bytes);  // another recording may have been opened meanwhile
-      replayFolder();
       const seconds = (ms) => (ms / 1000).toFixed(1);
       const gif = ClipEncoder((done, length) => {
         status.textContent = `${name}: ${seconds(done)} s of ${seconds(length)} s`;
@@ -178,21 +176,6 @@ const Recordings = (() => {
       ended(name, code, `The clip ${file} was downloaded.`);
     });
     return true;
-  }
-
-  // The replay's folder made afresh with the game folder's files (the module
-  // writes its param.dat): the player's own are never written.
-  function replayFolder() {
-    try { FS.mkdir(FOLDER); } catch (e) { /* there already */ }
-    for (const name of FS.readdir(FOLDER)) {
-      if (FS.isFile(FS.stat(FOLDER + '/' + name).mode)) FS.unlink(FOLDER + '/' + name);
-    }
-    for (const name of FS.readdir(Module.gameDir)) {
-      const path = Module.gameDir + '/' + name;
-      if (name !== 'param.dat' && FS.isFile(FS.stat(path).mode)) {
-        FS.writeFile(FOLDER + '/' + name, FS.readFile(path));
-      }
-    }
   }
 
   function base64url(bytes) {
@@ -329,7 +312,7 @@ const Recordings = (() => {
   $('screenshot').addEventListener('click', async (e) => {
     e.target.blur();
     const png = await screenshot();
-    if (png) download(png, `turtles_${stamp()}.png`, 'image/png');
+    if (png) download(png, ModuleCalls.text(Module._web_screenshot_name()), 'image/png');
   });
 
   $('clip-replay').addEventListener('click', (e) => {

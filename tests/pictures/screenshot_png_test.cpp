@@ -14,7 +14,7 @@
 #include "platform/field.h"
 #include "platform/picture.h"
 #include "platform/screen.h"
-#include "png/screenshot.h"
+#include "png/screenshot_png.h"
 
 namespace {
 
