@@ -1,6 +1,8 @@
 // The page's sessions (web/web_sessions.h), by the rules every host keeps
-// (platform/sessions): recorded and kept, the bests
-// listed, replays, and clips.
+// (platform/sessions): recorded and kept, the bests listed, replays, clips,
+// and the screenshots' names.
+#include "web/web_sessions.h"
+
 #include <emscripten.h>
 
 #include <ctime>
@@ -19,7 +21,6 @@
 #include "sessions/names.h"
 #include "sessions/replay_folder.h"
 #include "web/web_host.h"
-#include "web/web_sessions.h"
 
 // The page's side (host.js): the local time (year, month, day, hours, minutes,
 // seconds); the game folder's recordings/ changed (or could not: why); a line
@@ -150,16 +151,14 @@ int replay(const char* label, const char* file, const char* folder, const Replay
   replayer.on_desync = [&name](const std::string& line) {
     web_replay_line((name + ": " + line).c_str(), 1);
   };
-  const int code =
-      run_in_page(program(readable->program->main), {.replayer = &replayer,
-                                                     .directory = folder,
-                                                     .time_of_day_ns = r.start.time_of_day_ns,
-                                                     .observer = observer});
+  const int code = run_in_page(program(readable->program->main),
+                               {.replayer = &replayer,
+                                .directory = folder,
+                                .time_of_day_ns = r.start.time_of_day_ns,
+                                .observer = observer});
   if (replayer.matched())
     web_replay_line((name + ": the pictures matched the recording (" +
-                     std::to_string(r.digest.frames) + " frames)")
-                        .c_str(),
-                    2);
+                     std::to_string(r.digest.frames) + " frames)").c_str(), 2);
   return code;
 }
 
@@ -189,10 +188,8 @@ int clip(const char* label, const char* file, const char* folder, const Replayab
   web_host_end(0);
   if (host.stopped()) return -1;  // the page asked for another program
   if (!replayer.matched()) {
-    web_replay_line(
-        (name + ": " + replayer.desync().value_or("the replay did not reach the recording's end"))
-            .c_str(),
-        1);
+    web_replay_line((name + ": " + replayer.desync().value_or(
+                                       "the replay did not reach the recording's end")).c_str(), 1);
     return -1;
   }
   if (!images.finish(host.end_ns)) {
