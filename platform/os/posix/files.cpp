@@ -105,13 +105,18 @@ int remove(const std::string& path) {
 
 int make_folders(const std::string& path) {
   for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    // Each folder on the way that is not there yet, made; one that is (".",
+    // which the module's file system refuses to make again, among them) is
+    // passed.
     const std::string folder = path.substr(0, end);
-    if (::mkdir(folder.c_str(), 0777) != 0) {
-      if (errno != EEXIST) return errno;
-      struct stat st {};
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      // Another program may make it meanwhile.
+      if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return errno;
       if (::stat(folder.c_str(), &st) != 0) return errno;
-      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     }
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     if (end == std::string::npos) return 0;
   }
 }
