@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "deflate.h"
 #include "game_dir.h"
 #include "headless/headless_host.h"
 #include "lap_driver.h"
-#include "link.h"
 #include "platform/recording.h"
+#include "sessions/link.h"
 
 namespace {
 
@@ -97,12 +98,14 @@ int main() {
 
   const Session minute = play(1, true);
   const auto bytes = record::encode(minute.recording);
-  const auto link = platform::sessions::link(bytes, platform::sessions::kDefaultPage);
+  const auto packed = platform::commands::deflate_raw(bytes);
+  const auto link =
+      packed ? platform::sessions::link(*packed, platform::sessions::kDefaultPage) : std::string();
   const auto series = record::series_of(minute.recording);
   std::printf(
       "record_session_s %.1f\nrecord_race_s %.2f\nrecord_bytes %zu\nrecord_link_chars %zu\n",
       static_cast<double>(minute.recording.length_ns) / 1e9,
-      series.empty() ? 0.0 : series[0].times.at(0) / 100.0, bytes.size(), link ? link->size() : 0);
+      series.empty() ? 0.0 : series[0].times.at(0) / 100.0, bytes.size(), link.size());
 
   // A nine-lap series, verified as --verify does: replayed headless, every
   // picture composed and checked against the digest.

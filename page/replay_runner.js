@@ -12,7 +12,7 @@
 
 const ReplayRunner = (() => {
   const OPENED = '/tmp/opened.trec';  // where a recording to run is put for the module
-  const FOLDER = '/replay';  // where it plays: the game folder's files, its own param.dat
+  const FOLDER = '/replay';  // where it plays: the module lays it out (the run-time files, its param.dat)
   let encoder = null;  // the clips' encoder's scripts, once asked for
   const self = {say: null, unsay: null};
 
@@ -45,7 +45,6 @@ const ReplayRunner = (() => {
       const name = run.name + label;
       begin(name);
       FS.writeFile(OPENED, bytes);  // another recording may have been opened meanwhile
-      replayFolder();
       const gif = run.clip ? ClipEncoder((done, length) => {
         const seconds = (ms) => (ms / 1000).toFixed(1);
         $('status').textContent = `${name}: ${seconds(done)} s of ${seconds(length)} s`;
@@ -67,21 +66,6 @@ const ReplayRunner = (() => {
     });
     return true;
   };
-
-  // The replay's folder made afresh with the game folder's files (the module
-  // writes its param.dat): the player's own are never written.
-  function replayFolder() {
-    try { FS.mkdir(FOLDER); } catch (e) { /* there already */ }
-    for (const name of FS.readdir(FOLDER)) {
-      if (FS.isFile(FS.stat(FOLDER + '/' + name).mode)) FS.unlink(FOLDER + '/' + name);
-    }
-    for (const name of FS.readdir(Module.gameDir)) {
-      const path = Module.gameDir + '/' + name;
-      if (name !== 'param.dat' && FS.isFile(FS.stat(path).mode)) {
-        FS.writeFile(FOLDER + '/' + name, FS.readFile(path));
-      }
-    }
-  }
 
   return self;
 })();

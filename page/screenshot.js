@@ -7,7 +7,8 @@
 'use strict';
 
 const Screenshot = (() => {
-  const name = () => `turtles_${Download.stamp()}.png`;
+  // Named as the window names its screenshots (the module's rule).
+  const name = () => ModuleCalls.text(Module._web_screenshot_name());
 
   // The PNG's parts, or null before any picture.
   async function png() {

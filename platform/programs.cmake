@@ -8,7 +8,7 @@
 # has the title, the class its desktop entry names (StartupWMClass) and the
 # game's icon (window_icon, made by mkicon: desktop/mkicon.cmake). A RECORDED
 # program's sessions are recorded and kept, and it takes the options that
-# replay, verify and share them (platform/sessions).
+# replay, verify and share them (platform/commands).
 #
 # A build of the programs may name an observer of their runs
 # (platform/observer.h): OBSERVER header function, the header that declares
@@ -55,7 +55,7 @@ function(turtles_window_executable target name directory observer_header observe
   set(main ${CMAKE_CURRENT_BINARY_DIR}/${target}_main.cpp)
   configure_file(${TURTLES_PLATFORM_DIR}/window/main.cpp.in ${main} @ONLY)
   add_executable(${target} ${main})
-  target_link_libraries(${target} PRIVATE ${PROGRAM_LIBRARY} platform_sessions)
+  target_link_libraries(${target} PRIVATE ${PROGRAM_LIBRARY} platform_commands)
   target_include_directories(${target} PRIVATE ${TURTLES_GENERATED_DIR})
   add_dependencies(${target} window_icon)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name}
@@ -110,6 +110,7 @@ function(turtles_web_module target)
     get_property(class GLOBAL PROPERTY TURTLES_PROGRAM_CLASS_${name})
     get_property(library GLOBAL PROPERTY TURTLES_PROGRAM_LIBRARY_${name})
     get_property(recorded GLOBAL PROPERTY TURTLES_PROGRAM_RECORDED_${name})
+    get_property(window_class GLOBAL PROPERTY TURTLES_PROGRAM_WINDOW_CLASS_${name})
     if(recorded)
       set(recorded true)
     else()
@@ -118,9 +119,9 @@ function(turtles_web_module target)
     list(APPEND libraries ${library})
     set(main "[] { ${class} p; p.main(); }")
     string(APPEND PROGRAM_INCLUDES "#include \"${header}\"\n")
-    string(APPEND PROGRAM_ENTRIES "    {\"${name}\", ${recorded}, ${main}},\n")
+    string(APPEND PROGRAM_ENTRIES "    {\"${name}\", ${recorded}, ${main}, \"${window_class}\"},\n")
     if(recorded)
-      string(APPEND PROGRAM_REPLAYABLE "    {\"${name}\", ${main}},\n")
+      string(APPEND PROGRAM_REPLAYABLE "    {\"${name}\", ${main}, \"${window_class}\"},\n")
     endif()
   endforeach()
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)

@@ -1,15 +1,13 @@
 // The clip writer (gif/clip.h): the clip's images, as they are given out,
-// written by giflib into a temporary file, renamed when the clip is whole.
+// encoded by giflib into memory, the file written whole once the clip is.
 #include "gif/clip.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "os/files.h"
 
 namespace platform {
 
@@ -26,6 +24,13 @@ ColorMapObject* gif_map(std::span<const std::uint32_t> colours) {
   return GifMakeMapObject(static_cast<int>(table.size()), table.data());
 }
 
+// giflib's output: the clip's bytes so far.
+int append(GifFileType* gif, const GifByteType* bytes, int length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+  out->insert(out->end(), bytes, bytes + length);
+  return length;
+}
+
 }  // namespace
 
 // What a clip holds while it is written.
@@ -33,7 +38,7 @@ struct ClipWriter::Impl {
   std::filesystem::path path_;
   std::string error_;
   GifFileType* gif = nullptr;       // open once the first image is written
-  std::filesystem::path temporary;  // where it is written until it is whole
+  std::vector<std::uint8_t> bytes;  // the file, as giflib writes it
   ClipImages images_{[this](const clip::Image& image) { return write(image); }};
 
   explicit Impl(std::filesystem::path file) : path_(std::move(file)) {}
@@ -49,8 +54,7 @@ struct ClipWriter::Impl {
 void ClipWriter::Impl::close() {
   if (gif != nullptr) EGifCloseFile(gif, nullptr);
   gif = nullptr;
-  if (!temporary.empty()) ::unlink(temporary.c_str());
-  temporary.clear();
+  bytes.clear();
 }
 
 bool ClipWriter::Impl::fail(const std::string& why) {
@@ -60,20 +64,9 @@ bool ClipWriter::Impl::fail(const std::string& why) {
 }
 
 bool ClipWriter::Impl::open() {
-  std::string name = path_.string() + ".XXXXXX";
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return fail(std::strerror(errno));
-  temporary = name;
-  // The clip's file as any other the player makes, not the private one mkstemp gives.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
   int err = 0;
-  gif = EGifOpenFileHandle(fd, &err);
-  if (gif == nullptr) {
-    ::close(fd);
-    return fail(GifErrorString(err));
-  }
+  gif = EGifOpen(&bytes, append, &err);
+  if (gif == nullptr) return fail(GifErrorString(err));
   ColorMapObject* map = gif_map(clip::global_colours());
   EGifSetGifVersion(gif, true);
   static constexpr GifByteType kLoop[] = {1, 0, 0};  // played again and again
@@ -124,10 +117,9 @@ bool ClipWriter::Impl::finish(std::int64_t end_ns) {
   const int closed = EGifCloseFile(gif, &err);
   gif = nullptr;
   if (closed != GIF_OK) return fail(GifErrorString(err));
-  std::error_code e;
-  std::filesystem::rename(temporary, path_, e);
-  if (e) return fail(e.message());
-  temporary.clear();
+  if (const int error = os::write_file(path_.string(), bytes); error != 0)
+    return fail(std::strerror(error));
+  bytes.clear();
   return true;
 }
 

@@ -1,26 +1,7 @@
-// The share link (link.h), compressed with zlib.
-#include "link.h"
-
-#include <zlib.h>
+// The share link (sessions/link.h).
+#include "sessions/link.h"
 
 namespace platform::sessions {
-
-std::optional<std::string> deflate_raw(std::span<const std::uint8_t> bytes) {
-  z_stream z{};
-  // Negative window bits: raw DEFLATE, no zlib header or trailer.
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-    return std::nullopt;
-  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
-  z.next_in = const_cast<Bytef*>(bytes.data());
-  z.avail_in = static_cast<uInt>(bytes.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int done = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  if (done != Z_STREAM_END) return std::nullopt;
-  return out;
-}
 
 std::string base64url(std::string_view bytes) {
   static constexpr char kDigits[] =
@@ -44,11 +25,9 @@ std::string base64url(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> link(std::span<const std::uint8_t> recording, const std::string& base) {
-  const auto packed = deflate_raw(recording);
-  if (!packed) return std::nullopt;
+std::string link(std::string_view deflated, const std::string& base) {
   // A fragment of the base address gives way to the recording's.
-  return base.substr(0, base.find('#')) + kFragment + base64url(*packed);
+  return base.substr(0, base.find('#')) + kFragment + base64url(deflated);
 }
 
 }  // namespace platform::sessions

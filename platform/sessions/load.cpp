@@ -1,50 +1,31 @@
-// Reading a recording's file for a command (load.h).
-#include "load.h"
+// Reading a recording's file (sessions/load.h).
+#include "sessions/load.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+
+#include "os/files.h"
 
 namespace platform::sessions {
 
-namespace {
-// Far more than a day of play: a larger file is not one of ours.
-constexpr std::uintmax_t kLargest = 64u << 20;
-}  // namespace
-
-Loaded load(const std::filesystem::path& file, const std::string& program) {
+Loaded load(const std::string& path) {
   Loaded out;
-  const std::string name = file.string();
-  std::error_code ec;
-  if (std::filesystem::is_directory(file, ec)) {
-    out.error = name + ": is a folder, not a recording";
-    return out;
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    out.error = name + ": cannot be read (" + std::strerror(errno) + ")";
-    return out;
-  }
-  const std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (!ec && size > kLargest) {
-    out.error = name + ": is too large to be a recording";
-    return out;
-  }
-  out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    out.error = name + ": cannot be read (" + std::strerror(errno) + ")";
-    return out;
+  switch (const int error = os::read_file(path, kLargest, out.bytes)) {
+    case 0:
+      break;
+    case EISDIR:
+      out.error = "is a folder, not a recording";
+      return out;
+    case EFBIG:
+      out.error = "is too large to be a recording";
+      return out;
+    default:
+      out.error = std::string("cannot be read (") + std::strerror(error) + ")";
+      return out;
   }
   record::Decoded d = record::decode(out.bytes);
   if (!d.recording) {
-    out.error = name + ": " + d.error;
-    return out;
-  }
-  if (d.recording->start.program != program) {
-    out.error =
-        name + ": is a recording of " +
-        (d.recording->start.program.empty() ? "another program" : d.recording->start.program) +
-        ", not of " + program;
+    out.error = d.error;
     return out;
   }
   out.recording = std::move(d.recording);

@@ -1,46 +1,43 @@
-// The folder a replay runs in (replay_folder.h).
-#include "replay_folder.h"
+// The folder a replay runs in (sessions/replay_folder.h).
+#include "sessions/replay_folder.h"
 
-#include <stdlib.h>
-
-#include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 namespace platform::sessions {
 
 namespace {
-constexpr std::array<const char*, 3> kRuntimeFiles{"egavga.bgi", "lcom.chr", "trip.chr"};
-}
+// Far larger than any run-time file.
+constexpr std::size_t kLargestRuntimeFile = 1u << 20;
+}  // namespace
 
-ReplayFolder::ReplayFolder(const record::Recording& r, const std::filesystem::path& from) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "turtles-replay-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    error_ =
-        "cannot make a folder for the replay in " + std::filesystem::temp_directory_path().string();
-    return;
-  }
-  path_ = pattern;
-  std::error_code ec;
+std::string lay_out_replay(const Folder& game, Folder& replay, const record::Recording& r) {
+  const auto failed = [](const std::string& what, int error) {
+    return "cannot " + what + " for the replay: " + std::strerror(error);
+  };
+  if (const int error = replay.make(); error != 0)
+    return failed("make the folder " + replay.path(), error);
+  for (const std::string& name : replay.names())
+    if (const int error = replay.remove(name); error != 0)
+      return failed("remove " + replay.path_of(name), error);
+  std::vector<std::uint8_t> bytes;
   for (const char* name : kRuntimeFiles) {
-    // A file missing from the game folder is missing for the replay too.
-    if (!std::filesystem::exists(from / name, ec)) continue;
-    std::filesystem::copy_file(from / name, path_ / name, ec);
-    if (ec) {
-      error_ = "cannot copy " + (from / name).string() + " for the replay: " + ec.message();
-      return;
+    if (const int error = game.read(name, kLargestRuntimeFile, bytes); error == ENOENT) {
+      continue;
+    } else if (error != 0) {
+      return failed("copy " + game.path_of(name), error);
     }
+    if (const int error = replay.write(name, bytes); error != 0)
+      return failed("copy " + game.path_of(name), error);
   }
   // The first line the game reads: the class, or one that names none.
-  std::ofstream param(path_ / "param.dat", std::ios::binary);
-  if (r.start.processor_class != 0) param << static_cast<char>('0' + r.start.processor_class);
-  param.close();
-  if (!param) error_ = "cannot write param.dat for the replay";
-}
-
-ReplayFolder::~ReplayFolder() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  bytes.clear();
+  if (r.start.processor_class != 0)
+    bytes.push_back(static_cast<std::uint8_t>('0' + r.start.processor_class));
+  if (const int error = replay.write("param.dat", bytes); error != 0)
+    return failed("write param.dat", error);
+  return {};
 }
 
 }  // namespace platform::sessions

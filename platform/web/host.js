@@ -67,8 +67,8 @@ mergeInto(LibraryManager.library, {
     if (Module.onConsole) Module.onConsole(text, isError !== 0);
   },
 
-  // A series' recording was kept in the game folder's recordings/; warning:
-  // why it could not be, else empty.
+  // The game folder's recordings/ changed: a series' recording was kept or one
+  // let go, each told as it is done; or warning says why one could not be kept.
   web_recordings_kept: function (warning) {
     if (Module.onRecordingsKept) Module.onRecordingsKept(UTF8ToString(warning));
   },

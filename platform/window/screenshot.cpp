@@ -1,19 +1,19 @@
 // Screenshots of the window (screenshot.h): the folder found as the desktop's
-// user directories name it, the file made new beside any earlier ones.
+// user directories name it, the file named as every host names a screenshot
+// (sessions/names.h) and made new beside any earlier ones.
 #include "screenshot.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <optional>
+#include <vector>
 
-#include "png/screenshot.h"
+#include "os/files.h"
+#include "png/screenshot_png.h"
+#include "sessions/names.h"
 
 namespace platform::window {
 
@@ -21,16 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Far larger than any user-dirs.dirs.
+constexpr std::size_t kLargestUserDirs = 1 << 16;
+
 std::optional<fs::path> absolute_from_env(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || value[0] != '/') return std::nullopt;
   return fs::path(value);
-}
-
-fs::path home() {
-  if (auto h = absolute_from_env("HOME")) return *h;
-  const passwd* pw = getpwuid(getuid());
-  return pw != nullptr && pw->pw_dir != nullptr ? fs::path(pw->pw_dir) : fs::path("/");
 }
 
 // A value of user-dirs.dirs: "$HOME/Pictures" or "/absolute/path", quoted as
@@ -56,11 +53,14 @@ std::optional<fs::path> user_dir_value(std::string_view v, const fs::path& home_
 
 std::optional<fs::path> pictures_from_user_dirs(const fs::path& home_dir) {
   const fs::path config = absolute_from_env("XDG_CONFIG_HOME").value_or(home_dir / ".config");
-  std::ifstream in(config / "user-dirs.dirs");
+  std::vector<std::uint8_t> bytes;
+  os::read_file((config / "user-dirs.dirs").string(), kLargestUserDirs, bytes);
   constexpr std::string_view kKey = "XDG_PICTURES_DIR=";
   std::optional<fs::path> found;
-  for (std::string line; std::getline(in, line);) {
-    std::string_view l(line);
+  std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  while (!rest.empty()) {
+    std::string_view l = rest.substr(0, rest.find('\n'));
+    rest.remove_prefix(std::min(l.size() + 1, rest.size()));
     l.remove_prefix(std::min(l.find_first_not_of(" \t"), l.size()));
     // As the shell reads it, the last setting wins.
     if (l.starts_with(kKey))
@@ -69,30 +69,10 @@ std::optional<fs::path> pictures_from_user_dirs(const fs::path& home_dir) {
   return found;
 }
 
-std::string local_time_stamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
-  return stamp;
-}
-
-bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 fs::path screenshot_folder() {
-  const fs::path home_dir = home();
+  const fs::path home_dir = os::home_folder();
   if (auto dir = absolute_from_env("XDG_PICTURES_DIR")) return *dir / "Turtles";
   if (auto dir = pictures_from_user_dirs(home_dir)) return *dir / "Turtles";
   return home_dir / "Pictures" / "Turtles";
@@ -105,25 +85,16 @@ std::string save_screenshot(const Machine& m, std::string_view program) {
   };
   const std::vector<std::uint8_t> png = screenshot_png(m);
   if (png.empty()) return failed("the picture could not be encoded");
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return failed(error.message());
+  if (const int error = os::make_folders(folder.string()); error != 0)
+    return failed(std::strerror(error));
   // A name of its own: the first of name, name-2, name-3, ... not taken yet.
-  const std::string stem = std::string(program) + "-" + local_time_stamp();
+  const std::tm local = sessions::local_time(std::time(nullptr));
   for (int n = 1; n < 1000; ++n) {
-    const fs::path file =
-        folder / (n == 1 ? stem + ".png" : stem + "-" + std::to_string(n) + ".png");
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return failed(std::strerror(errno));
-    const bool written = write_all(fd, png);
-    int why = errno;
-    const bool closed = ::close(fd) == 0;
-    if (closed && written) return {};
-    if (written) why = errno;
-    // No half-written picture is left under its name.
-    ::unlink(file.c_str());
-    return failed(std::strerror(why));
+    const std::string file =
+        (folder / sessions::screenshot_name(std::string(program), local, n)).string();
+    if (os::exists(file)) continue;
+    const int error = os::write_file(file, png);
+    return error == 0 ? std::string() : failed(std::strerror(error));
   }
   return failed("every name for this second is taken");
 }

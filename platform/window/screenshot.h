@@ -1,5 +1,5 @@
 // Screenshots of the window: the PNG of what the monitor shows
-// (png/screenshot.h), saved as a new file in the player's pictures folder.
+// (png/screenshot_png.h), saved as a new file in the player's pictures folder.
 #pragma once
 
 #include <filesystem>

@@ -3,18 +3,16 @@
 // choice for one start.
 #include "settings.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <vector>
 
+#include "os/files.h"
 #include "platform/display.h"
 
 namespace platform::window {
@@ -24,12 +22,13 @@ namespace {
 constexpr std::string_view kHeading = "# The Turtles window as it was last closed.\n";
 // A bound on the numbers: no screen is this large, and sums stay in an int.
 constexpr int kLargest = 1 << 20;
+// Far more than the file's few lines: a larger one is not the window's.
+constexpr std::size_t kLargestFile = 1 << 12;
 
 std::optional<int> number(std::string_view s, int least, int most) {
   int v = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc{} || end != s.data() + s.size() || v < least || v > most)
-    return std::nullopt;
+  if (ec != std::errc{} || end != s.data() + s.size() || v < least || v > most) return std::nullopt;
   return v;
 }
 
@@ -73,8 +72,8 @@ std::optional<Placement> parse_settings(std::string_view text, std::string& erro
     Field* field = nullptr;
     for (Field& f : fields)
       if (eq != std::string_view::npos && line.substr(0, eq) == f.key) field = &f;
-    const auto v = field != nullptr ? number(line.substr(eq + 1), field->least, field->most)
-                                    : std::nullopt;
+    const auto v =
+        field != nullptr ? number(line.substr(eq + 1), field->least, field->most) : std::nullopt;
     if (!v || field->seen) {
       error = "line " + std::to_string(line_number) + " is not understood";
       return std::nullopt;
@@ -106,20 +105,26 @@ std::string settings_path() {
 
 std::optional<Placement> load_settings(const std::string& path, std::string& warning) {
   if (path.empty()) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (errno == ENOENT) return std::nullopt;
-    warning = "Ignoring the window settings " + path + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::vector<std::uint8_t> bytes;
   std::string error;
-  // A folder in its place opens but cannot be read.
-  if (in.bad() || (text.str().empty() && std::filesystem::is_directory(path))) {
-    error = "it cannot be read";
-  } else if (auto p = parse_settings(text.str(), error)) {
-    return p;
+  switch (const int failed = os::read_file(path, kLargestFile, bytes)) {
+    case 0:
+      if (auto p = parse_settings(
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+        return p;
+      break;
+    case ENOENT:
+      return std::nullopt;
+    // A folder in its place, or something far larger than the file.
+    case EISDIR:
+      error = "it cannot be read";
+      break;
+    case EFBIG:
+      error = "it is too large";
+      break;
+    default:
+      warning = "Ignoring the window settings " + path + ": " + std::strerror(failed);
+      return std::nullopt;
   }
   warning = "Ignoring the damaged window settings " + path + " (" + error + ")";
   return std::nullopt;
@@ -127,30 +132,15 @@ std::optional<Placement> load_settings(const std::string& path, std::string& war
 
 bool save_settings(const std::string& path, const Placement& p, std::string& warning) {
   if (path.empty()) return false;
-  const auto failed = [&](int error) {
-    warning = "Cannot keep the window settings in " + path + ": " + std::strerror(error);
-    return false;
-  };
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const std::string fresh = path + ".new";
-  {
-    errno = 0;
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    out << format_settings(p);
-    out.flush();
-    if (!out) {
-      const int error = errno != 0 ? errno : EIO;
-      std::remove(fresh.c_str());
-      return failed(error);
-    }
-  }
-  if (std::rename(fresh.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(fresh.c_str());
-    return failed(error);
-  }
-  return true;
+  const std::string text = format_settings(p);
+  const std::size_t slash = path.rfind('/');
+  int error = slash != std::string::npos && slash > 0 ? os::make_folders(path.substr(0, slash)) : 0;
+  if (error == 0)
+    error = os::write_file(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (error == 0) return true;
+  warning = "Cannot keep the window settings in " + path + ": " + std::strerror(error);
+  return false;
 }
 
 Area fit_to_screens(Area kept, std::span<const Area> usable) {
@@ -202,10 +192,9 @@ StartChoice start_choice(std::string& warning) {
   if (const char* size = std::getenv("TURTLES_WINDOW_SIZE"); size != nullptr && *size != '\0') {
     const std::string_view s = size;
     const std::size_t x = s.find('x');
-    const auto w = x != std::string_view::npos ? number(s.substr(0, x), 1, kLargest)
-                                               : std::nullopt;
-    const auto h = x != std::string_view::npos ? number(s.substr(x + 1), 1, kLargest)
-                                               : std::nullopt;
+    const auto w = x != std::string_view::npos ? number(s.substr(0, x), 1, kLargest) : std::nullopt;
+    const auto h =
+        x != std::string_view::npos ? number(s.substr(x + 1), 1, kLargest) : std::nullopt;
     if (w && h) {
       c.width = *w;
       c.height = *h;

@@ -1,5 +1,7 @@
 // The screenshot's PNG: what each monitor shows, read back by libpng pixel for
 // pixel against the composed picture, with the pixels' shape in its pHYs chunk.
+#include "png/screenshot_png.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -14,7 +16,6 @@
 #include "platform/field.h"
 #include "platform/picture.h"
 #include "platform/screen.h"
-#include "png/screenshot.h"
 
 namespace {
 

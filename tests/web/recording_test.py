@@ -123,7 +123,7 @@ def record_lap(args):
         kept = decoded(v.page.evaluate(FOLDER_FILES))
         check(stored == kept and len(kept) == 1, f"stored {sorted(stored)}, kept {sorted(kept)}")
         name, data = next(iter(kept.items()))
-        check(re.fullmatch(r"\d{4}-\d\d-\d\d_\d{6}_track1_1lap_class3\.trec", name),
+        check(re.fullmatch(r"\d{4}-\d\d-\d\d-\d{6}_track1_1lap_class3\.trec", name),
               f"the recording is named {name}")
         listed = wait_for(lambda: bests(v) or None, 10, "the personal best beside the canvas")
         check(len(listed) == 1 and listed[0][0] == name, f"the bests: {listed}")
@@ -447,7 +447,7 @@ def shot(v, what):
     v.page.evaluate("window.caughtDownload = null; document.getElementById('screenshot').click()")
     name, data = wait_for(lambda: v.page.evaluate("window.caughtDownload"), 10,
                           f"the screenshot of {what}")
-    check(re.fullmatch(r"turtles_\d{4}-\d\d-\d\d_\d{6}\.png", name), f"the download is {name}")
+    check(re.fullmatch(r"turtles-\d{4}-\d\d-\d\d-\d{6}\.png", name), f"the download is {name}")
     return png_pixels(base64.b64decode(data))
 
 

@@ -27,7 +27,7 @@ from harness.programs import (RUNTIME_FILES, Started, Window, choose_class, no_d
 from harness.screens import CREDIT, inside, menu_shown, table_of_times
 from harness.x11 import Xvfb
 
-KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d_\d{6}_track1_1lap_class3\.trec$")
+KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d-\d{6}_track1_1lap_class3\.trec$")
 # The pixels of the 640x480 picture compared between the session and its replay.
 SAMPLES = [(x, y) for y in range(0, 480, 3) for x in range(0, 640, 3)]
 FOLDER = object()  # a folder where the file should be

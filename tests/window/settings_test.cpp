@@ -19,8 +19,8 @@ using namespace platform::window;
 namespace fs = std::filesystem;
 
 TEST(WindowSettings, TheTextReadsBackAsWritten) {
-  for (const Placement& p : {Placement{{200, 150, 900, 600}, false},
-                             Placement{{-1700, -20, 1280, 960}, true}}) {
+  for (const Placement& p :
+       {Placement{{200, 150, 900, 600}, false}, Placement{{-1700, -20, 1280, 960}, true}}) {
     std::string error;
     const auto back = parse_settings(format_settings(p), error);
     ASSERT_TRUE(back.has_value()) << error;
@@ -61,9 +61,7 @@ class SettingsFile : public ::testing::Test {
     fs::remove_all(dir_);
     path_ = (dir_ / "turtles" / "window").string();
   }
-  void TearDown() override {
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
   std::string path_;
 };
@@ -81,7 +79,11 @@ TEST_F(SettingsFile, ASavedPlacementIsLoadedWithItsFolderMade) {
   EXPECT_EQ(warning, "");
   EXPECT_EQ(load_settings(path_, warning), p);
   EXPECT_EQ(warning, "");
-  EXPECT_FALSE(fs::exists(path_ + ".new"));
+  // Nothing but the file: no temporary one beside it.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "turtles"))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"window"});
 }
 
 TEST_F(SettingsFile, ADamagedOrUnreadableFileGivesOneWarningLine) {
@@ -116,7 +118,6 @@ TEST_F(SettingsFile, AFileThatCannotBeWrittenIsNotHalfWritten) {
   std::string warning;
   EXPECT_FALSE(save_settings(path_, Placement{{0, 0, 640, 480}, false}, warning));
   EXPECT_EQ(warning, "Cannot keep the window settings in " + path_ + ": Not a directory");
-  EXPECT_FALSE(fs::exists(path_ + ".new"));
   std::ifstream in(dir_ / "turtles");
   std::string kept;
   std::getline(in, kept);
@@ -135,15 +136,17 @@ TEST(WindowSettings, AKeptWindowIsFittedOntoTheScreensThereAre) {
   const Case cases[] = {
       {"inside a screen: as it was", {200, 150, 900, 600}, two, {200, 150, 900, 600}},
       {"on the second screen", {2000, 30, 900, 600}, two, {2000, 30, 900, 600}},
-      {"across both: onto the one it overlaps most", {1700, 100, 900, 600}, two,
+      {"across both: onto the one it overlaps most",
+       {1700, 100, 900, 600},
+       two,
        {1920, 100, 900, 600}},
-      {"the second screen gone: centred on the first", {2000, 30, 900, 600}, one,
+      {"the second screen gone: centred on the first",
+       {2000, 30, 900, 600},
+       one,
        {233, 84, 900, 600}},
-      {"larger than the screen: as large as it", {100, 100, 1600, 1200}, one,
-       {0, 0, 1366, 768}},
+      {"larger than the screen: as large as it", {100, 100, 1600, 1200}, one, {0, 0, 1366, 768}},
       {"partly off the top-left: moved in", {-100, -50, 900, 600}, one, {0, 0, 900, 600}},
-      {"partly off the bottom-right: moved in", {1000, 500, 900, 600}, one,
-       {466, 168, 900, 600}},
+      {"partly off the bottom-right: moved in", {1000, 500, 900, 600}, one, {466, 168, 900, 600}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -171,16 +174,21 @@ TEST(WindowSettings, TheWindowOpensAsKeptElseAtItsFirstSizeThenAsThisStartAsks) 
   const Case cases[] = {
       {"nothing kept: the first size, centred", none, {}, {{203, 24, 960, 720}, false}},
       {"kept", kept, {}, kept},
-      {"a size asked for: windowed, centred where the window was", kept, sized,
+      {"a size asked for: windowed, centred where the window was",
+       kept,
+       sized,
        {{250, 150, 800, 500}, false}},
       {"windowed asked for", kept, windowed, {{200, 100, 900, 600}, false}},
       {"fullscreen asked for", none, full, {{203, 24, 960, 720}, true}},
-      {"a size larger than the screen", none, [] {
+      {"a size larger than the screen",
+       none,
+       [] {
          StartChoice c;
          c.width = 4000;
          c.height = 3000;
          return c;
-       }(), {{0, 0, 1366, 768}, false}},
+       }(),
+       {{0, 0, 1366, 768}, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

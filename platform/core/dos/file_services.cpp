@@ -1,22 +1,18 @@
-// Directory search and text files over POSIX calls, in the host's directory.
-// Names are looked up as they are given: wildcards are not expanded.
+// Directory search and text files over the system's files (os/files.h), in
+// the host's directory. Names are looked up as they are given: wildcards are
+// not expanded.
 //
-// No call waits for another program: a file is opened without waiting, and
-// anything but a regular file or a directory (a named pipe, a device) stays
-// that way, so it gives its data or its error at once. A named pipe that no
-// program writes reads as empty; one that no program reads cannot be opened
-// for writing (ENXIO).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// No call waits for another program: a named pipe that no program writes
+// reads as empty; one that no program reads cannot be opened for writing
+// (ENXIO).
 #include <cerrno>
 #include <cstring>
 #include <string>
 
-#include "core/time/costs.h"
 #include "core/dos/first_line.h"
 #include "core/machine.h"
+#include "core/time/costs.h"
+#include "os/files.h"
 #include "platform/files.h"
 #include "platform/program.h"
 
@@ -38,7 +34,7 @@ std::string path_of(Machine& m, std::string_view name) {
 [[noreturn]] void fail(Machine& m, TEXT& f, int error) {
   if (error == 0) error = EIO;
   if (f.fd >= 0) {
-    ::close(f.fd);
+    os::close_program_file(f.fd);
     f.fd = -1;
   }
   if (error == EINTR) m.clock.interrupted();
@@ -46,7 +42,8 @@ std::string path_of(Machine& m, std::string_view name) {
   exit_program(error);
 }
 
-// Makes a POSIX call again when a signal cut it short and the host goes on.
+// Makes a call of the system again when a signal cut it short and the host
+// goes on.
 template <class Call>
 auto restarting(Machine& m, Call call) {
   for (;;) {
@@ -56,32 +53,22 @@ auto restarting(Machine& m, Call call) {
   }
 }
 
-// Regular files and directories never make a program wait for another: they
-// are read and written as ever, without the open's no-wait mode.
-void as_ever_if_file(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return;
-  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
 // Closes the file; one that was open for writing is the host's to keep then.
 void close_file(Machine& m, TEXT& f) {
   const int fd = f.fd;
   f.fd = -1;
-  const int flags = ::fcntl(fd, F_GETFL);
-  const bool written = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
+  const bool written = os::opened_for_writing(fd);
   // On Linux the descriptor is gone even when close reports an error.
-  if (::close(fd) != 0) fail(m, f, errno);
+  if (os::close_program_file(fd) != 0) fail(m, f, errno);
   if (written) m.host.file_written(path_of(m, f.name));
 }
 
-void open_file(Machine& m, TEXT& f, int flags) {
+void open_file(Machine& m, TEXT& f, os::Opening how) {
   m.charge(cost::kServiceCall);
   if (f.fd >= 0) close_file(m, f);
   const std::string path = path_of(m, f.name);
-  f.fd = restarting(m, [&] { return ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666); });
+  f.fd = restarting(m, [&] { return os::open_program_file(path, how); });
   if (f.fd < 0) fail(m, f, errno);
-  as_ever_if_file(f.fd);
   f.at_eof = false;
   f.buffer_from = f.buffer_to = 0;
   f.carry = static_cast<std::uint8_t>(LineCarry::none);
@@ -90,10 +77,9 @@ void open_file(Machine& m, TEXT& f, int flags) {
 int search(Machine& m, std::string_view name, std::uint8_t mask, SEARCHREC& rec) {
   if (name.empty()) return kFileNotFound;
   const std::string path = path_of(m, name);
-  struct stat st {};
-  // A link counts when it leads to an entry, and also when it leads nowhere.
-  if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) {
-    switch (errno) {
+  os::Entry entry{};
+  if (const int error = os::look_up(path, entry); error != 0) {
+    switch (error) {
       case ENOTDIR:
       case ENAMETOOLONG:
         return kPathNotFound;
@@ -105,19 +91,24 @@ int search(Machine& m, std::string_view name, std::uint8_t mask, SEARCHREC& rec)
   }
   const std::string_view base = name.substr(name.find_last_of('/') + 1);
   std::uint8_t attr = 0;
-  if (S_ISDIR(st.st_mode))
-    attr |= DIRECTORY;
-  else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
-    attr |= ARCHIVE;
-  else
-    attr |= SYSFILE;  // devices, pipes, sockets
+  switch (entry.kind) {
+    case os::Entry::Kind::folder:
+      attr |= DIRECTORY;
+      break;
+    case os::Entry::Kind::file:
+      attr |= ARCHIVE;
+      break;
+    case os::Entry::Kind::other:
+      attr |= SYSFILE;  // devices, pipes, sockets
+      break;
+  }
   if (!base.empty() && base.front() == '.') attr |= HIDDEN;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attr |= READONLY;
+  if (!entry.writable) attr |= READONLY;
   // Ordinary entries always fit; hidden, system and directory entries only
   // when the mask asks for them.
   if ((attr & (HIDDEN | SYSFILE | DIRECTORY) & ~mask) != 0) return kNoMoreFiles;
   rec.attr = attr;
-  rec.size = S_ISREG(st.st_mode) ? static_cast<std::int64_t>(st.st_size) : 0;
+  rec.size = entry.size;
   rec.name = std::string(base);
   return 0;
 }
@@ -137,9 +128,9 @@ void ASSIGN(TEXT& f, std::string_view name) {
   f.name = std::string(name);
 }
 
-void RESET(TEXT& f) { open_file(machine(), f, O_RDONLY); }
+void RESET(TEXT& f) { open_file(machine(), f, os::Opening::read); }
 
-void REWRITE(TEXT& f) { open_file(machine(), f, O_WRONLY | O_CREAT | O_TRUNC); }
+void REWRITE(TEXT& f) { open_file(machine(), f, os::Opening::write_new); }
 
 void READLN(TEXT& f, std::string& line) {
   Machine& m = machine();
@@ -150,8 +141,8 @@ void READLN(TEXT& f, std::string& line) {
   for (;;) {
     if (f.buffer_from == f.buffer_to) {
       if (f.at_eof || carry == LineCarry::end_of_file) break;
-      const ssize_t n =
-          restarting(m, [&] { return ::read(f.fd, f.buffer.data(), f.buffer.size()); });
+      const long n = restarting(
+          m, [&] { return os::read_program_file(f.fd, f.buffer.data(), f.buffer.size()); });
       if (n < 0) fail(m, f, errno);
       if (n == 0) {
         f.at_eof = true;
@@ -174,7 +165,7 @@ void WRITE(TEXT& f, char c) {
   Machine& m = machine();
   m.charge(cost::kServiceCall);
   if (f.fd < 0) fail(m, f, EBADF);
-  const ssize_t n = restarting(m, [&] { return ::write(f.fd, &c, 1); });
+  const long n = restarting(m, [&] { return os::write_program_file(f.fd, &c, 1); });
   if (n != 1) fail(m, f, n < 0 ? errno : EIO);
 }
 

@@ -1,9 +1,9 @@
 // Clips in files: a run's pictures as an animated GIF (gif/clip_images.h),
 // written through giflib.
 //
-// Supports: a clip written whole under a temporary name beside its file, then
-// renamed, so nothing is under the file's name until it is whole.
-// Dependencies: giflib, the clip's images.
+// Supports: a clip made in memory, then its file written whole (os/files.h),
+// so nothing is under the file's name until it is whole.
+// Dependencies: giflib, the clip's images, the system's files.
 #pragma once
 
 #include <cstdint>

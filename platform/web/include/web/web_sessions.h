@@ -1,9 +1,10 @@
-// The page's sessions: a recorded program's every session recorded and its
-// series kept in the game folder's recordings/ by the desktop's rules (the
-// last 50 and every personal best), which the page keeps in the browser's
-// storage (page/recordings_store.js); the personal bests listed for the page;
-// a recording played back in the page, its pictures checked against its
-// digest as it goes; and a recording made into an animated GIF.
+// The page's sessions, by the rules every host keeps (platform/sessions): a
+// recorded program's every session recorded and its series kept in the game
+// folder's recordings/ (the last 50 and every personal best), which the page
+// keeps in the browser's storage (page/recordings_store.js); the personal
+// bests listed for the page; a recording played back in the page, its
+// pictures checked against its digest as it goes; a recording made into an
+// animated GIF; and the names of the page's screenshots (web_screenshot_name).
 #pragma once
 
 #include <vector>
@@ -21,10 +22,12 @@ namespace platform::web {
 // recorded one's session is recorded and kept.
 int play(const char* name, bool recorded, void (*main)(), Observer* observer = nullptr);
 
-// A program the page can replay: its name and its main.
+// A program the page can replay: its name, its main, and what its
+// screenshots are named after (its window class, as on the desktop).
 struct Replayable {
   const char* name;
   void (*main)();
+  const char* window_class;
 };
 
 // Whether the recording in file (a file of the module's folders) can be
@@ -32,8 +35,8 @@ struct Replayable {
 bool check(const char* label, const char* file, const Replayable* programs, int count);
 
 // Plays the recording in file with the program it is a recording of, in
-// folder, which holds the game folder's files but its param.dat: that one is
-// written for the recording. Returns its exit code, or -1 when it cannot be
+// folder, laid out for it as every host lays out a replay's folder
+// (sessions/replay_folder.h). Returns its exit code, or -1 when it cannot be
 // played (the page is told why in one line).
 int replay(const char* label, const char* file, const char* folder, const Replayable* programs,
            int count, Observer* observer = nullptr);
@@ -48,5 +51,10 @@ int clip(const char* label, const char* file, const char* folder, const Replayab
 
 // The personal bests among the kept recordings.
 std::vector<sessions::Kept> bests();
+
+// The page's screenshots are named after this (the running program's window
+// class, as the desktop's are) until it is named again; a replay's, after the
+// program replayed.
+void name_screenshots_after(const char* window_class);
 
 }  // namespace platform::web

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::sessions {
+namespace platform::commands {
 
 struct Options {
   enum class Command { play, replay, verify, link, clip, bests };
@@ -26,4 +26,4 @@ Parsed parse(const std::vector<std::string>& args);
 // The help's lines.
 std::string usage(const std::string& program);
 
-}  // namespace platform::sessions
+}  // namespace platform::commands

@@ -1,7 +1,7 @@
 // The command line of a recorded program (options.h).
 #include "options.h"
 
-namespace platform::sessions {
+namespace platform::commands {
 
 Parsed parse(const std::vector<std::string>& args) {
   Options o;
@@ -50,4 +50,4 @@ std::string usage(const std::string& program) {
          " --bests]\n";
 }
 
-}  // namespace platform::sessions
+}  // namespace platform::commands

@@ -1,6 +1,6 @@
-// The screenshot's PNG (png/screenshot.h): the still's colours gathered into a
+// The screenshot's PNG (png/screenshot_png.h): the still's colours gathered into a
 // palette, then encoded.
-#include "png/screenshot.h"
+#include "png/screenshot_png.h"
 
 #include <unordered_map>
 

@@ -1,35 +1,33 @@
-// The page's sessions (web/web_sessions.h): recorded and kept, the bests
-// listed, replays, and clips.
-#include <dirent.h>
-#include <emscripten.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The page's sessions (web/web_sessions.h), by the rules every host keeps
+// (platform/sessions): recorded and kept, the bests listed, replays, clips,
+// and the screenshots' names.
+#include "web/web_sessions.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <emscripten.h>
+
 #include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "clip_host.h"
 #include "gif/clip_images.h"
-#include "keeper.h"
-#include "link.h"
 #include "platform/observer.h"
 #include "platform/recording.h"
+#include "sessions/folder.h"
+#include "sessions/keeper.h"
+#include "sessions/link.h"
+#include "sessions/load.h"
+#include "sessions/names.h"
+#include "sessions/replay_folder.h"
 #include "web/page_protocol.h"
 #include "web/web_host.h"
-#include "web/web_sessions.h"
 
 // The page's side (host.js): the local time (year, month, day, hours, minutes,
-// seconds); a series' recording kept (or why it could not be); a line about a
-// replay, of a kind: 0 the file cannot be used, 1 the replay went apart, 2 it
-// matched to its end.
+// seconds); the game folder's recordings/ changed (or could not: why); a line
+// about a replay, of a kind (page_protocol.h): the file cannot be used, the
+// replay went apart, or it matched to its end.
 extern "C" {
 void web_local_time(int* fields);
 void web_recordings_kept(const char* warning);
@@ -48,57 +46,14 @@ namespace platform::web {
 namespace {
 
 const char* const kBuild = TURTLES_VERSION;
-// Far more than a day of play: a larger file is not one of ours.
-constexpr std::size_t kLargest = 64u << 20;
+// The game folder: the module's working folder (page.js makes it).
+const sessions::FilesFolder kGame(".");
+// What the page's screenshots are named after.
+const char* screenshots_of = "turtles";
 
-// The keeper's own folder work goes through std::filesystem, which would add
-// to a first visit's download; the page does it with a few calls of the C
-// library.
-
-// A whole file, or none.
-std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0 && bytes.size() <= kLargest)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  ::close(fd);
-  if (n < 0) return std::nullopt;
-  return bytes;
-}
-
-// Every kept recording, oldest first (the names begin with the date).
-std::vector<sessions::Kept> all_kept() {
-  std::vector<sessions::Kept> all;
-  const std::string dir = sessions::kFolder;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* e = ::readdir(d)) {
-      const std::string_view name = e->d_name;
-      if (name.starts_with(".") || !name.ends_with(sessions::kExtension)) continue;
-      auto k = sessions::read_kept(dir + "/" + e->d_name);
-      if (!k) continue;
-      // In order as it comes: one folder's paths sort as their names do.
-      const auto at = std::upper_bound(all.begin(), all.end(), *k,
-                                       [](const sessions::Kept& a, const sessions::Kept& b) {
-                                         return a.file.native() < b.file.native();
-                                       });
-      all.insert(at, std::move(*k));
-    }
-    ::closedir(d);
-  }
-  return all;
-}
-
-// As the desktop keeps a series: written whole, then the newest kKept and
-// every best stay and the rest go. The warning line on failure, else empty.
-std::string keep(const record::Recording& r) {
-  const std::string dir = sessions::kFolder;
-  if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
-    return "cannot keep the recording in " + dir + ": " + std::strerror(errno);
-  // The page's clock of the day, as the browser has it: the C library's
-  // would bring the browser's time zones into a first visit's download.
+// The page's clock of the day, as the browser has it: the C library's
+// would bring the browser's time zones into a first visit's download.
+std::tm local_time() {
   int t[6];
   web_local_time(t);
   std::tm local{};
@@ -108,21 +63,26 @@ std::string keep(const record::Recording& r) {
   local.tm_hour = t[3];
   local.tm_min = t[4];
   local.tm_sec = t[5];
-  const std::string stem = dir + "/" + sessions::file_name(r, local);
-  std::string file = stem + sessions::kExtension;
-  struct stat st {};
-  for (int n = 2; ::stat(file.c_str(), &st) == 0; ++n)
-    file = stem + "-" + std::to_string(n) + sessions::kExtension;
-  if (!sessions::write_whole(file, record::encode(r)))
-    return "cannot keep the recording " + file + ": " + std::strerror(errno);
-  const std::vector<sessions::Kept> all = all_kept();
-  const std::vector<sessions::Kept> best = sessions::bests_of(all);
-  for (std::size_t i = 0; i + sessions::kKept < all.size(); ++i) {
-    const bool is_best = std::any_of(best.begin(), best.end(),
-                                     [&](const sessions::Kept& b) { return b.file == all[i].file; });
-    if (!is_best) ::unlink(all[i].file.c_str());
-  }
-  return {};
+  return local;
+}
+
+// The game folder's recordings/, which the page's store
+// (page/recordings_store.js) writes through to the browser's storage at each
+// change.
+class Recordings : public sessions::WatchedFolder {
+ public:
+  Recordings() : WatchedFolder(files_) {}
+
+ private:
+  void changed(const std::string&) override { web_recordings_kept(""); }
+  sessions::FilesFolder files_{kGame.path_of(sessions::kFolder)};
+};
+
+// A series' recording kept; or the page told why it could not be.
+void keep(const record::Recording& r) {
+  Recordings recordings;
+  const std::string warning = sessions::keep(recordings, r, local_time());
+  if (!warning.empty()) web_recordings_kept(warning.c_str());
 }
 
 struct Readable {
@@ -132,20 +92,17 @@ struct Readable {
 
 // The recording in file, of one of the programs; none when the page has been
 // told in one line what is wrong with it.
-std::optional<Readable> read(const std::string& label, const char* file,
-                             const Replayable* programs, int count) {
+std::optional<Readable> read(const std::string& label, const char* file, const Replayable* programs,
+                             int count) {
   const auto fail = [&label](const std::string& what) {
     web_replay_line((label + ": " + what).c_str(), kReplayUnusable);
     return std::nullopt;
   };
-  const auto bytes = read_file(file);
-  if (!bytes) return fail("cannot be read");
-  if (bytes->size() > kLargest) return fail("is too large to be a recording");
-  record::Decoded d = record::decode(*bytes);
-  if (!d.recording) return fail(d.error);
-  const std::string& program = d.recording->start.program;
+  sessions::Loaded loaded = sessions::load(file);
+  if (!loaded.recording) return fail(loaded.error);
+  const std::string& program = loaded.recording->start.program;
   for (int i = 0; i < count; ++i)
-    if (program == programs[i].name) return Readable{std::move(*d.recording), &programs[i]};
+    if (program == programs[i].name) return Readable{std::move(*loaded.recording), &programs[i]};
   return fail("is a recording of " + (program.empty() ? std::string("another program") : program) +
               ", which the page does not replay");
 }
@@ -157,20 +114,19 @@ std::function<void()> program(void (*main)()) {
   return [main] { main(); };
 }
 
-// The recording in file, with the param.dat of its processor class written in
-// folder for its replay; none when the page has been told why not.
+// The recording in file, with folder laid out for its replay; none when the
+// page has been told why not.
 std::optional<Readable> prepare(const std::string& name, const char* file, const char* folder,
                                 const Replayable* programs, int count) {
   std::optional<Readable> readable = read(name, file, programs, count);
   if (!readable) return readable;
-  // The first line the game reads: the class, or one that names none.
-  std::vector<std::uint8_t> param;
-  const int processor_class = readable->recording.start.processor_class;
-  if (processor_class != 0) param.push_back(static_cast<std::uint8_t>('0' + processor_class));
-  if (!sessions::write_whole(std::string(folder) + "/param.dat", param)) {
-    web_replay_line((name + ": cannot write param.dat for the replay").c_str(), kReplayUnusable);
+  sessions::FilesFolder replay(folder);
+  const std::string error = sessions::lay_out_replay(kGame, replay, readable->recording);
+  if (!error.empty()) {
+    web_replay_line((name + ": " + error).c_str(), kReplayUnusable);
     return std::nullopt;
   }
+  screenshots_of = readable->program->window_class;
   return readable;
 }
 
@@ -179,7 +135,7 @@ std::optional<Readable> prepare(const std::string& name, const char* file, const
 int play(const char* name, bool recorded, void (*main)(), Observer* observer) {
   if (!recorded) return run_in_page(program(main), {.observer = observer});
   record::Recorder recorder(name, kBuild);
-  recorder.on_series = [](const record::Recording& r) { web_recordings_kept(keep(r).c_str()); };
+  recorder.on_series = [](const record::Recording& r) { keep(r); };
   return run_in_page(program(main), {.observer = observer, .recorder = &recorder});
 }
 
@@ -245,7 +201,11 @@ int clip(const char* label, const char* file, const char* folder, const Replayab
   return code;
 }
 
-std::vector<sessions::Kept> bests() { return sessions::bests_of(all_kept()); }
+std::vector<sessions::Kept> bests() {
+  return sessions::bests(sessions::FilesFolder(kGame.path_of(sessions::kFolder)));
+}
+
+void name_screenshots_after(const char* window_class) { screenshots_of = window_class; }
 
 }  // namespace platform::web
 
@@ -271,7 +231,16 @@ EMSCRIPTEN_KEEPALIVE const char* web_bests() {
     out += std::to_string(k.track) + "\t" + std::to_string(k.laps) + "\t" +
            std::to_string(k.processor_class) + "\t" + std::to_string(k.best_cs) + "\t" +
            platform::record::seconds(static_cast<std::int64_t>(k.best_cs) * 10'000'000) + "\t" +
-           k.file.filename().string() + "\n";
+           k.name + "\n";
   return out.c_str();
+}
+
+// The name the page downloads a screenshot of the running program as: the
+// desktop's name of it, at the page's local time.
+EMSCRIPTEN_KEEPALIVE const char* web_screenshot_name() {
+  static std::string name;
+  name = platform::sessions::screenshot_name(platform::web::screenshots_of,
+                                             platform::web::local_time());
+  return name.c_str();
 }
 }

@@ -1,22 +1,29 @@
-// A desktop program's sessions (sessions/sessions.h): a new session recorded
-// and kept, or a command on a recording: played in the window, checked in the
-// headless host, turned into a link, or the personal bests listed.
-#include "sessions/sessions.h"
+// A desktop program's command line (commands/commands.h): a new session
+// recorded and kept, or a command on a recording: played in the window,
+// checked in the headless host, made into a clip, turned into a link, or the
+// personal bests listed.
+#include "commands/commands.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 
+#include "deflate.h"
 #include "gif/clip.h"
 #include "headless/headless_host.h"
-#include "keeper.h"
-#include "link.h"
-#include "load.h"
 #include "options.h"
+#include "os/files.h"
 #include "platform/recording.h"
-#include "replay_folder.h"
+#include "scratch_folder.h"
+#include "sessions/keeper.h"
+#include "sessions/link.h"
+#include "sessions/load.h"
+#include "sessions/names.h"
 
-namespace platform::sessions {
+namespace platform::commands {
+
+using sessions::FilesFolder;
 
 namespace {
 
@@ -53,10 +60,29 @@ std::string race_time(std::uint32_t cs) {
   return record::seconds(static_cast<std::int64_t>(cs) * 10'000'000);
 }
 
+// The game folder: where the program is started.
+const FilesFolder kGame(".");
+
+// The recording in file, of the program; none when it has been said why not.
+std::optional<sessions::Loaded> load(const Program& p, const std::string& file) {
+  sessions::Loaded loaded = sessions::load(file);
+  if (loaded.recording && loaded.recording->start.program != p.name) {
+    const std::string& of = loaded.recording->start.program;
+    loaded.error =
+        "is a recording of " + (of.empty() ? "another program" : of) + ", not of " + p.name;
+  } else if (loaded.recording) {
+    return loaded;
+  }
+  say(p.name, file + ": " + loaded.error);
+  return std::nullopt;
+}
+
 int play(const Program& p) {
   record::Recorder recorder(p.name, kBuild);
   recorder.on_series = [&p](const record::Recording& r) {
-    const std::string warning = keep(".", r, std::time(nullptr));
+    FilesFolder recordings(kGame.path_of(sessions::kFolder));
+    const std::string warning =
+        sessions::keep(recordings, r, sessions::local_time(std::time(nullptr)));
     if (!warning.empty()) say(p.name, warning);
   };
   return run_in_window(p.look, p.main,
@@ -64,10 +90,10 @@ int play(const Program& p) {
 }
 
 int replay(const Program& p, const Options& o) {
-  const Loaded loaded = load(o.file, p.name);
-  if (!loaded.recording) return say(p.name, loaded.error), 1;
-  const record::Recording& r = *loaded.recording;
-  ReplayFolder folder(r, ".");
+  const auto loaded = load(p, o.file);
+  if (!loaded) return 1;
+  const record::Recording& r = *loaded->recording;
+  ScratchFolder folder(r, kGame);
   if (!folder.ok()) return say(p.name, folder.error()), 1;
   record::Replayer replayer(r);
   replayer.on_desync = [&](const std::string& line) { say(p.name, o.file + ": " + line); };
@@ -87,11 +113,11 @@ int replay(const Program& p, const Options& o) {
 class HeadlessReplay {
  public:
   HeadlessReplay(const record::Recording& r)
-      : folder_(r, "."), replayer_(r), host_(options(r, folder_.path())) {
+      : folder_(r, kGame), replayer_(r), host_(options(r, folder_.path())) {
     host_.settings.start_time_of_day_ns = r.start.time_of_day_ns;
   }
   Run how() { return {.replayer = &replayer_}; }
-  const ReplayFolder& folder() const { return folder_; }
+  const ScratchFolder& folder() const { return folder_; }
   HeadlessHost& host() { return host_; }
   const record::Replayer& replayer() const { return replayer_; }
 
@@ -104,15 +130,15 @@ class HeadlessReplay {
     o.time_limit_ms = kLongestRun;
     return o;
   }
-  ReplayFolder folder_;
+  ScratchFolder folder_;
   record::Replayer replayer_;
   HeadlessHost host_;
 };
 
 int verify(const Program& p, const Options& o) {
-  const Loaded loaded = load(o.file, p.name);
-  if (!loaded.recording) return say(p.name, loaded.error), 1;
-  const record::Recording& r = *loaded.recording;
+  const auto loaded = load(p, o.file);
+  if (!loaded) return 1;
+  const record::Recording& r = *loaded->recording;
   HeadlessReplay replay(r);
   if (!replay.folder().ok()) return say(p.name, replay.folder().error()), 1;
   platform::run(replay.host(), p.main, replay.how());
@@ -149,48 +175,49 @@ int verify(const Program& p, const Options& o) {
 // The recording replayed headless into an animated GIF; a replay that goes
 // apart from its recording makes no clip.
 int clip(const Program& p, const Options& o) {
-  const Loaded loaded = load(o.file, p.name);
-  if (!loaded.recording) return say(p.name, loaded.error), 1;
-  HeadlessReplay replay(*loaded.recording);
+  const auto loaded = load(p, o.file);
+  if (!loaded) return 1;
+  HeadlessReplay replay(*loaded->recording);
   if (!replay.folder().ok()) return say(p.name, replay.folder().error()), 1;
   const std::filesystem::path out = std::filesystem::absolute(o.out);
   std::string error;
   run_into_clip(replay.host(), p.main, out, error, replay.how());
   if (!error.empty()) return say(p.name, o.out + ": " + error), 1;
   if (!replay.replayer().matched()) {
-    std::error_code ec;
-    std::filesystem::remove(out, ec);
-    say(p.name, o.file + ": " + replay.replayer().desync().value_or(
-                                    "the replay did not reach the recording's end"));
+    os::remove(out.string());
+    say(p.name,
+        o.file + ": " +
+            replay.replayer().desync().value_or("the replay did not reach the recording's end"));
     return 1;
   }
   return 0;
 }
 
 int share(const Program& p, const Options& o) {
-  const Loaded loaded = load(o.file, p.name);
-  if (!loaded.recording) return say(p.name, loaded.error), 1;
+  const auto loaded = load(p, o.file);
+  if (!loaded) return 1;
   std::string base = o.base;
   if (base.empty()) {
     const char* env = std::getenv("TURTLES_PAGE_URL");
-    base = env != nullptr && *env != '\0' ? env : kDefaultPage;
+    base = env != nullptr && *env != '\0' ? env : sessions::kDefaultPage;
   }
-  const auto text = link(loaded.bytes, base);
-  if (!text) return say(p.name, o.file + ": cannot be compressed"), 1;
-  std::cout << *text << "\n";
+  const auto packed = deflate_raw(loaded->bytes);
+  if (!packed) return say(p.name, o.file + ": cannot be compressed"), 1;
+  std::cout << sessions::link(*packed, base) << "\n";
   return 0;
 }
 
 int list_bests(const Program&) {
-  const std::vector<Kept> all = bests(".");
+  const std::vector<sessions::Kept> all =
+      sessions::bests(FilesFolder(kGame.path_of(sessions::kFolder)));
   if (all.empty()) {
-    std::cout << "No personal bests yet: " << kFolder << "/ holds no finished series.\n";
+    std::cout << "No personal bests yet: " << sessions::kFolder << "/ holds no finished series.\n";
     return 0;
   }
-  for (const Kept& k : all)
+  for (const sessions::Kept& k : all)
     std::cout << "track " << k.track << ", " << laps_name(k.laps) << ", "
               << class_name(k.processor_class) << ": " << race_time(k.best_cs) << "  "
-              << (std::filesystem::path(kFolder) / k.file.filename()).string() << "\n";
+              << sessions::kFolder << "/" << k.name << "\n";
   return 0;
 }
 
@@ -223,4 +250,4 @@ int main(int argc, char** argv, const Program& p) {
   return play(p);
 }
 
-}  // namespace platform::sessions
+}  // namespace platform::commands

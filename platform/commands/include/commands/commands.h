@@ -1,7 +1,7 @@
-// A desktop program's sessions: the options that play, check and share a
-// recording in place of a new session (--replay, --verify, --link, --bests),
-// and the recording of every session played, kept in the game folder's
-// recordings/. What the programs' main() calls.
+// A desktop program's command line: the options that play, check and share a
+// recording in place of a new session (--replay, --verify, --link, --clip,
+// --bests), and the recording of every session played, kept in the game
+// folder's recordings/ (platform/sessions). What the programs' main() calls.
 #pragma once
 
 #include <functional>
@@ -9,7 +9,7 @@
 
 #include "window/window_host.h"
 
-namespace platform::sessions {
+namespace platform::commands {
 
 struct Program {
   std::string name;  // as its executable is called
@@ -22,4 +22,4 @@ struct Program {
 // Runs the program as its command line asks; returns the exit code.
 int main(int argc, char** argv, const Program& program);
 
-}  // namespace platform::sessions
+}  // namespace platform::commands
