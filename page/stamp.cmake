@@ -3,9 +3,10 @@
 # and naming the offline worker's cache, whose list of files with their SHA-256
 # the worker checks what it keeps against.
 #
-#   cmake -DSITE_DIR=DIR -DSOURCE_DIR=web -P stamp.cmake
+#   cmake -DSITE_DIR=DIR -DSOURCE_DIR=web "-DMINIFY=node;web/minify.js" -P stamp.cmake
 #
-# Writes DIR/index.html and DIR/sw.js from their sources in SOURCE_DIR, and
+# Writes DIR/index.html and DIR/sw.js from their sources in SOURCE_DIR (the
+# worker minified by the MINIFY command, as the site's other scripts are), and
 # beside each script, style sheet and module its gzipped copy (NAME.gz) for
 # static servers that send those to browsers that take gzip.
 #
@@ -24,6 +25,9 @@ foreach(var SITE_DIR SOURCE_DIR)
     message(FATAL_ERROR "${var} names no folder: '${${var}}'")
   endif()
 endforeach()
+if(NOT MINIFY)
+  message(FATAL_ERROR "MINIFY names no command")
+endif()
 
 file(GLOB names RELATIVE ${SITE_DIR} LIST_DIRECTORIES false ${SITE_DIR}/*)
 list(REMOVE_ITEM names index.html sw.js)
@@ -73,6 +77,10 @@ foreach(name ${KEPT_LATER})
 endforeach()
 set(LATER_FILES "[${LATER_FILES}]")
 configure_file(${SOURCE_DIR}/sw.js ${SITE_DIR}/sw.js @ONLY)
+execute_process(COMMAND ${MINIFY} ${SITE_DIR}/sw.js ${SITE_DIR}/sw.js RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "the worker could not be minified")
+endif()
 
 file(GLOB compressible LIST_DIRECTORIES false ${SITE_DIR}/*.js ${SITE_DIR}/*.css
      ${SITE_DIR}/*.wasm)
