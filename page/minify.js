@@ -60,6 +60,7 @@ async function main([input, output, flag, ...beside]) {
     mangle: module ? {reserved: [...kept]} : true,
     format: {comments: false},
   });
+  fs.mkdirSync(path.dirname(output), {recursive: true});
   fs.writeFileSync(output, result.code);
   return 0;
 }

@@ -6,7 +6,8 @@
 #   cmake -DSITE_DIR=DIR -DSOURCE_DIR=web "-DMINIFY=node;web/minify.js" -P stamp.cmake
 #
 # Writes DIR/index.html and DIR/sw.js from their sources in SOURCE_DIR (the
-# worker minified by the MINIFY command, as the site's other scripts are), and
+# worker minified by the MINIFY command where one is given, as the build gives
+# the one it minifies the site's other scripts with), and
 # beside each script, style sheet and module its gzipped copy (NAME.gz) for
 # static servers that send those to browsers that take gzip.
 #
@@ -25,9 +26,6 @@ foreach(var SITE_DIR SOURCE_DIR)
     message(FATAL_ERROR "${var} names no folder: '${${var}}'")
   endif()
 endforeach()
-if(NOT MINIFY)
-  message(FATAL_ERROR "MINIFY names no command")
-endif()
 
 file(GLOB names RELATIVE ${SITE_DIR} LIST_DIRECTORIES false ${SITE_DIR}/*)
 list(REMOVE_ITEM names index.html sw.js)
@@ -77,9 +75,11 @@ foreach(name ${KEPT_LATER})
 endforeach()
 set(LATER_FILES "[${LATER_FILES}]")
 configure_file(${SOURCE_DIR}/sw.js ${SITE_DIR}/sw.js @ONLY)
-execute_process(COMMAND ${MINIFY} ${SITE_DIR}/sw.js ${SITE_DIR}/sw.js RESULT_VARIABLE failed)
-if(failed)
-  message(FATAL_ERROR "the worker could not be minified")
+if(MINIFY)
+  execute_process(COMMAND ${MINIFY} ${SITE_DIR}/sw.js ${SITE_DIR}/sw.js RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "the worker could not be minified")
+  endif()
 endif()
 
 file(GLOB compressible LIST_DIRECTORIES false ${SITE_DIR}/*.js ${SITE_DIR}/*.css
