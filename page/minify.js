@@ -9,9 +9,10 @@
 // page reaches: Module and FS, and the host's _web_ functions, which the
 // build's check of the scripts' calls (check_calls.py) reads in it. Nor does
 // it take a global name of the scripts run beside it (SCRIPT...): one declared
-// in both would stop the script that comes second. Properties keep their names in both, and
-// the module's Module["_NAME"]= stay written so, for the same check: the page
-// and the module share Module's properties. No source map is written.
+// in both would stop the script that comes second. Properties keep their names
+// in both, and the module's Module["_NAME"]= stay written so, for the same
+// check: the page and the module share Module's properties. No source map is
+// written.
 'use strict';
 
 const fs = require('fs');
