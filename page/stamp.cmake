@@ -3,9 +3,11 @@
 # and naming the offline worker's cache, whose list of files with their SHA-256
 # the worker checks what it keeps against.
 #
-#   cmake -DSITE_DIR=DIR -DSOURCE_DIR=web -P stamp.cmake
+#   cmake -DSITE_DIR=DIR -DSOURCE_DIR=web "-DMINIFY=node;web/minify.js" -P stamp.cmake
 #
-# Writes DIR/index.html and DIR/sw.js from their sources in SOURCE_DIR, and
+# Writes DIR/index.html and DIR/sw.js from their sources in SOURCE_DIR (the
+# worker minified by the MINIFY command where one is given, as the build gives
+# the one it minifies the site's other scripts with), and
 # beside each script, style sheet and module its gzipped copy (NAME.gz) for
 # static servers that send those to browsers that take gzip.
 #
@@ -73,6 +75,12 @@ foreach(name ${KEPT_LATER})
 endforeach()
 set(LATER_FILES "[${LATER_FILES}]")
 configure_file(${SOURCE_DIR}/sw.js ${SITE_DIR}/sw.js @ONLY)
+if(MINIFY)
+  execute_process(COMMAND ${MINIFY} ${SITE_DIR}/sw.js ${SITE_DIR}/sw.js RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "the worker could not be minified")
+  endif()
+endif()
 
 file(GLOB compressible LIST_DIRECTORIES false ${SITE_DIR}/*.js ${SITE_DIR}/*.css
      ${SITE_DIR}/*.wasm)

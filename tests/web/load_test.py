@@ -415,8 +415,10 @@ def case_old_page_after_update(args):
         names = sorted(n for n in os.listdir(v.folder) if not n.endswith(".gz"))
         pages = [n for n in names if n != "sw.js"]
         # The files kept only once asked for, asked for: the build's cache has them all.
+        # (The site's worker is minified.)
         with open(os.path.join(v.folder, "sw.js")) as f:
-            later = json.loads(re.search(r"const LATER = new Set\((\[.*?\])\)", f.read()).group(1))
+            found = re.search(r"\bLATER\s*=\s*new Set\((\[.*?\])\)", f.read())
+        later = json.loads(found.group(1))
         check(later and v.page.evaluate(FILE_SUMS % json_list(later)) ==
               {n: sha256(os.path.join(v.folder, n)) for n in later}, f"the files {later}")
         old_sums = {n: sha256(os.path.join(v.folder, n)) for n in pages}

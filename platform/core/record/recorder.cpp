@@ -1,10 +1,11 @@
 // The recorder (platform/recording.h): the run's start conditions, its events
 // as the core reports them, the picture digest, and the recording so far
 // handed on at the end of every series.
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/record/digest.h"
+#include "os/files.h"
 #include "platform/host.h"
 #include "platform/recording.h"
 
@@ -17,9 +18,15 @@ int processor_class(const std::filesystem::path& dir) {
   // Only a plain file is read here: a pipe, say, is the program's to wait on.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(dir / "param.dat", ec)) return 0;
-  std::ifstream in(dir / "param.dat", std::ios::binary);
+  // Setup writes a line of one digit; no file near this size is one of its.
+  constexpr std::size_t kMaxParam = 64 * 1024;
+  std::vector<std::uint8_t> bytes;
+  if (os::read_file((dir / "param.dat").string(), kMaxParam, bytes) != 0) return 0;
   std::string line;
-  for (char c; in.get(c) && c != '\r' && c != '\n' && c != 26 && line.size() < 2;) line += c;
+  for (const std::uint8_t c : bytes) {
+    if (c == '\r' || c == '\n' || c == 26 || line.size() >= 2) break;
+    line += static_cast<char>(c);
+  }
   if (line.size() == 1 && line[0] >= '3' && line[0] <= '5') return line[0] - '0';
   return 0;
 }

@@ -4,11 +4,11 @@
 #include <array>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "core/video/font_format.h"
+#include "os/files.h"
 
 namespace platform {
 
@@ -117,17 +117,10 @@ std::shared_ptr<const StrokeFont> parse_stroke_font(std::span<const std::uint8_t
 }
 
 std::shared_ptr<const StrokeFont> load_stroke_font(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return nullptr;
   // No font of this format comes near this size; a bigger file is not one.
-  constexpr std::streamsize kMaxFile =
-      ff::kHeaderSize + ff::kGlyphSize * 256 + 2 * std::streamsize{0xFFFF};
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(kMaxFile) + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), kMaxFile + 1);
-  if (in.bad()) return nullptr;
-  const std::streamsize got = in.gcount();
-  if (got > kMaxFile) return nullptr;
-  bytes.resize(static_cast<std::size_t>(got));
+  constexpr std::size_t kMaxFile = ff::kHeaderSize + ff::kGlyphSize * 256 + 2 * std::size_t{0xFFFF};
+  std::vector<std::uint8_t> bytes;
+  if (os::read_file(file.string(), kMaxFile, bytes) != 0) return nullptr;
   return parse_stroke_font(bytes);
 }
 

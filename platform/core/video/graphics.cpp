@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <vector>
 
 #include "core/video/driver_file.h"
 #include "core/video/raster.h"
+#include "os/files.h"
 #include "platform/screen.h"
 
 namespace platform {
@@ -41,10 +41,8 @@ std::int16_t load_driver(const fs::path& file, DriverInfo& info) {
   if (ec) return GRINVALIDDRIVER;
   if (size > kMaxDriverBytes) return GRNOLOADMEM;
 
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  std::ifstream in(file, std::ios::binary);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) return GRINVALIDDRIVER;
+  std::vector<std::uint8_t> bytes;
+  if (os::read_file(file.string(), kMaxDriverBytes, bytes) != 0) return GRINVALIDDRIVER;
   const auto parsed = parse_driver_file(bytes);
   if (!parsed) return GRINVALIDDRIVER;
   info = *parsed;

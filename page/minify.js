@@ -1,0 +1,72 @@
+// A script of the site made smaller for the first visit's download, by terser
+// (installed from package-lock.json by scripts/deps.sh, as omggif is):
+//
+//   node minify.js IN OUT [--module SCRIPT...]
+//
+// A page script keeps its top-level names, which the site's scripts share as
+// globals. The module's script (--module, Emscripten's programs.js) shortens
+// its own top-level names too, which are globals as well, but for those the
+// page reaches: Module and FS, and the host's _web_ functions, which the
+// build's check of the scripts' calls (check_calls.py) reads in it. Nor does
+// it take a global name of the scripts run beside it (SCRIPT...): one declared
+// in both would stop the script that comes second. Properties keep their names
+// in both, and the module's Module["_NAME"]= stay written so, for the same
+// check: the page and the module share Module's properties. No source map is
+// written.
+'use strict';
+
+const fs = require('fs');
+const path = require('path');
+const modules = path.join(__dirname, 'node_modules');
+const {minify} = require(path.join(modules, 'terser'));
+const acorn = require(path.join(modules, 'acorn'));  // terser's own parser
+
+// The names a declaration's pattern binds.
+function bound(pattern) {
+  switch (pattern.type) {
+    case 'Identifier': return [pattern.name];
+    case 'ObjectPattern': return pattern.properties.flatMap((p) => bound(p.value || p.argument));
+    case 'ArrayPattern': return pattern.elements.filter(Boolean).flatMap(bound);
+    case 'RestElement': return bound(pattern.argument);
+    case 'AssignmentPattern': return bound(pattern.left);
+    default: return [];
+  }
+}
+
+// The names a script declares at its top level.
+function globalsOf(script) {
+  let body;
+  try {
+    body = acorn.parse(fs.readFileSync(script, 'utf8'), {ecmaVersion: 'latest'}).body;
+  } catch (error) {
+    throw new Error(`${script}: ${error.message}`);
+  }
+  return body.flatMap((statement) => statement.id ? [statement.id.name] :  // function, class
+    (statement.declarations || []).flatMap((d) => bound(d.id)));
+}
+
+async function main([input, output, flag, ...beside]) {
+  if (!input || !output || (flag && flag !== '--module')) {
+    console.error('usage: node minify.js IN OUT [--module SCRIPT...]');
+    return 2;
+  }
+  const module = flag === '--module';
+  const code = fs.readFileSync(input, 'utf8');
+  const kept = new Set(['Module', 'FS', ...(code.match(/\b_web_\w+/g) || [])]);
+  for (const script of beside) globalsOf(script).forEach((name) => kept.add(name));
+  const result = await minify(code, {
+    ecma: 2020,
+    toplevel: module,
+    compress: {passes: 2, properties: !module, keep_fnames: module && /^_web_/},
+    mangle: module ? {reserved: [...kept]} : true,
+    format: {comments: false},
+  });
+  fs.mkdirSync(path.dirname(output), {recursive: true});
+  fs.writeFileSync(output, result.code);
+  return 0;
+}
+
+main(process.argv.slice(2)).then((code) => { process.exitCode = code; }, (error) => {
+  console.error(`minify.js: ${process.argv[2]}: ${error.message || error}`);
+  process.exitCode = 1;
+});
