@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "core/machine.h"
@@ -175,6 +176,31 @@ TEST(Replay, WithAnInputLeftOutGoesApart) {
   Replayed replay(other);
   EXPECT_FALSE(replay.replayer.matched());
   EXPECT_EQ(replay.lines.size(), 1u);
+}
+
+// The recording names the class the game plays at: param.dat's first line,
+// whatever follows it and however large the file.
+TEST(Recorder, TakesTheClassFromParamDatsFirstLine) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    int processor_class;
+  } cases[] = {
+      {"one digit", "4", 4},
+      {"a digit and its line end", "5\r\n", 5},
+      {"a digit, then 200 KB more", "3\n" + std::string(200 * 1024, 'x'), 3},
+      {"two digits", "45", 0},
+      {"an empty file", "", 0},
+      {"200 KB of digits", std::string(200 * 1024, '4'), 0},
+  };
+  for (const auto& c : cases) {
+    testing_support::GameDir dir(false);
+    dir.write("param.dat", c.bytes);
+    HeadlessHost host(options(dir));
+    record::Recorder recorder("turtles", "test");
+    platform::run(host, [] {}, {.recorder = &recorder});
+    EXPECT_EQ(recorder.recording().start.processor_class, c.processor_class) << c.what;
+  }
 }
 
 }  // namespace

@@ -18,10 +18,10 @@ int processor_class(const std::filesystem::path& dir) {
   // Only a plain file is read here: a pipe, say, is the program's to wait on.
   std::error_code ec;
   if (!std::filesystem::is_regular_file(dir / "param.dat", ec)) return 0;
-  // Setup writes a line of one digit; no file near this size is one of its.
-  constexpr std::size_t kMaxParam = 64 * 1024;
+  // A line of one digit and its end is all that can name a class, however
+  // large the file is.
   std::vector<std::uint8_t> bytes;
-  if (os::read_file((dir / "param.dat").string(), kMaxParam, bytes) != 0) return 0;
+  if (os::read_start((dir / "param.dat").string(), 3, bytes) != 0) return 0;
   std::string line;
   for (const std::uint8_t c : bytes) {
     if (c == '\r' || c == '\n' || c == 26 || line.size() >= 2) break;

@@ -70,6 +70,24 @@ int read_file(const std::string& path, std::size_t limit, std::vector<std::uint8
   return error;
 }
 
+int read_start(const std::string& path, std::size_t count, std::vector<std::uint8_t>& bytes) {
+  bytes.assign(count, 0);
+  const int fd = again_if_cut_short([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) return bytes.clear(), errno;
+  std::size_t done = 0;
+  int error = 0;
+  while (done < count) {
+    const ssize_t n =
+        again_if_cut_short([&] { return ::read(fd, bytes.data() + done, count - done); });
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(error == 0 ? done : 0);
+  return error;
+}
+
 int write_file(const std::string& path, std::span<const std::uint8_t> bytes) {
   const std::string temporary = temporary_name(path);
   const int fd = again_if_cut_short(

@@ -23,6 +23,8 @@ namespace platform::os {
 // The whole file into bytes, if it holds at most limit bytes: else EFBIG (a
 // folder: EISDIR).
 int read_file(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes);
+// The first count bytes of the file at most, however large it is.
+int read_start(const std::string& path, std::size_t count, std::vector<std::uint8_t>& bytes);
 
 // The file made anew with bytes, written whole, or not at all: no file is
 // left under its name or under the temporary one when it fails.
