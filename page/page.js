@@ -162,12 +162,33 @@ function afterStop() {
 
 // The kept recordings, their panel and the Screenshot button: fetched once
 // the game shows, or first when the link carries a recording. Each script
-// needs the ones before it: they are fetched together and run in order.
+// needs the ones before it: they are fetched together, each tried again as
+// the load's files are (load.js), and run in order once all have come. One
+// that still fails is said in the load line, whose Retry fetches them again.
+// Whether they run.
 const RECORDINGS_SCRIPTS = ['module_calls.js', 'recordings_store.js', 'download.js',
                             'png_chunks.js', 'screenshot.js', 'link.js', 'replay_runner.js',
                             'recordings.js'];
+let recordingsLoad = null;  // under way or done; none after a failure
 function loadRecordings() {
-  return Promise.all(RECORDINGS_SCRIPTS.map(loadScript)).then((all) => all.every((ok) => ok));
+  recordingsLoad = recordingsLoad || Promise.all(RECORDINGS_SCRIPTS.map((name) =>
+    fetchTried((cache) => fetchOnce(name, cache, () => {})))).then((texts) => {
+    RECORDINGS_SCRIPTS.forEach((name, i) => {
+      const script = document.createElement('script');
+      script.textContent = `${new TextDecoder().decode(texts[i])}\n//# sourceURL=${name}`;
+      document.body.appendChild(script);
+    });
+    return true;
+  }, (error) => {
+    console.warn(error);
+    recordingsLoad = null;
+    sayLoad(error instanceof LoadFailure ? error.message : `${error}`, () => {
+      sayLoad('');
+      loadRecordings();
+    });
+    return false;
+  });
+  return recordingsLoad;
 }
 
 // A script of the site fetched and run, after those asked for before it:

@@ -19,6 +19,7 @@ import zlib
 from harness import recordings as rec
 from harness.core import cases_of, check, wait_for
 from harness.faulty_site import Fault, FaultySite
+from load_test import UNREACHABLE, click, load_line, wait_failure
 from page_test import Visit, main, wait_program
 from recording_test import FOLDER_FILES, LINE_BOX, STORED_FILES, line, wait_panel
 
@@ -182,12 +183,12 @@ OTHER_STORES = [
     ("at its version without its object store", "1", ""),
 ]
 MADE_BEFORE = """
-  indexedDB.deleteDatabase('turtles-recordings');
-  (() => {
+  if (location.protocol === 'http:') {
+    indexedDB.deleteDatabase('turtles-recordings');
     const r = indexedDB.open('turtles-recordings', %s);
     %s
     r.onsuccess = () => r.result.close();
-  })();
+  }
 """
 STORE_SHAPE = """new Promise((resolve) => {
   const open = indexedDB.open('turtles-recordings');
@@ -217,6 +218,64 @@ def case_store_of_another_shape(args):
             check(v.page.evaluate(STORE_SHAPE) == [1, ["files"]],
                   f"a store {what} is left {v.page.evaluate(STORE_SHAPE)}")
             check(line(v) is None, f"a store {what}: {line(v)}")
+
+
+# A script of the recordings failing: the file, how many of its requests fail (None:
+# all until mended), and the load line meanwhile.
+FAILED_SCRIPTS = [
+    ("recordings_store.js", None, UNREACHABLE.format("recordings_store.js",
+                                                     "the server answered 503")),
+    ("recordings.js", 2, None),
+]
+TRIES = 1 + 3  # the first fetch, and three more within 2.5 s
+TRIES_WITHIN_S = 2.5
+# The page's own fetches counted by name (the offline worker's, which the server
+# sees as well, are not the page's tries).
+COUNT_FETCHES = """
+  window.fetched = {};
+  const fetchOf = window.fetch;
+  window.fetch = function (what, ...rest) {
+    fetched[what] = (fetched[what] || 0) + 1;
+    return fetchOf.call(this, what, ...rest);
+  };
+"""
+
+
+def case_failed_script(args):
+    """A script of the recordings that the server fails: tried again three times
+    within 2.5 s; one that comes then is run as if it had come at once, one that
+    never comes is said in the load line with Retry, the game playing on, and once
+    the server mends, Retry brings the panel, the Open button and the store."""
+    for name, times, words in FAILED_SCRIPTS:
+        holder = {}
+
+        def serve(folder):
+            holder["site"] = site = FaultySite(folder)
+            site.fail(name, Fault.status(503), times=times)
+            return site
+        with Visit(args, serve=serve, before=COUNT_FETCHES) as v:
+            site = holder["site"]
+            wait_program(v, "setup", 20, f"setup with {name} failing")
+            if words:
+                wait_failure(v, words, f"{name} failing")
+                time.sleep(TRIES_WITHIN_S)  # any try past the three would have come by now
+                asked = v.page.evaluate(f"fetched[{name!r}] || 0")
+                check(asked == TRIES, f"{name} was asked for {asked} times, not {TRIES}")
+                check(v.page.evaluate("!document.getElementById('open-recording')"),
+                      f"with {name} failing the Open button is there")
+                check(v.status() == "setup", f"with {name} failing the page shows {v.status()!r}")
+                site.mend()
+                click(v, "retry")
+            wait_panel(v)
+            check(load_line(v) is None, f"{name} failing: the load line says {load_line(v)}")
+            check(v.page.evaluate("!!document.getElementById('open-recording') && "
+                                  "!!document.getElementById('screenshot')"),
+                  f"{name} failing: no Open button")
+            v.page.evaluate("RecordingsStore.opened")
+            v.page.evaluate("FS.writeFile(RecordingsStore.dir + '/kept.trec', "
+                            "new Uint8Array([1, 2, 3])); Module.onRecordingsKept(''); 0")
+            wait_for(lambda: v.page.evaluate(STORED_FILES), 5,
+                     f"{name} failing: the recording in the store")
 
 
 CASES = cases_of(globals())
