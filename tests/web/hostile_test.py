@@ -278,6 +278,34 @@ def case_failed_script(args):
                      f"{name} failing: the recording in the store")
 
 
+# What the status says, each time it changes.
+WATCH_STATUS = """(() => {
+  window.statuses = [];
+  const status = document.getElementById('status');
+  new MutationObserver((changes) => {
+    for (const c of changes) for (const n of c.addedNodes) statuses.push(n.textContent);
+  })
+      .observe(status, {childList: true, characterData: true, subtree: true});
+})()"""
+
+
+def case_two_clips(args):
+    """Two clips asked for in one task: each is made in turn, the second after the
+    first has ended."""
+    data = base64.b64encode(rec.recording()).decode()
+    with Visit(args) as v:
+        wait_program(v, "setup", 20, "setup")
+        wait_panel(v)
+        v.page.evaluate(WATCH_STATUS)
+        v.page.evaluate(f"(() => {{ const b = Uint8Array.from(atob('{data}'), c => c.charCodeAt(0));"
+                        " ReplayRunner.run('clip', 'one.trec', b);"
+                        " ReplayRunner.run('clip', 'two.trec', b); })()")
+        ends = lambda: [s for s in v.page.evaluate("statuses") if " ended: " in s]
+        wait_for(lambda: len(ends()) >= 2, 30, "both clips to end")
+        check([s.split(" ended")[0] for s in ends()[:2]] == ["clip of one.trec", "clip of two.trec"],
+              f"the runs that ended: {ends()}")
+
+
 CASES = cases_of(globals())
 
 if __name__ == "__main__":
