@@ -21,11 +21,10 @@ from harness.core import cases_of, check, wait_for
 from harness.faulty_site import Fault, FaultySite
 from load_test import UNREACHABLE, click, load_line, wait_failure
 from page_test import Visit, main, wait_program
-from recording_test import FOLDER_FILES, LINE_BOX, STORED_FILES, line, wait_panel
+from recording_test import FOLDER_FILES, LINE_BOX, STORED_FILES, deflate_raw, line, wait_panel
 
 MB = 1 << 20
-# The module's largest recording (platform/sessions/load.h) and its line's words.
-LARGEST = 64 * MB
+# The words of the module's line for a file larger than its largest recording.
 TOO_LARGE = "is too large to be a recording"
 # What a refused link or file may cost the renderer at its peak, and what it may
 # leave in it once the page has let it go.
@@ -83,11 +82,6 @@ def settled(v):
         v.page.send("HeapProfiler.collectGarbage")
         time.sleep(0.3)
     return rss(v.browser.content_pids())
-
-
-def deflate_raw(data):
-    c = zlib.compressobj(9, zlib.DEFLATED, -15)
-    return c.compress(data) + c.flush()
 
 
 def bomb_link(size):
