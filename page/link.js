@@ -18,21 +18,43 @@ const RecordingLink = (() => {
     return Uint8Array.from(binary, (c) => c.charCodeAt(0));
   }
 
-  // The bytes through a compression stream. Written and read by hand: a
-  // response's reading of a stream that fails is logged by some browsers as an
-  // error of the page's, though the page answers it.
-  async function through(stream, bytes) {
+  // The bytes through a compression stream; null once more than most have come
+  // out, where the reading stops: a small link may inflate to gigabytes. They go
+  // in a slice at a time, as what came out is read: a stream inflates all it is
+  // given at once, a KB to a MB at most. Written and read by hand: a response's
+  // reading of a stream that fails is logged by some browsers as an error of the
+  // page's, though the page answers it.
+  async function through(stream, bytes, most = Infinity) {
+    const SLICE = 1024;
     const writer = stream.writable.getWriter();
-    writer.write(bytes).catch(() => {});
-    writer.close().catch(() => {});
+    (async () => {
+      for (let at = 0; at < bytes.length; at += SLICE) {
+        await writer.ready;
+        writer.write(bytes.subarray(at, at + SLICE)).catch(() => {});
+      }
+      await writer.ready;
+      await writer.close();
+    })().catch(() => {});
     const reader = stream.readable.getReader();
     const parts = [];
+    let size = 0;
     for (;;) {
       const {done, value} = await reader.read();
       if (done) break;
+      size += value.length;
+      if (size > most) {
+        reader.cancel().catch(() => {});
+        return null;
+      }
       parts.push(value);
     }
-    return new Uint8Array(await new Blob(parts).arrayBuffer());
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const part of parts.splice(0)) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
   }
 
   return {
@@ -40,13 +62,15 @@ const RecordingLink = (() => {
     encode: async (bytes) => base64url(await through(new CompressionStream('deflate-raw'), bytes)),
 
     // The recording a fragment's DATA carries: {bytes}, or {wrong: what is
-    // wrong with the link, as its line says it}.
-    async decode(data) {
+    // wrong with the link, as its line says it}. One larger than largest bytes
+    // is not read past them: it is tooLarge (the words its line says).
+    async decode(data, largest, tooLarge) {
       if (data === '') return {wrong: 'carries no recording'};
       const packed = fromBase64url(data);
       if (!packed) return {wrong: 'is damaged (its recording is not base64url)'};
       try {
-        return {bytes: await through(new DecompressionStream('deflate-raw'), packed)};
+        const bytes = await through(new DecompressionStream('deflate-raw'), packed, largest);
+        return bytes ? {bytes} : {wrong: tooLarge};
       } catch (e) {
         return {wrong: 'is cut short or damaged (its recording does not decompress)'};
       }

@@ -95,16 +95,15 @@ async function isTheBuilds(bytes, [size, sum]) {
   return hexOf(await crypto.subtle.digest('SHA-256', bytes)) === sum;
 }
 
-// The file's bytes, or a LoadFailure. expected: [size, sha256], or undefined
-// for a file the build does not name (which then is missing).
-async function fetchFile(name, expected, onBytes = () => {}) {
-  if (!expected) throw new LoadFailure(name, 'missing');
+// What fetch(cache) gives, or a LoadFailure: tried again after a pause while
+// the network fails it. fetch(cache) answers null to be asked again past the
+// browser's HTTP cache.
+async function fetchTried(fetch) {
   let cache = 'default';
   for (let tries = 0; ; ++tries) {
     try {
-      const bytes = await fetchOnce(name, cache, onBytes);
-      if (await isTheBuilds(bytes, expected)) return bytes;
-      if (cache === 'reload') throw new LoadFailure(name, 'damaged');
+      const got = await fetch(cache);
+      if (got) return got;
       cache = 'reload';
     } catch (e) {
       if (!(e instanceof LoadFailure) || e.kind !== 'unreachable' || e.stalled ||
@@ -112,6 +111,18 @@ async function fetchFile(name, expected, onBytes = () => {}) {
       await pause(LOAD_RULES.pausesMs[tries]);
     }
   }
+}
+
+// The file's bytes, or a LoadFailure. expected: [size, sha256], or undefined
+// for a file the build does not name (which then is missing).
+async function fetchFile(name, expected, onBytes = () => {}) {
+  if (!expected) throw new LoadFailure(name, 'missing');
+  return fetchTried(async (cache) => {
+    const bytes = await fetchOnce(name, cache, onBytes);
+    if (await isTheBuilds(bytes, expected)) return bytes;
+    if (cache === 'reload') throw new LoadFailure(name, 'damaged');
+    return null;
+  });
 }
 
 // What this build's page fetches itself, with each file's size and SHA-256.

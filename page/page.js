@@ -25,6 +25,8 @@ const $ = (id) => document.getElementById(id);
 let text = '';          // what the running program wrote on its text screen
 let wanted = null;      // what runs after the program that is asked to stop: a program,
                         // or a function that runs another thing (a replay)
+let queued = [];        // runs asked for after the wanted one while it waited, each in turn
+                        // (two clips asked for at once)
 let asked = null;       // the program asked for while the page loaded
 let loaded = false;     // the first load is done: the page's other parts follow
 let loading = null;     // the load under way, until the module and the files are there
@@ -117,12 +119,14 @@ function ended(name, code, remark) {
   $('status').dataset.exitCode = String(code);
   $('status').dataset.program = name;
   show(false, Module.textScreenShown && !remark);
+  if (queued.length) start(queued.shift());
 }
 
 // One play, as ./run: setup when there is no processor class yet (or when
 // asked for), then the game.
 async function play(withSetup) {
   wanted = null;
+  queued = [];
   let name = 'setup';
   let code = 0;
   if (withSetup || !hasParam()) {
@@ -140,9 +144,18 @@ async function play(withSetup) {
 // Setup and Play again. While the page loads, Setup is kept for when the
 // files are there; after a failed load, either tries the load again.
 function start(program) {
-  if (Module.programRunning && Module.programRunning()) {
-    wanted = program;  // the running program ends at its next look at the page
-    Module.requestStop();
+  const running = Module.programRunning && Module.programRunning();
+  if (running || wanted) {
+    // The running program ends at its next look at the page (or has, and what
+    // was wanted comes next). A run asked for while another waits comes after
+    // it; a program is asked for alone.
+    if (typeof wanted === 'function' && typeof program === 'function') {
+      queued.push(program);
+    } else {
+      wanted = program;
+      queued = [];
+    }
+    if (running) Module.requestStop();
     return;
   }
   if (typeof program === 'function') return program();
@@ -162,12 +175,33 @@ function afterStop() {
 
 // The kept recordings, their panel and the Screenshot button: fetched once
 // the game shows, or first when the link carries a recording. Each script
-// needs the ones before it: they are fetched together and run in order.
+// needs the ones before it: they are fetched together, each tried again as
+// the load's files are (load.js), and run in order once all have come. One
+// that still fails is said in the load line, whose Retry fetches them again.
+// Whether they run.
 const RECORDINGS_SCRIPTS = ['module_calls.js', 'recordings_store.js', 'download.js',
                             'png_chunks.js', 'screenshot.js', 'link.js', 'replay_runner.js',
                             'recordings.js'];
+let recordingsLoad = null;  // under way or done; none after a failure
 function loadRecordings() {
-  return Promise.all(RECORDINGS_SCRIPTS.map(loadScript)).then((all) => all.every((ok) => ok));
+  recordingsLoad = recordingsLoad || Promise.all(RECORDINGS_SCRIPTS.map((name) =>
+    fetchTried((cache) => fetchOnce(name, cache, () => {})))).then((texts) => {
+    RECORDINGS_SCRIPTS.forEach((name, i) => {
+      const script = document.createElement('script');
+      script.textContent = `${new TextDecoder().decode(texts[i])}\n//# sourceURL=${name}`;
+      document.body.appendChild(script);
+    });
+    return true;
+  }, (error) => {
+    console.warn(error);
+    recordingsLoad = null;
+    sayLoad(error instanceof LoadFailure ? error.message : `${error}`, () => {
+      sayLoad('');
+      loadRecordings();
+    });
+    return false;
+  });
+  return recordingsLoad;
 }
 
 // A script of the site fetched and run, after those asked for before it:

@@ -121,7 +121,8 @@ const Recordings = (() => {
   // The link's recording played; false, with its line said, when it cannot be.
   async function playLink(fragment) {
     const label = 'the link';
-    const {bytes, wrong} = await RecordingLink.decode(fragment.slice(LINK.length));
+    const {bytes, wrong} = await RecordingLink.decode(
+      fragment.slice(LINK.length), RecordingsStore.largest, RecordingsStore.tooLarge);
     if (wrong) return say(`${label}: ${wrong}`, 'unusable'), false;
     return watch(label, bytes);
   }
@@ -136,6 +137,10 @@ const Recordings = (() => {
     e.target.value = '';
     e.target.blur();
     if (!file) return;
+    // Its size first: a file far larger than a recording is not read.
+    if (file.size > RecordingsStore.largest) {
+      return say(`${file.name}: ${RecordingsStore.tooLarge}`, 'unusable');
+    }
     let bytes;
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
@@ -150,6 +155,10 @@ const Recordings = (() => {
   RecordingsStore.onChange = showBests;
   RecordingsStore.onProblem = (line) => say(line, 'storage');
   Module.onReplayLine = say;
+  // A link pasted into the tab that shows the page plays as it would on opening.
+  window.addEventListener('hashchange', () => {
+    if (location.hash.startsWith(LINK)) playLink(location.hash);
+  });
   if (RecordingsStore.problem) say(RecordingsStore.problem, 'storage');
   showBests();
   RecordingsStore.opened.then(showBests);

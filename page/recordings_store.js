@@ -12,17 +12,19 @@
 
 const RecordingsStore = (() => {
   const FILES = 'files';
-  const database = Module.storage.database('turtles-recordings', 1,
-                                        (request) => request.result.createObjectStore(FILES));
-  const [folderName, extension, fragment] = ModuleCalls.text(Module._web_recordings_names())
-      .split('\t');
+  const database = Module.storage.database(
+    'turtles-recordings', 1, (request) => request.result.createObjectStore(FILES), [FILES]);
+  const [folderName, extension, fragment, largest, tooLarge] =
+      ModuleCalls.text(Module._web_recordings_names()).split('\t');
   const dir = Module.gameDir + '/' + folderName;
   // The names this page knows the store to hold: read at the open, or put
   // since. Only those are ever deleted, so another tab's new ones stay; none
   // while the store has not been read, and then nothing is written.
   let known = null;
   let queue = Promise.resolve();  // the syncs, one after the other
-  const self = {dir, fragment, problem: null, onProblem: null, onChange: null};
+  // The largest recording the module reads, and what the line of a larger one says.
+  const self = {dir, fragment, largest: Number(largest), tooLarge, problem: null, onProblem: null,
+                onChange: null};
 
   // A name the keeper writes: a whole recording's, never one being written.
   const kept = (name) => typeof name === 'string' && !name.startsWith('.') &&

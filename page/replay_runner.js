@@ -35,7 +35,10 @@ const ReplayRunner = (() => {
   self.run = async (how, label, bytes) => {
     const run = RUNS[how];
     FS.writeFile(OPENED, bytes);
-    if (!ModuleCalls.withTexts(Module._web_check_recording, [label, OPENED])) return false;
+    if (!ModuleCalls.withTexts(Module._web_check_recording, [label, OPENED])) {
+      FS.unlink(OPENED);  // a refused recording leaves nothing in the module's memory
+      return false;
+    }
     if (run.clip && !await encoderFetched()) {
       self.say(`${label}: no clip is made: the page could not fetch its GIF encoder`, 'unusable');
       return false;

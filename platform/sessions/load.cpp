@@ -17,7 +17,7 @@ Loaded load(const std::string& path) {
       out.error = "is a folder, not a recording";
       return out;
     case EFBIG:
-      out.error = "is too large to be a recording";
+      out.error = kTooLarge;
       return out;
     default:
       out.error = std::string("cannot be read (") + std::strerror(error) + ")";

@@ -102,8 +102,11 @@ mergeInto(LibraryManager.library, {
     storeTimeoutMs: 3000,
 
     // A database by its name, opened at version (a later one, another build's,
-    // as it is), upgrade(request) making its object stores.
-    database: function (name, version, upgrade) {
+    // as it is), upgrade(request) making its object stores. With stores (the
+    // names upgrade makes), a database of another version or without one of
+    // them is deleted and made anew: it holds nothing the page does not hold
+    // itself (the kept recordings are the game folder's).
+    database: function (name, version, upgrade, stores) {
       let db = null;  // the open connection, while the browser keeps it open
       const connect = () => {
         if (db) return Promise.resolve(db);
@@ -116,6 +119,10 @@ mergeInto(LibraryManager.library, {
             request.onupgradeneeded = () => upgrade(request);
             request.onsuccess = () => {
               const opened = request.result;
+              if (stores && !stores.every((s) => opened.objectStoreNames.contains(s))) {
+                opened.close();
+                return remake();
+              }
               // Another tab's upgrade or delete of the database waits for no
               // open game: the next call opens it again.
               opened.onversionchange = () => {
@@ -128,9 +135,16 @@ mergeInto(LibraryManager.library, {
             };
             request.onerror = (e) => {
               e.preventDefault();
-              if (asked && request.error && request.error.name === 'VersionError') open(0);
+              const newer = asked && request.error && request.error.name === 'VersionError';
+              if (newer && stores) remake();
+              else if (newer) open(0);
               else reject(request.error);
             };
+          };
+          const remake = () => {
+            const request = indexedDB.deleteDatabase(name);
+            request.onsuccess = () => open(version);
+            request.onerror = (e) => { e.preventDefault(); reject(request.error); };
           };
           open(version);
         });

@@ -158,7 +158,9 @@ int replay(const char* label, const char* file, const char* folder, const Replay
                   {.directory = folder, .time_of_day_ns = r.start.time_of_day_ns});
   if (replayer.matched())
     web_replay_line((name + ": the pictures matched the recording (" +
-                     std::to_string(r.digest.frames) + " frames)").c_str(), kReplayMatched);
+                     std::to_string(r.digest.frames) + " frames)")
+                        .c_str(),
+                    kReplayMatched);
   return code;
 }
 
@@ -189,8 +191,10 @@ int clip(const char* label, const char* file, const char* folder, const Replayab
   web_host_end(0);
   if (host.stopped()) return -1;  // the page asked for another program
   if (!replayer.matched()) {
-    web_replay_line((name + ": " + replayer.desync().value_or(
-                                       "the replay did not reach the recording's end")).c_str(), kReplayDesync);
+    web_replay_line(
+        (name + ": " + replayer.desync().value_or("the replay did not reach the recording's end"))
+            .c_str(),
+        kReplayDesync);
     return -1;
   }
   if (!images.finish(end_ns)) {
@@ -212,12 +216,15 @@ void name_screenshots_after(const char* window_class) { screenshots_of = window_
 extern "C" {
 
 // The names the page's script shares with the sessions, separated by tabs:
-// the game folder's folder of kept recordings, their files' extension, and the
-// share link's fragment before its recording.
+// the game folder's folder of kept recordings, their files' extension, the
+// share link's fragment before its recording, the largest recording read in
+// bytes and what follows the name of a larger one. The page stops reading a
+// link or a file there: a larger one would only be refused after it.
 EMSCRIPTEN_KEEPALIVE const char* web_recordings_names() {
-  static const std::string names = std::string(platform::sessions::kFolder) + "\t" +
-                                   platform::sessions::kExtension + "\t" +
-                                   platform::sessions::kFragment;
+  static const std::string names =
+      std::string(platform::sessions::kFolder) + "\t" + platform::sessions::kExtension + "\t" +
+      platform::sessions::kFragment + "\t" + std::to_string(platform::sessions::kLargest) + "\t" +
+      platform::sessions::kTooLarge;
   return names.c_str();
 }
 

@@ -1,6 +1,6 @@
 """A folder served on 127.0.0.1 by a server of the test's own, which can be made
 to fail as real servers and networks do: a file answered with an HTTP status,
-cut off in the middle of its transfer, never answered, sent slowly, or with
+cut off in the middle of its transfer, paused in it, never answered, sent slowly, or with
 another type; and the whole server stopped (its open transfers broken) and
 started again on the same port.
 
@@ -47,6 +47,11 @@ class Fault:
     @staticmethod
     def slow(bytes_per_second):
         return Fault("slow", bytes_per_second)
+
+    @staticmethod
+    def pause(after, seconds):
+        """`after` bytes sent, then nothing for seconds, then the rest."""
+        return Fault("pause", (after, seconds))
 
     @staticmethod
     def content_type(kind):
@@ -103,6 +108,12 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
                     return
                 self._send(name, data[at:at + step])
                 time.sleep(step / fault.value)
+        elif fault.kind == "pause":
+            after, seconds = fault.value
+            self._send(name, data[:after])
+            if site.stopping.wait(seconds):
+                return
+            self._send(name, data[after:])
         else:
             self._send(name, data)
 

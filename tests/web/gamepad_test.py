@@ -225,7 +225,8 @@ def turtle_shapes(v, seconds, every=0.1):
 def case_touch_arrows(args):
     """The touch screen's key pad holds its arrows by the D-pad's rule: in a race with
     the turtle standing, a tap of Left turns it once; Left held turns it at once, and
-    again and again once held half a second, until the finger lets go."""
+    again and again once held half a second, until the finger lets go; each arrow
+    turns it the way the keyboard's does."""
     with Visit(args, phone=TABLET) as v:
         to_menu_by_touch(v, CPU_386)
         v.page.tap_screen(inside(PLAY))
@@ -252,6 +253,17 @@ def case_touch_arrows(args):
         time.sleep(0.3)
         check(len(turtle_shapes(v, 1.0)) == 1, "the turtle went on turning after the finger "
               "let go")
+        # Each arrow turns it the way the keyboard's does: the keyboard's other arrow
+        # turns it back.
+        for arrow, back in (("Left", "Right"), ("Right", "Left")):
+            facing = turtle_shapes(v, 0.3)
+            pad_key(v, f"Arrow{arrow}")
+            time.sleep(0.3)
+            check(turtle_shapes(v, 0.3) != facing, f"a tap of {arrow} did not turn the turtle")
+            v.page.key(back)
+            time.sleep(0.3)
+            check(turtle_shapes(v, 0.3) == facing, f"the keyboard's {back} did not turn the "
+                  f"turtle back from the pad's {arrow}: the pad's {arrow} turns it the other way")
 
 
 CASES = cases_of(globals())

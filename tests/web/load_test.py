@@ -521,6 +521,29 @@ def case_pad_lets_go(args):
                     v.page.touch("touchEnd", *at)
 
 
+def case_server_pauses(args):
+    """A server that sends nothing for 5 s in the middle of programs.wasm is waited
+    for (one silent for 6 s is given up): setup starts once the rest comes, and no
+    failure is said."""
+    holder = {}
+
+    def serve(folder):
+        holder["site"] = site = FaultySite(folder)
+        site.fail("programs.wasm", Fault.pause(100000, 5), times=1)
+        return site
+    with Visit(args, serve=serve) as v:
+        wait_for(lambda: holder["site"].sent.get("programs.wasm", 0) >= 100000, 10,
+                 "the first part of programs.wasm")
+        begun = time.monotonic()
+        wait_program(v, "setup", 20, "setup after the pause")
+        check(time.monotonic() - begun >= 4, "setup started before the rest of programs.wasm "
+              "was sent")
+        check(load_line(v) is None, f"after the pause the load line says {load_line(v)}")
+        check(holder["site"].requested.count("programs.wasm") == 1,
+              f"programs.wasm was asked for {holder['site'].requested.count('programs.wasm')} "
+              "times: the paused transfer was given up")
+
+
 CASES = cases_of(globals())
 
 

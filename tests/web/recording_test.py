@@ -34,8 +34,8 @@ from harness.game_tables import CPU_386, EXIT, PLAY
 from harness.programs import choose_class, no_display_env, start_turtles
 from harness.screens import CREDIT, get_ready, inside, menu_shown, racing_on_track_1
 from harness.x11 import Xvfb
-from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, main, race_lap, run_setup, to_menu,
-                       wait_program)
+from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, main, race_lap, run_setup,
+                       times_shown, to_menu, wait_program)
 
 LINE = "document.getElementById('replay-line')"
 LINE_BOX = "document.getElementById('replay-line-box')"
@@ -298,6 +298,37 @@ def case_storage_refused(args):
         check(v.status() == "turtles" and menu_shown(v.page.screen()),
               f"after the lap the page shows {v.status()!r}")
         check(len(decoded(v.page.evaluate(FOLDER_FILES))) == 1, "the visit keeps no recording")
+
+
+def case_store_follows_keeper(args):
+    """More recordings than the keeper keeps: once a series is kept, the store holds
+    just what the keeper left in the folder (the newest 50 and the best), the older
+    ones it let go deleted from the browser's storage as well."""
+    with Visit(args) as v:
+        run_setup(v, CPU_386)
+        to_menu(v)
+        wait_panel(v)
+        race_lap(v)
+        first = wait_for(lambda: decoded(v.page.evaluate(STORED_FILES)) or None, 10,
+                         "the lap's recording in the store")
+        data = base64.b64encode(next(iter(first.values()))).decode()
+        # Older series of the same lap, as the keeper names them: the oldest is the best.
+        v.page.evaluate(f"(() => {{ const b = Uint8Array.from(atob('{data}'), c => c.charCodeAt(0));"
+                        " for (let i = 10; i < 70; ++i) FS.writeFile(RecordingsStore.dir +"
+                        " `/2000-01-01-0000${i}_track1_1lap_class3.trec`, b); })()")
+        v.page.click(inside(PLAY))
+        v.wait_screen(get_ready, "the get-ready screen of the second race")
+        v.page.key("Up")
+        v.wait_screen(racing_on_track_1, "the second race on track 1", view=v.page.field)
+        drive_lap(v)
+        v.wait_drawn(times_shown, "the table of times after the second lap")
+        v.page.key("space")
+        v.wait_screen(menu_shown, "the menu after the second lap")
+        # The best is the second lap, or else the oldest of the same time.
+        kept = lambda: decoded(v.page.evaluate(FOLDER_FILES))
+        wait_for(lambda: len(kept()) <= 50 + 1, 10, "the keeper to let the oldest go")
+        wait_for(lambda: decoded(v.page.evaluate(STORED_FILES)).keys() == kept().keys(), 10,
+                 "the store to hold what the folder holds")
 
 
 def bad_links():

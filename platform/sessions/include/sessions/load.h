@@ -14,6 +14,8 @@ namespace platform::sessions {
 
 // Far more than a day of play: a larger file is not one of ours.
 inline constexpr std::size_t kLargest = 64u << 20;
+// What follows the name of a file larger than that.
+inline constexpr const char* kTooLarge = "is too large to be a recording";
 
 struct Loaded {
   std::optional<record::Recording> recording;
