@@ -34,9 +34,9 @@
 #include "cpu_stages.h"
 #include "mouse2/mouse2.h"
 #include "pacing_stages.h"
-#include "platform/screen.h"
 #include "platform/program.h"
 #include "platform/recording.h"
+#include "platform/screen.h"
 #include "turtles.h"
 #include "window/window_host.h"
 

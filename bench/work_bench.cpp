@@ -38,8 +38,10 @@ int main(int argc, char** argv) {
     platform::exit_program(0);
   };
   const bool intro = what == "cpu-intro";
-  host.on_tick = intro ? cpu_stages::intro(program, meter, now, [] {}, done)
-                       : cpu_stages::race(program, meter, now, [] {}, done);
+  host.on_tick = intro ? cpu_stages::intro(
+                             program, meter, now, [] {}, done)
+                       : cpu_stages::race(
+                             program, meter, now, [] {}, done);
   try {
     return platform::run(host, [&] {
       if (intro) {
