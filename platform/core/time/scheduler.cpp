@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "core/time/costs.h"
 #include "core/machine.h"
+#include "core/time/costs.h"
 #include "platform/observer.h"
 #include "platform/picture.h"
 #include "platform/recording.h"
@@ -32,7 +32,8 @@ void add_missed(std::vector<FrameRect>& missed, std::span<const FrameRect> chang
   }
   std::erase_if(missed, [](const FrameRect& r) { return r.w == 0 || r.h == 0; });
   for (const FrameRect& r : changed)
-    if (std::none_of(missed.begin(), missed.end(), [&](const FrameRect& m) { return inside(r, m); }))
+    if (std::none_of(missed.begin(), missed.end(),
+                     [&](const FrameRect& m) { return inside(r, m); }))
       missed.push_back(r);
 }
 
@@ -119,19 +120,27 @@ void Scheduler::wait_until(std::int64_t deadline) {
   // A host that pays for each wake-up sleeps to its next look: the wait then
   // ends at the first look at or after its deadline, and the lateness, under
   // one look period, is absorbed by the next deadline. Every host's sleep ends
-  // at once for input, so a wait that passes looks needs none of them but for
-  // a frame: a changed picture is looked at as the wait begins, and with no
-  // frame pending the host sleeps through to that last look, or to the first
-  // look a game controller needs. A pause then costs one wake-up, however long
-  // it is.
+  // at once for input, so a wait that passes looks needs none of them: it
+  // sleeps through to that last look, or to the first look a game controller
+  // needs, or to a pending frame. A changed picture is offered as the wait
+  // begins, without looking for input again (the last look or wake-up took
+  // it). A frame due a little after the wait's last look is waited for, so
+  // that one wake-up serves both. A pause then costs one wake-up, however
+  // long it is, and a moving picture one a frame.
   for (;;) {
     const std::int64_t now = host_.now_ns();
-    if (now >= next_look_ || woken_ || (m_.dirty() && deadline > next_look_)) look(now);
+    if (now >= next_look_ || woken_) {
+      look(now);
+    } else if (m_.dirty() && deadline > next_look_) {
+      offer_frame(now);
+    }
     if (now >= deadline) return;
     std::int64_t until = next_look_;
     const std::int64_t due = std::min(deadline, m_.pads.next_due());
-    if (!frame_pending() && until < due)
+    if (until < due)
       until += (due - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
+    if (frame_pending() && next_frame_ < until + cost::kLookPeriod / 2)
+      until = std::max(next_frame_, now);
     sleep(std::min(deadline, until), until);
   }
 }
@@ -166,6 +175,10 @@ void Scheduler::look(std::int64_t now) {
   }
   host_.take_input(m_);
   m_.pads.tick(m_, now);
+  offer_frame(now);
+}
+
+void Scheduler::offer_frame(std::int64_t now) {
   if (m_.take_dirty()) frame_due_ = true;
   if ((!frame_due_ && !owed()) || refused_ || !host_.takes_frames) return;
   if (now >= next_frame_) {
@@ -186,10 +199,10 @@ void Scheduler::present(std::int64_t now, bool last) {
   // fewer frames than the program draws still draws only what changed.
   if (composed && !missed_.empty()) add_missed(missed_, kept_.changed(), all);
   if (missed_.size() > kMaxMissed) whole_ = true;
-  const std::span<const FrameRect> changed =
-      whole_               ? std::span<const FrameRect>(&all, 1)
-      : missed_.empty() ? std::span<const FrameRect>(kept_.changed())
-                        : std::span<const FrameRect>(missed_);
+  const std::span<const FrameRect> changed = whole_ ? std::span<const FrameRect>(&all, 1)
+                                             : missed_.empty()
+                                                 ? std::span<const FrameRect>(kept_.changed())
+                                                 : std::span<const FrameRect>(missed_);
   const Picture picture{f, changed, m_.monitor(), picture::text_shown(m_), last};
   frame_due_ = false;
   const bool taken = host_.present(m_, picture);
