@@ -52,8 +52,8 @@ struct WatchedHost : platform::WindowHost {
 
 // The window fullscreen on the desktop, as F11 makes it, once it is open.
 void fullscreen_once(WatchedHost& host) {
-  static bool done = false;
-  if (done || std::getenv("BENCH_FULLSCREEN") == nullptr) return;
+  static bool done = std::getenv("BENCH_FULLSCREEN") == nullptr;
+  if (done) return;
   done = true;
   SDL_Window* window = nullptr;
   for (Uint32 id = 1; id < 8 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);

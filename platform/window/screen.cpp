@@ -203,13 +203,13 @@ void WindowHost::Screen::present_surface(const Frame& f, std::span<const FrameRe
     SDL_UpdateWindowSurface(window_);
     return;
   }
-  std::vector<SDL_Rect> pushed;
+  pushed_.clear();
   for (const FrameRect& r : changed) {
     const SDL_Rect done = scale(f, s, to, r);
-    if (done.w > 0 && done.h > 0) pushed.push_back(done);
+    if (done.w > 0 && done.h > 0) pushed_.push_back(done);
   }
-  if (!pushed.empty())
-    SDL_UpdateWindowSurfaceRects(window_, pushed.data(), static_cast<int>(pushed.size()));
+  if (!pushed_.empty())
+    SDL_UpdateWindowSurfaceRects(window_, pushed_.data(), static_cast<int>(pushed_.size()));
 }
 
 SDL_Rect WindowHost::Screen::scale(const Frame& from, SDL_Surface* to, const SDL_Rect& at,

@@ -72,6 +72,7 @@ class WindowHost::Screen {
   window::Area windowed_{};                   // the window's size and place when last windowed
   int scaled_width_ = 0, scaled_height_ = 0;  // the frame size the axes are for
   window::Scaler scaler_;
+  std::vector<SDL_Rect> pushed_;  // the parts of the surface a present pushes, kept for the next
 };
 
 }  // namespace platform

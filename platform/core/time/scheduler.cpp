@@ -92,7 +92,7 @@ Scheduler::InputState Scheduler::input_state() const {
 void Scheduler::advance(std::int64_t ns) {
   deadline_ += ns;
   const std::int64_t real = host_.now_ns();
-  if (real - deadline_ > cost::kGiveUpLate + host_.sleep_lateness_ns) {
+  if (real - deadline_ > cost::kGiveUpLate + host_.sleep_lateness_ns + drawn_out_) {
     if (recorder_ != nullptr) recorder_->event(calls_, record::Kind::late, real - deadline_);
     deadline_ = real;
   }
@@ -124,9 +124,11 @@ void Scheduler::wait_until(std::int64_t deadline) {
   // sleeps through to that last look, or to the first look a game controller
   // needs, or to a pending frame. A changed picture is offered as the wait
   // begins, without looking for input again (the last look or wake-up took
-  // it). A frame due a little after the wait's last look is waited for, so
-  // that one wake-up serves both. A pause then costs one wake-up, however
-  // long it is, and a moving picture one a frame.
+  // it). While the picture moves (a frame went less than a frame period ago),
+  // a wait that would end before the next frame is drawn out to it, and the
+  // clock absorbs that lateness, under a frame, too. A pause then costs one
+  // wake-up, however long it is, and a moving picture one a frame.
+  drawn_out_ = 0;
   for (;;) {
     const std::int64_t now = host_.now_ns();
     if (now >= next_look_ || woken_) {
@@ -139,8 +141,14 @@ void Scheduler::wait_until(std::int64_t deadline) {
     const std::int64_t due = std::min(deadline, m_.pads.next_due());
     if (until < due)
       until += (due - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
-    if (frame_pending() && next_frame_ < until + cost::kLookPeriod / 2)
+    if (frame_pending() && next_frame_ < until) {
       until = std::max(next_frame_, now);
+    } else if (now < next_frame_ && until < next_frame_) {
+      // The picture moves: the frames are the wake-ups, and what the program
+      // draws for the next frame is drawn at it.
+      until = next_frame_;
+      drawn_out_ = std::max<std::int64_t>(0, until - deadline);
+    }
     sleep(std::min(deadline, until), until);
   }
 }
