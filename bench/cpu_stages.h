@@ -24,12 +24,14 @@ using Watcher = std::function<void(Machine&)>;
 using Now = std::function<std::int64_t()>;
 
 // The three scrolls of the intro: each from the end of the previous underline
-// (the first from the window's first wait) to the first pixel of its own.
-// Run the program's UVOD.
+// (the first from the first wait after the first frame: the window's opening
+// is not the scroll's) to the first pixel of its own. shown() tells whether a
+// frame went to the host. Run the program's UVOD.
 inline Watcher intro(turtles::Turtles& program, bench::CpuMeter& meter, Now now,
-                     std::function<void()> ready, std::function<void()> done) {
-  return [&program, &meter, now, ready, done, stage = 0](Machine& m) mutable {
-    if (m.monitor() != platform::Monitor::graphics || stage == 5) return;
+                     std::function<bool()> shown, std::function<void()> ready,
+                     std::function<void()> done) {
+  return [&program, &meter, now, shown, ready, done, stage = 0](Machine& m) mutable {
+    if (m.monitor() != platform::Monitor::graphics || stage == 5 || !shown()) return;
     ready();
     const std::int64_t at = now();
     const game_test::Underline& u = game_test::kIntroUnderlines[stage / 2];

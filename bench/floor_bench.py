@@ -15,7 +15,8 @@ measures them. Prints "name value" lines, each a median over the rounds:
       and the X server, in percent of one core (<moment>: intro, race)
   floor_<moment>_window_process_percent, floor_<moment>_bare_process_percent
       the process alone
-  floor_<moment>_work_cpu_percent   the headless run's process
+  floor_<moment>_work_cpu_percent   the headless run's process (each round the median
+      of five runs)
   floor_<moment>_ratio, floor_<moment>_process_ratio   the window's over the bare's
   floor_<moment>_presenting_ratio   (window - work) over the bare's: what presenting
       costs the window against what it costs at the least
@@ -75,17 +76,21 @@ def cpu_rounds(args, x, moment, scratch):
         run([bench("bench_pacing"), f"cpu-{moment}", "cpu"],
             dict(env, BENCH_STRETCH_LOG=window_log, BENCH_PRESENT_TRACE=trace,
                  LD_PRELOAD=args.present_hook), args.game_dir, "the window")
-        run([bench("bench_bare"), trace, window_log], dict(env, BENCH_STRETCH_LOG=bare_log),
-            args.game_dir, "the bare program")
-        work = run([bench("bench_work"), f"cpu-{moment}", "cpu"], env, args.game_dir,
-                   "the headless run")
+        # The bare program traced too, as the window was.
+        run([bench("bench_bare"), trace, window_log],
+            dict(env, BENCH_STRETCH_LOG=bare_log, BENCH_PRESENT_TRACE=trace + "-bare",
+                 LD_PRELOAD=args.present_hook), args.game_dir, "the bare program")
+        # A headless run lasts milliseconds: the median of a few.
+        work = statistics.median(
+            float(run([bench("bench_work"), f"cpu-{moment}", "cpu"], env, args.game_dir,
+                      "the headless run").split()[1]) for _ in range(5))
         process, server = stretches(window_log)
         rows["window"].append(process + server)
         rows["window_process"].append(process)
         process, server = stretches(bare_log)
         rows["bare"].append(process + server)
         rows["bare_process"].append(process)
-        rows["work"].append(float(work.split()[1]))
+        rows["work"].append(work)
     m = {k: statistics.median(v) for k, v in rows.items()}
     print(f"floor_{moment}_window_cpu_percent {m['window']:.3f}")
     print(f"floor_{moment}_bare_cpu_percent {m['bare']:.3f}")

@@ -103,7 +103,8 @@ void cpu(WatchedHost& host, const std::string& what, const char* name) {
     platform::exit_program(0);
   };
   if (what == "cpu-intro") {
-    host.watch.watcher = cpu_stages::intro(program, meter, now, ready, done);
+    const auto shown = [&host] { return host.watch.frames > 0; };
+    host.watch.watcher = cpu_stages::intro(program, meter, now, shown, ready, done);
     mouse2::MOUSEISPRESENT();
     program.UVOD();
   } else {

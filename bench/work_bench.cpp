@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   platform::HeadlessHost host;
-  host.on_frame = [](std::int64_t, const platform::Frame&) {};  // every frame composed
+  int frames = 0;  // every frame composed, and counted
+  host.on_frame = [&frames](std::int64_t, const platform::Frame&) { ++frames; };
   platform::record::Recorder recorder("turtles", "bench");
   host.recorder = &recorder;
   turtles::Turtles program;
@@ -38,8 +39,9 @@ int main(int argc, char** argv) {
     platform::exit_program(0);
   };
   const bool intro = what == "cpu-intro";
+  const auto shown = [&frames] { return frames > 0; };
   host.on_tick = intro ? cpu_stages::intro(
-                             program, meter, now, [] {}, done)
+                             program, meter, now, shown, [] {}, done)
                        : cpu_stages::race(
                              program, meter, now, [] {}, done);
   try {
