@@ -190,6 +190,7 @@ void WindowHost::Screen::present_surface(const Frame& f, std::span<const FrameRe
     surface_ = s;
     surface_picture_ = to;
     scaled_width_ = scaled_height_ = 0;
+    filled_ = false;
   }
   if (valid && (f.width != scaled_width_ || f.height != scaled_height_)) {
     scaler_.build(f.width, f.height, to.w, to.h);
@@ -198,7 +199,9 @@ void WindowHost::Screen::present_surface(const Frame& f, std::span<const FrameRe
     afresh = true;
   }
   if (afresh) {
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    // Around the picture nothing draws: once black, it stays black.
+    if (!filled_ || !valid) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    filled_ = true;
     if (valid && to.w > 0 && to.h > 0) scale(f, s, to, {0, 0, f.width, f.height});
     SDL_UpdateWindowSurface(window_);
     return;
