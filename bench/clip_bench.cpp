@@ -24,12 +24,11 @@ int main() {
   turtles::Turtles program;
   program.TR = 4;
   program.KOL = 1;
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("bench-clip-" + std::to_string(getpid()) + ".gif");
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("bench-clip-" + std::to_string(getpid()) + ".gif");
   std::string error;
   const auto start = std::chrono::steady_clock::now();
-  const int code = platform::run_into_clip(
-      host, [&] { program.PLAYGAME(); }, file, error);
+  const int code = platform::run_into_clip(host, [&] { program.PLAYGAME(); }, file, error);
   const double real =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!error.empty()) {

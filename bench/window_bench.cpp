@@ -20,8 +20,8 @@
 #include "platform/clock.h"
 #include "platform/field.h"
 #include "platform/keyboard.h"
-#include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/program.h"
 #include "window/window_host.h"
 
 namespace {

@@ -69,8 +69,9 @@ class WindowHost::Screen {
   // The surface path: the surface last drawn on and the scaling to its picture.
   SDL_Surface* surface_ = nullptr;
   SDL_Rect surface_picture_{};
-  bool filled_ = false;                       // the surface is black around its picture
-  window::Area windowed_{};                   // the window's size and place when last windowed
+  // Whether the surface is black around its picture.
+  bool filled_ = false;
+  window::Area windowed_{};  // the window's size and place when last windowed
   int scaled_width_ = 0, scaled_height_ = 0;  // the frame size the axes are for
   window::Scaler scaler_;
   std::vector<SDL_Rect> pushed_;  // the parts of the surface a present pushes, kept for the next

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "core/machine.h"
 #include "core/time/costs.h"
+#include "core/machine.h"
 #include "platform/observer.h"
 #include "platform/picture.h"
 #include "platform/recording.h"
@@ -32,8 +32,7 @@ void add_missed(std::vector<FrameRect>& missed, std::span<const FrameRect> chang
   }
   std::erase_if(missed, [](const FrameRect& r) { return r.w == 0 || r.h == 0; });
   for (const FrameRect& r : changed)
-    if (std::none_of(missed.begin(), missed.end(),
-                     [&](const FrameRect& m) { return inside(r, m); }))
+    if (std::none_of(missed.begin(), missed.end(), [&](const FrameRect& m) { return inside(r, m); }))
       missed.push_back(r);
 }
 
@@ -207,10 +206,10 @@ void Scheduler::present(std::int64_t now, bool last) {
   // fewer frames than the program draws still draws only what changed.
   if (composed && !missed_.empty()) add_missed(missed_, kept_.changed(), all);
   if (missed_.size() > kMaxMissed) whole_ = true;
-  const std::span<const FrameRect> changed = whole_ ? std::span<const FrameRect>(&all, 1)
-                                             : missed_.empty()
-                                                 ? std::span<const FrameRect>(kept_.changed())
-                                                 : std::span<const FrameRect>(missed_);
+  const std::span<const FrameRect> changed =
+      whole_               ? std::span<const FrameRect>(&all, 1)
+      : missed_.empty() ? std::span<const FrameRect>(kept_.changed())
+                        : std::span<const FrameRect>(missed_);
   const Picture picture{f, changed, m_.monitor(), picture::text_shown(m_), last};
   frame_due_ = false;
   const bool taken = host_.present(m_, picture);
