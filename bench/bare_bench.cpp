@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -83,24 +84,30 @@ class Bare {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // A renderer as the window host chooses one: the one named in the
+    // environment, else GL, which it uses only on a graphics processor.
+    const bool gl = renderer_path_ && std::getenv("SDL_RENDER_DRIVER") == nullptr;
+    if (gl) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-    window_ = SDL_CreateWindow("bench_bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               first.width, first.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(
+        "bench_bare", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, first.width, first.height,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (gl ? SDL_WINDOW_OPENGL : 0));
     if (window_ == nullptr) return;
     width_ = first.width;
     height_ = first.height;
-    // Something to copy: a pattern of kRows rows, repeated down the window, so
-    // that the program holds little more memory than its window's.
-    source_.resize(static_cast<std::size_t>(width_) * kRows);
-    for (int y = 0; y < kRows; ++y)
+    // Something to copy: on the surface, a pattern of a few rows repeated down
+    // the window, so that the program holds little more memory than its
+    // window's; a texture takes a rectangle's rows from one block, the whole window.
+    rows_ = renderer_path_ ? height_ : 16;
+    source_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(rows_));
+    for (int y = 0; y < rows_; ++y)
       for (int x = 0; x < width_; ++x)
         source_[static_cast<std::size_t>(y) * width_ + x] =
             0xff000000u | static_cast<Uint32>(x * 0x010203 + y * 0x030201);
     if (renderer_path_) {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
       if (renderer_ != nullptr)
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+        texture_ = SDL_CreateTexture(renderer_, SDL_GetWindowPixelFormat(window_),
                                      SDL_TEXTUREACCESS_STREAMING, width_, height_);
     }
     SDL_ShowCursor(SDL_DISABLE);
@@ -130,18 +137,14 @@ class Bare {
   }
 
   void present(const std::vector<SDL_Rect>& rects) {
-    std::vector<SDL_Rect> clipped;
+    clipped_.clear();
     for (SDL_Rect r : rects) {
       r.w = std::min(r.x + r.w, width_) - r.x;
       r.h = std::min(r.y + r.h, height_) - r.y;
-      if (r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0) clipped.push_back(r);
+      if (r.x >= 0 && r.y >= 0 && r.w > 0 && r.h > 0) clipped_.push_back(r);
     }
     if (renderer_path_) {
-      for (const SDL_Rect& r : clipped)
-        for (int y = 0; y < r.h; ++y) {
-          const SDL_Rect row{r.x, r.y + y, r.w, 1};
-          SDL_UpdateTexture(texture_, &row, at(r.x, r.y + y), width_ * 4);
-        }
+      for (const SDL_Rect& r : clipped_) SDL_UpdateTexture(texture_, &r, at(r.x, r.y), width_ * 4);
       SDL_RenderClear(renderer_);
       SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
       SDL_RenderPresent(renderer_);
@@ -149,14 +152,14 @@ class Bare {
     }
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (s == nullptr || s->format->BytesPerPixel != 4) return;
-    for (const SDL_Rect& r : clipped) {
+    for (const SDL_Rect& r : clipped_) {
       if (r.x + r.w > s->w || r.y + r.h > s->h) continue;
       auto* out = static_cast<Uint8*>(s->pixels) + r.y * s->pitch + r.x * 4;
       for (int y = 0; y < r.h; ++y, out += s->pitch)
         std::memcpy(out, at(r.x, r.y + y), static_cast<std::size_t>(r.w) * 4);
     }
-    if (!clipped.empty())
-      SDL_UpdateWindowSurfaceRects(window_, clipped.data(), static_cast<int>(clipped.size()));
+    if (!clipped_.empty())
+      SDL_UpdateWindowSurfaceRects(window_, clipped_.data(), static_cast<int>(clipped_.size()));
   }
 
   static void take_events() {
@@ -166,9 +169,8 @@ class Bare {
   }
 
  private:
-  static constexpr int kRows = 16;
   const Uint32* at(int x, int y) const {
-    return &source_[static_cast<std::size_t>(y % kRows) * width_ + x];
+    return &source_[static_cast<std::size_t>(y % rows_) * width_ + x];
   }
 
   bool renderer_path_;
@@ -176,7 +178,9 @@ class Bare {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int width_ = 0, height_ = 0;
+  int rows_ = 0;
   std::vector<Uint32> source_;
+  std::vector<SDL_Rect> clipped_;
 };
 
 }  // namespace
