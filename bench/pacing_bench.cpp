@@ -14,13 +14,15 @@
 //                        scrolls: "NAME <percent>"
 //   bench_pacing cpu-race NAME    CPU of one core during a race at profile "3",
 //                        gear 1, DEL 30, the turtle one pixel a step: "NAME <percent>"
+//                        (both recorded, as the delivered programs are; the
+//                        stretches as cpu_stages.h has them, measured as
+//                        cpu_meter.h does)
 // With BENCH_FULLSCREEN=1 the window is made fullscreen on the desktop first.
 //
 // Run in the game folder, on a display. The race runs on a field without a
 // track (a track number none of the tracks has) so that nothing stops the
 // turtle; the steps are the race's own, probes and guard included.
 #include <SDL.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +31,12 @@
 #include <string>
 
 #include "core/machine.h"
+#include "cpu_stages.h"
 #include "mouse2/mouse2.h"
 #include "pacing_stages.h"
-#include "platform/screen.h"
 #include "platform/program.h"
+#include "platform/recording.h"
+#include "platform/screen.h"
 #include "turtles.h"
 #include "window/window_host.h"
 
@@ -46,36 +50,10 @@ struct WatchedHost : platform::WindowHost {
   pacing::Watch watch{*this};
 };
 
-std::int64_t cpu_ns() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ns = [](const timeval& t) { return t.tv_sec * 1'000'000'000LL + t.tv_usec * 1000LL; };
-  return ns(usage.ru_utime) + ns(usage.ru_stime);
-}
-
-// CPU and real time over the intervals between start() and stop().
-struct CpuMeter {
-  std::int64_t cpu = 0, real = 0, cpu_at = -1, real_at = 0;
-  void start(std::int64_t now) {
-    if (cpu_at >= 0) return;
-    cpu_at = cpu_ns();
-    real_at = now;
-  }
-  void stop(std::int64_t now) {
-    if (cpu_at < 0) return;
-    cpu += cpu_ns() - cpu_at;
-    real += now - real_at;
-    cpu_at = -1;
-  }
-  double percent() const {
-    return real > 0 ? 100.0 * static_cast<double>(cpu) / static_cast<double>(real) : 0;
-  }
-};
-
 // The window fullscreen on the desktop, as F11 makes it, once it is open.
 void fullscreen_once(WatchedHost& host) {
-  static bool done = false;
-  if (done || std::getenv("BENCH_FULLSCREEN") == nullptr) return;
+  static bool done = std::getenv("BENCH_FULLSCREEN") == nullptr;
+  if (done) return;
   done = true;
   SDL_Window* window = nullptr;
   for (Uint32 id = 1; id < 8 && window == nullptr; ++id) window = SDL_GetWindowFromID(id);
@@ -110,63 +88,27 @@ void series(WatchedHost& host) {
   program.race_series();
 }
 
-// The three scrolls of the intro: each from the end of the previous underline
-// (the first from the window's first wait) to the first pixel of its own.
-void cpu_intro(WatchedHost& host, const char* name) {
+// The CPU of a stretch (cpu_stages.h), recorded as the delivered programs
+// record their sessions: "NAME <percent>".
+void cpu(WatchedHost& host, const std::string& what, const char* name) {
   turtles::Turtles program;
-  CpuMeter meter;
-  int stage = 0;  // even: scroll stage/2 runs; odd: its underline
-  host.watch.watcher = [&](Machine& m) {
-    if (m.monitor() != platform::Monitor::graphics) return;
-    fullscreen_once(host);
-    const std::int64_t now = host.now_ns();
-    const game_test::Underline& u = game_test::kIntroUnderlines[stage / 2];
-    if (stage % 2 == 0) {
-      meter.start(now);
-      if (m.screen.pixels().at(u.from, u.y) == u.colour) {
-        meter.stop(now);
-        if (++stage == 5) {
-          std::printf("%s %.2f\n", name, meter.percent());
-          std::fflush(stdout);
-          platform::exit_program(0);
-        }
-      }
-    } else if (program.J >= u.to) {
-      ++stage;
-    }
+  bench::CpuMeter meter;
+  const auto now = [&host] { return host.now_ns(); };
+  const auto ready = [&host] { fullscreen_once(host); };
+  const auto done = [&] {
+    std::printf("%s %.2f\n", name, meter.percent());
+    std::fflush(stdout);
+    platform::exit_program(0);
   };
-  mouse2::MOUSEISPRESENT();
-  program.UVOD();
-}
-
-// Profile "3" and the Up key once: gear 1 at DEL 30. The field has no track,
-// so the wrapping turtle goes on; five seconds measured after one to settle.
-void cpu_race(WatchedHost& host, const char* name) {
-  turtles::Turtles program;
-  pacing::race_at_profile_3(program);
-  CpuMeter meter;
-  std::int64_t set_at = 0;
-  host.watch.watcher = [&](Machine& m) {
-    if (m.monitor() != platform::Monitor::field || !m.field.turtle_shown()) return;
-    fullscreen_once(host);
-    const std::int64_t now = host.now_ns();
-    if (set_at == 0) {
-      m.keys.push(0, 72);  // Up: the first gear
-      set_at = now;
-      return;
-    }
-    if (now - set_at > 1'000'000'000LL) meter.start(now);
-    if (now - set_at > 6'000'000'000LL) {
-      meter.stop(now);
-      std::printf("%s %.2f\n", name, meter.percent());
-      std::fflush(stdout);
-      if (program.RYCH != 1 || program.DEL != 30)
-        std::fprintf(stderr, "bench_pacing: the race ran at gear %d, DEL %d\n", program.RYCH,
-                     program.DEL);
-      platform::exit_program(0);
-    }
-  };
-  program.PLAYGAME();
+  if (what == "cpu-intro") {
+    const auto shown = [&host] { return host.watch.frames > 0; };
+    host.watch.watcher = cpu_stages::intro(program, meter, now, shown, ready, done);
+    mouse2::MOUSEISPRESENT();
+    program.UVOD();
+  } else {
+    host.watch.watcher = cpu_stages::race(program, meter, now, ready, done);
+    program.PLAYGAME();
+  }
 }
 
 }  // namespace
@@ -186,19 +128,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_pacing: no display\n");
     return 2;
   }
-  return platform::run(host,
-                       [&] {
-                         if (what == "intro") {
-                           intro(host);
-                         } else if (what == "race") {
-                           race(host);
-                         } else if (what == "series") {
-                           series(host);
-                         } else if (what == "cpu-intro") {
-                           cpu_intro(host, name);
-                         } else {
-                           cpu_race(host, name);
-                         }
-                       },
-                       {.observer = &host.watch});
+  // The CPU's stretches are recorded, as the delivered programs record theirs.
+  platform::record::Recorder recorder("turtles", "bench");
+  const bool cpu_stretch = what == "cpu-intro" || what == "cpu-race";
+  return platform::run(
+      host,
+      [&] {
+        if (what == "intro") {
+          intro(host);
+        } else if (what == "race") {
+          race(host);
+        } else if (what == "series") {
+          series(host);
+        } else {
+          cpu(host, what, name);
+        }
+      },
+      {.observer = &host.watch, .recorder = cpu_stretch ? &recorder : nullptr});
 }

@@ -40,6 +40,8 @@ struct Watch : platform::Observer {
     return true;
   }
   void on_resume(Machine&) override { resumed_ns = host.now_ns(); }
+  void on_frame(Machine&, std::int64_t, const platform::Frame&) override { ++frames; }
+  int frames = 0;  // presented so far
 };
 
 inline double ms(std::int64_t ns) { return static_cast<double>(ns) / 1e6; }

@@ -47,9 +47,6 @@ bool hardware_gl(SDL_Window* window) {
   SDL_GL_DeleteContext(context);
   return hardware;
 }
-
-// A channel of a picture pixel: a and b blended, b weighing w/256.
-Uint8 mix(Uint8 a, Uint8 b, int w) { return static_cast<Uint8>(display::blend(a, b, w)); }
 }  // namespace
 
 std::vector<window::Area> WindowHost::Screen::screens() {
@@ -192,78 +189,49 @@ void WindowHost::Screen::present_surface(const Frame& f, std::span<const FrameRe
     surface_ = s;
     surface_picture_ = to;
     scaled_width_ = scaled_height_ = 0;
+    filled_ = false;
   }
   if (valid && (f.width != scaled_width_ || f.height != scaled_height_)) {
-    x_axis_.build(f.width, to.w);
-    y_axis_.build(f.height, to.h);
+    scaler_.build(f.width, f.height, to.w, to.h);
     scaled_width_ = f.width;
     scaled_height_ = f.height;
     afresh = true;
   }
   if (afresh) {
-    SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    // Around the picture nothing draws: once black, it stays black.
+    if (!filled_ || !valid) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));
+    filled_ = true;
     if (valid && to.w > 0 && to.h > 0) scale(f, s, to, {0, 0, f.width, f.height});
     SDL_UpdateWindowSurface(window_);
     return;
   }
-  std::vector<SDL_Rect> pushed;
+  pushed_.clear();
   for (const FrameRect& r : changed) {
     const SDL_Rect done = scale(f, s, to, r);
-    if (done.w > 0 && done.h > 0) pushed.push_back(done);
+    if (done.w > 0 && done.h > 0) pushed_.push_back(done);
   }
-  if (!pushed.empty())
-    SDL_UpdateWindowSurfaceRects(window_, pushed.data(), static_cast<int>(pushed.size()));
+  if (!pushed_.empty())
+    SDL_UpdateWindowSurfaceRects(window_, pushed_.data(), static_cast<int>(pushed_.size()));
 }
 
 SDL_Rect WindowHost::Screen::scale(const Frame& from, SDL_Surface* to, const SDL_Rect& at,
                                    const FrameRect& part) const {
-  const int x0 = x_axis_.first[static_cast<std::size_t>(part.x)];
-  const int x1 = x_axis_.last[static_cast<std::size_t>(part.x + part.w - 1)];
-  const int y0 = y_axis_.first[static_cast<std::size_t>(part.y)];
-  const int y1 = y_axis_.last[static_cast<std::size_t>(part.y + part.h - 1)];
-  if (x1 < x0 || y1 < y0) return {0, 0, 0, 0};
-  const SDL_PixelFormat* fmt = to->format;
-  const int bpp = fmt->BytesPerPixel;
-  const auto pack = [&](const Uint8* p) -> Uint32 {
-    if (bpp == 4)
-      return (Uint32{p[0]} << fmt->Rshift) | (Uint32{p[1]} << fmt->Gshift) |
-             (Uint32{p[2]} << fmt->Bshift) | fmt->Amask;
-    return SDL_MapRGB(fmt, p[0], p[1], p[2]);
-  };
-  const auto row_of = [&](int y) {
-    return &from.rgb[static_cast<std::size_t>(y * from.width * 3)];
-  };
+  const SDL_PixelFormat* f = to->format;
+  // A window's surface is direct colour; a 10-bit channel's negative loss
+  // takes its 8 bits as they are.
+  const window::PixelFormat format{f->BytesPerPixel,
+                                   std::max(0, int{f->Rloss}),
+                                   std::max(0, int{f->Gloss}),
+                                   std::max(0, int{f->Bloss}),
+                                   f->Rshift,
+                                   f->Gshift,
+                                   f->Bshift,
+                                   f->Amask};
   if (SDL_MUSTLOCK(to)) SDL_LockSurface(to);
-  auto* base = static_cast<Uint8*>(to->pixels);
-  for (int j = y0; j <= y1; ++j) {
-    const auto k = static_cast<std::size_t>(j);
-    Uint8* out = base + (at.y + j) * to->pitch + (at.x + x0) * bpp;
-    // A picture row made of the same frame rows as the one above it is a copy.
-    if (j > y0 && y_axis_.a[k] == y_axis_.a[k - 1] && y_axis_.b[k] == y_axis_.b[k - 1] &&
-        y_axis_.w[k] == y_axis_.w[k - 1]) {
-      std::memcpy(out, out - to->pitch, static_cast<std::size_t>((x1 - x0 + 1) * bpp));
-      continue;
-    }
-    const Uint8* ra = row_of(y_axis_.a[k]);
-    const Uint8* rb = row_of(y_axis_.b[k]);
-    const int wy = y_axis_.w[k];
-    for (int i = x0; i <= x1; ++i, out += bpp) {
-      const auto c = static_cast<std::size_t>(i);
-      const int xa = x_axis_.a[c] * 3, xb = x_axis_.b[c] * 3, wx = x_axis_.w[c];
-      Uint32 v;
-      if (wx == 0 && wy == 0) {
-        v = pack(ra + xa);
-      } else {
-        Uint8 p[3];
-        for (int ch = 0; ch < 3; ++ch)
-          p[ch] = mix(mix(ra[xa + ch], ra[xb + ch], wx), mix(rb[xa + ch], rb[xb + ch], wx), wy);
-        v = pack(p);
-      }
-      std::memcpy(out, &v, static_cast<std::size_t>(bpp));  // little-endian: the low bytes
-    }
-  }
+  const window::Drawn d = scaler_.scale(
+      from, part, {static_cast<std::uint8_t*>(to->pixels), to->pitch, at.x, at.y, format});
   if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
-  return {at.x + x0, at.y + y0, x1 - x0 + 1, y1 - y0 + 1};
+  return {d.x, d.y, d.w, d.h};
 }
 
 window::Placement WindowHost::Screen::placement() const {
@@ -310,8 +278,8 @@ display::Point WindowHost::Screen::to_pc(int wx, int wy) const {
   SDL_GetWindowSize(window_, &ww, &wh);
   if (ww <= 0 || wh <= 0) return {0, 0};
   const SDL_Point d = drawable();
-  return display::to_picture(wx, wy, static_cast<double>(d.x) / ww,
-                             static_cast<double>(d.y) / wh, display::picture_box(d.x, d.y));
+  return display::to_picture(wx, wy, static_cast<double>(d.x) / ww, static_cast<double>(d.y) / wh,
+                             display::picture_box(d.x, d.y));
 }
 
 std::int64_t WindowHost::Screen::refresh_period_ns() const {

@@ -11,12 +11,13 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
 #include "platform/host.h"
+#include "scaler.h"
 #include "settings.h"
 #include "window/window_host.h"
 
@@ -68,9 +69,12 @@ class WindowHost::Screen {
   // The surface path: the surface last drawn on and the scaling to its picture.
   SDL_Surface* surface_ = nullptr;
   SDL_Rect surface_picture_{};
+  // Whether the surface is black around its picture.
+  bool filled_ = false;
   window::Area windowed_{};  // the window's size and place when last windowed
   int scaled_width_ = 0, scaled_height_ = 0;  // the frame size the axes are for
-  display::ScaleAxis x_axis_, y_axis_;
+  window::Scaler scaler_;
+  std::vector<SDL_Rect> pushed_;  // the parts of the surface a present pushes, kept for the next
 };
 
 }  // namespace platform

@@ -91,7 +91,7 @@ Scheduler::InputState Scheduler::input_state() const {
 void Scheduler::advance(std::int64_t ns) {
   deadline_ += ns;
   const std::int64_t real = host_.now_ns();
-  if (real - deadline_ > cost::kGiveUpLate + host_.sleep_lateness_ns) {
+  if (real - deadline_ > cost::kGiveUpLate + host_.sleep_lateness_ns + drawn_out_) {
     if (recorder_ != nullptr) recorder_->event(calls_, record::Kind::late, real - deadline_);
     deadline_ = real;
   }
@@ -119,19 +119,35 @@ void Scheduler::wait_until(std::int64_t deadline) {
   // A host that pays for each wake-up sleeps to its next look: the wait then
   // ends at the first look at or after its deadline, and the lateness, under
   // one look period, is absorbed by the next deadline. Every host's sleep ends
-  // at once for input, so a wait that passes looks needs none of them but for
-  // a frame: a changed picture is looked at as the wait begins, and with no
-  // frame pending the host sleeps through to that last look, or to the first
-  // look a game controller needs. A pause then costs one wake-up, however long
-  // it is.
+  // at once for input, so a wait that passes looks needs none of them: it
+  // sleeps through to that last look, or to the first look a game controller
+  // needs, or to a pending frame. A changed picture is offered as the wait
+  // begins, without looking for input again (the last look or wake-up took
+  // it). While the picture moves (a frame went less than a frame period ago),
+  // a wait that would end before the next frame is drawn out to it, and the
+  // clock absorbs that lateness, under a frame, too. A pause then costs one
+  // wake-up, however long it is, and a moving picture one a frame.
+  drawn_out_ = 0;
   for (;;) {
     const std::int64_t now = host_.now_ns();
-    if (now >= next_look_ || woken_ || (m_.dirty() && deadline > next_look_)) look(now);
+    if (now >= next_look_ || woken_) {
+      look(now);
+    } else if (m_.dirty() && deadline > next_look_) {
+      offer_frame(now);
+    }
     if (now >= deadline) return;
     std::int64_t until = next_look_;
     const std::int64_t due = std::min(deadline, m_.pads.next_due());
-    if (!frame_pending() && until < due)
+    if (until < due)
       until += (due - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
+    if (frame_pending() && next_frame_ < until) {
+      until = std::max(next_frame_, now);
+    } else if (now < next_frame_ && until < next_frame_) {
+      // The picture moves: the frames are the wake-ups, and what the program
+      // draws for the next frame is drawn at it.
+      until = next_frame_;
+      drawn_out_ = std::max<std::int64_t>(0, until - deadline);
+    }
     sleep(std::min(deadline, until), until);
   }
 }
@@ -166,6 +182,10 @@ void Scheduler::look(std::int64_t now) {
   }
   host_.take_input(m_);
   m_.pads.tick(m_, now);
+  offer_frame(now);
+}
+
+void Scheduler::offer_frame(std::int64_t now) {
   if (m_.take_dirty()) frame_due_ = true;
   if ((!frame_due_ && !owed()) || refused_ || !host_.takes_frames) return;
   if (now >= next_frame_) {

@@ -88,6 +88,9 @@ class Scheduler {
   void sleep(std::int64_t earliest, std::int64_t latest);
   // Takes in the host's input and presents a frame when one is due.
   void look(std::int64_t now);
+  // Presents a frame when the picture changed and one is due; otherwise has
+  // the next look come when it is due.
+  void offer_frame(std::int64_t now);
   bool frame_pending() const {
     return (frame_due_ || owed()) && !refused_ && host_.takes_frames;
   }
@@ -116,6 +119,7 @@ class Scheduler {
   std::int64_t next_look_ = 0;   // the next look at the host's input
   std::int64_t next_frame_ = 0;  // the earliest time of the next frame
   std::int64_t last_sleep_ = 0;  // when the host last slept (or yielded)
+  std::int64_t drawn_out_ = 0;   // how far the last wait ran past its deadline for a frame
   bool woken_ = false;           // the host's last sleep ended for input
   bool input_arrived_ = false;   // input came in since the wait for it began
   bool frame_due_ = false;       // the picture changed since the last frame
