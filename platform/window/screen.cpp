@@ -132,7 +132,8 @@ bool WindowHost::Screen::ensure_texture(SDL_Texture*& texture, Uint32 format, in
 
 void WindowHost::Screen::present(const Picture& p) {
   const Frame& f = p.frame;
-  const bool afresh = p.changed.size() == 1 && p.changed[0].w == f.width && p.changed[0].h == f.height;
+  const bool afresh =
+      p.changed.size() == 1 && p.changed[0].w == f.width && p.changed[0].h == f.height;
   if (use_renderer_) {
     present_renderer(f, p.changed, afresh);
   } else {
@@ -310,8 +311,8 @@ display::Point WindowHost::Screen::to_pc(int wx, int wy) const {
   SDL_GetWindowSize(window_, &ww, &wh);
   if (ww <= 0 || wh <= 0) return {0, 0};
   const SDL_Point d = drawable();
-  return display::to_picture(wx, wy, static_cast<double>(d.x) / ww,
-                             static_cast<double>(d.y) / wh, display::picture_box(d.x, d.y));
+  return display::to_picture(wx, wy, static_cast<double>(d.x) / ww, static_cast<double>(d.y) / wh,
+                             display::picture_box(d.x, d.y));
 }
 
 std::int64_t WindowHost::Screen::refresh_period_ns() const {

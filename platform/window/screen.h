@@ -11,8 +11,8 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
@@ -68,7 +68,7 @@ class WindowHost::Screen {
   // The surface path: the surface last drawn on and the scaling to its picture.
   SDL_Surface* surface_ = nullptr;
   SDL_Rect surface_picture_{};
-  window::Area windowed_{};  // the window's size and place when last windowed
+  window::Area windowed_{};                   // the window's size and place when last windowed
   int scaled_width_ = 0, scaled_height_ = 0;  // the frame size the axes are for
   display::ScaleAxis x_axis_, y_axis_;
 };
