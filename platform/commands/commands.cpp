@@ -63,12 +63,13 @@ std::string race_time(std::uint32_t cs) {
 }
 
 // The game folder, where the run-time files and recordings/ are: the current
-// folder when it holds the run-time files (the installed game's launcher
-// starts it in the player's folder, which links to them), else the program's
-// own folder (the build's game folder), from wherever it is started.
+// folder when it holds any of the run-time files (the installed game's
+// launcher starts it in the player's folder, which links to them; a folder
+// missing one says so as the game does), else the program's own folder (the
+// build's game folder), from wherever it is started.
 FilesFolder game_folder() {
   const auto holds = [](const std::string& folder) {
-    return std::all_of(sessions::kRuntimeFiles.begin(), sessions::kRuntimeFiles.end(),
+    return std::any_of(sessions::kRuntimeFiles.begin(), sessions::kRuntimeFiles.end(),
                        [&](const char* name) { return os::exists(folder + "/" + name); });
   };
   const std::string own = os::program_folder();

@@ -2,7 +2,7 @@
 #include "options.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 
 #include "platform/display.h"
 
@@ -57,8 +57,8 @@ constexpr Option kOptions[] = {
     {Id::windowed, "--windowed", "", 0, false, Command::play,
      "open the window not fullscreen, for this start"},
     {Id::keep_text_screen, "--keep-text-screen", "", 0, false, Command::play,
-     "keep the text the program ends with in sight until a key, a click or the close, at most "
-     "10 s"},
+     "keep the text the program ends with in sight\n"
+     "until a key, a click or the close, at most 10 s"},
     {Id::help, "--help", "", 0, false, Command::help, "print this help and end"},
     {Id::version, "--version", "", 0, false, Command::version, "print the version and end"},
 };
@@ -124,7 +124,9 @@ Parsed parse(const std::vector<std::string>& args, bool recorded) {
       o.command = option->command;
       return {o, {}};
     }
-    while (values.size() < static_cast<std::size_t>(option->count) && i + 1 < args.size())
+    // An option in the place of a value leaves it missing.
+    while (values.size() < static_cast<std::size_t>(option->count) && i + 1 < args.size() &&
+           !args[i + 1].starts_with("--"))
       values.push_back(args[++i]);
     if (values.size() < static_cast<std::size_t>(option->count))
       return {std::nullopt, name + " needs " + option->values};
@@ -137,8 +139,8 @@ Parsed parse(const std::vector<std::string>& args, bool recorded) {
                 std::string(command->name) + " and " + name + " are two commands: one at a time"};
       command = option;
       o.command = option->command;
-      o.file = values[0];
-      if (option->count == 2) o.out = values[1];
+      if (option->count > 0) o.file = values[0];
+      if (option->count > 1) o.out = values[1];
     }
     switch (option->id) {
       case Id::window_size:
@@ -173,7 +175,14 @@ std::string usage(const std::string& program, bool recorded) {
     if (o.recorded && !recorded) continue;
     std::string left = std::string("  ") + o.name + (*o.values != '\0' ? " " : "") + o.values;
     left.resize(std::max<std::size_t>(left.size() + 2, 28), ' ');
-    text += left + o.help + "\n";
+    // A help of more lines goes on under its first.
+    for (const char* line = o.help; *line != '\0';) {
+      const char* end = std::strchr(line, '\n');
+      const std::size_t size = end != nullptr ? end - line : std::strlen(line);
+      text += left + std::string(line, size) + "\n";
+      left.assign(left.size(), ' ');
+      line += size + (end != nullptr);
+    }
   }
   return text;
 }
