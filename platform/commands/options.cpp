@@ -102,6 +102,14 @@ std::string window_size(const std::string& size, WindowStart& start) {
   return {};
 }
 
+// Why the options given cannot go together; empty when they can.
+std::string refused(const std::vector<Id>& given) {
+  const auto has = [&](Id id) { return std::find(given.begin(), given.end(), id) != given.end(); };
+  for (const Refused& r : kRefused)
+    if (has(r.first) && has(r.second) == r.together) return r.why;
+  return {};
+}
+
 }  // namespace
 
 Parsed parse(const std::vector<std::string>& args, bool recorded) {
@@ -121,6 +129,8 @@ Parsed parse(const std::vector<std::string>& args, bool recorded) {
     if (values.size() > static_cast<std::size_t>(option->count))
       return {std::nullopt, "unknown option " + args[i]};
     if (option->command == Command::help || option->command == Command::version) {
+      // What came before it is refused as ever.
+      if (std::string why = refused(given); !why.empty()) return {std::nullopt, why};
       o.command = option->command;
       return {o, {}};
     }
@@ -163,9 +173,7 @@ Parsed parse(const std::vector<std::string>& args, bool recorded) {
         break;
     }
   }
-  const auto has = [&](Id id) { return std::find(given.begin(), given.end(), id) != given.end(); };
-  for (const Refused& r : kRefused)
-    if (has(r.first) && has(r.second) == r.together) return {std::nullopt, r.why};
+  if (std::string why = refused(given); !why.empty()) return {std::nullopt, why};
   return {o, {}};
 }
 
@@ -174,7 +182,7 @@ std::string usage(const std::string& program, bool recorded) {
   for (const Option& o : kOptions) {
     if (o.recorded && !recorded) continue;
     std::string left = std::string("  ") + o.name + (*o.values != '\0' ? " " : "") + o.values;
-    left.resize(std::max<std::size_t>(left.size() + 2, 28), ' ');
+    left.resize(std::max<std::size_t>(left.size() + 2, 23), ' ');
     // A help of more lines goes on under its first.
     for (const char* line = o.help; *line != '\0';) {
       const char* end = std::strchr(line, '\n');
