@@ -501,6 +501,22 @@ def case_player_folder(args):
         got = launch(inst, "turtles", dict(player.env, HOME=a_file), ["--bests"])
         check(got == (0, "No personal bests yet: recordings/ holds no finished series.\n", ""),
               f"--bests with HOME a file: {got}")
+        # A home on a read-only file system (a bind mount: root only) is said as one.
+        if os.geteuid() == 0:
+            read_only = os.path.join(player.home, "read-only")
+            os.mkdir(read_only)
+            subprocess.run(["mount", "--bind", read_only, read_only], check=True)
+            try:
+                subprocess.run(["mount", "-o", "remount,ro,bind", read_only], check=True)
+                got = launch(inst, "turtles", dict(player.env, HOME=read_only))
+            finally:
+                subprocess.run(["umount", read_only], check=True)
+            check(got == (1, SETUP_MOUSE_MISSING,
+                          f"turtles: cannot make the game folder {read_only}/.local/share/turtles "
+                          "(Read-only file system): this start keeps nothing\n" +
+                          NO_SESSION.format("turtles")), f"with HOME read-only: {got}")
+        else:
+            print("skipped: a read-only HOME on its own file system: a bind mount needs root")
 
 
 def case_run_without_session(args):

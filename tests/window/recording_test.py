@@ -349,5 +349,54 @@ def case_unwritable_recordings(args):
                 check(f.read() == b"not a folder", "the file named recordings was changed")
 
 
+def read_only_recordings(dir):
+    """recordings/ a read-only file system: a folder bind-mounted on it read-only
+    (root only); the cleanup, or None where it cannot be made."""
+    if os.geteuid() != 0:
+        return None
+    folder = os.path.join(dir, "recordings")
+    os.mkdir(folder)
+    subprocess.run(["mount", "--bind", folder, folder], check=True)
+    subprocess.run(["mount", "-o", "remount,ro,bind", folder], check=True)
+    return lambda: subprocess.run(["umount", folder], check=True)
+
+
+def case_session_without_series(args):
+    """A session ended by Exit before any table of times is kept as well, and is no
+    best; where recordings/ is on a read-only file system, one line says so, by that
+    name. (The read-only case needs root for its bind mount: skipped otherwise.)"""
+    for what, prepare in [("writable", lambda dir: (lambda: None)),
+                          ("read-only file system", read_only_recordings)]:
+        with Xvfb() as x:
+            p, w = start_turtles(args, x, b"3")
+            with p:
+                cleanup = prepare(p.dir)
+                if cleanup is None:
+                    print(f"skipped: {what}: a bind mount needs root")
+                    continue
+                try:
+                    w.click(inside(EXIT))
+                    code, out, err = p.finish()
+                    check(code == 0 and out == CREDIT, f"{what}: the end after Exit: {code} {out!r}")
+                    kept = os.listdir(os.path.join(p.dir, "recordings"))
+                finally:
+                    cleanup()
+                if what == "writable":
+                    check(err == "" and len(kept) == 1 and
+                          re.fullmatch(r"\d{4}-\d\d-\d\d-\d{6}_track0_0laps_class3\.trec", kept[0]),
+                          f"{what}: recordings/ holds {kept}, standard error {err!r}")
+                    file = os.path.join("recordings", kept[0])
+                    got = command(args, p.dir, "--verify", file)
+                    check(got[0] == 0 and "No series ended in it.\nPictures: matched" in got[1],
+                          f"{what}: --verify: {got}")
+                    got = command(args, p.dir, "--bests")
+                    check(got == (0, "No personal bests yet: recordings/ holds no finished "
+                                     "series.\n", ""), f"{what}: --bests: {got}")
+                else:
+                    check(err == "Cannot keep the recording in ./recordings: Read-only file "
+                                 "system\n" and kept == [],
+                          f"{what}: recordings/ holds {kept}, standard error {err!r}")
+
+
 if __name__ == "__main__":
     sys.exit(program_main(globals()))
