@@ -117,7 +117,8 @@ TEST_F(SettingsFile, AFileThatCannotBeWrittenIsNotHalfWritten) {
   std::ofstream(dir_ / "turtles") << "a file";
   std::string warning;
   EXPECT_FALSE(save_settings(path_, Placement{{0, 0, 640, 480}, false}, warning));
-  EXPECT_EQ(warning, "Cannot keep the window settings in " + path_ + ": Not a directory");
+  EXPECT_EQ(warning, "Cannot keep the window settings in " + (dir_ / "turtles").string() +
+                         ": Not a directory");
   std::ifstream in(dir_ / "turtles");
   std::string kept;
   std::getline(in, kept);
