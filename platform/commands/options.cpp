@@ -50,15 +50,15 @@ constexpr Option kOptions[] = {
      "make a recording into an animated GIF, with no display"},
     {Id::bests, "--bests", "", 0, true, Command::bests,
      "list the personal bests kept in recordings/"},
+    {Id::keep_text_screen, "--keep-text-screen", "", 0, false, Command::play,
+     "keep the text the program ends with in sight\n"
+     "until a key, a click or the close, at most 10 s"},
     {Id::window_size, "--window-size", "WxH", 1, false, Command::play,
      "open the window W x H pixels large, for this start"},
     {Id::fullscreen, "--fullscreen", "", 0, false, Command::play,
      "open the window fullscreen, for this start"},
     {Id::windowed, "--windowed", "", 0, false, Command::play,
      "open the window not fullscreen, for this start"},
-    {Id::keep_text_screen, "--keep-text-screen", "", 0, false, Command::play,
-     "keep the text the program ends with in sight\n"
-     "until a key, a click or the close, at most 10 s"},
     {Id::help, "--help", "", 0, false, Command::help, "print this help and end"},
     {Id::version, "--version", "", 0, false, Command::version, "print the version and end"},
 };
