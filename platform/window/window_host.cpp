@@ -109,7 +109,7 @@ WindowHost::~WindowHost() {
   // The window as the player left it, for the next start; one start's choice
   // leaves what was kept as it was.
   std::string warning;
-  if (screen_ && !start_.chosen() &&
+  if (screen_ && look_.keeps_placement && !start_.chosen() &&
       !window::save_settings(window::settings_path(), screen_->placement(), warning) &&
       !warning.empty())
     write_console(Stream::err, warning + "\n");

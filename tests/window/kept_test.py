@@ -130,6 +130,23 @@ def case_damaged_settings(args):
                           f"{damage!r}: the settings were not written anew")
 
 
+def case_setup_keeps_none(args):
+    """Setup's window opens as the game's was left, and its closing keeps nothing:
+    the settings are the game's."""
+    with Xvfb("1280x1024", wm=True) as x:
+        os.makedirs(os.path.dirname(settings_file(x)))
+        # A line of the player's own, which a file written anew would not have.
+        kept = "# the player's\nx=100\ny=50\nwidth=800\nheight=600\nfullscreen=0\n"
+        with open(settings_file(x), "w") as f:
+            f.write(kept)
+        with Program(args, "setup", x.env) as p:
+            w = Window(x, p)
+            wait_geometry(x, w, lambda g: g[2:] == (800, 600), "setup at the game's size")
+            close(args, x, p, w)
+        with open(settings_file(x)) as f:
+            check(f.read() == kept, "setup's closing changed the game's window settings")
+
+
 def case_one_start_choice(args):
     """What the command line asks for one start (a size; fullscreen) is how the
     window opens, and the settings kept stay as they were."""

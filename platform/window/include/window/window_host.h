@@ -47,6 +47,9 @@ struct WindowLook {
   // The icon, icon_size x icon_size pixels of RGBA; none when null.
   int icon_size = 0;
   const std::uint8_t* icon_rgba = nullptr;
+  // Whether closing it keeps its size, place and state for the next start
+  // (the game's window; setup's opens as the game's was left, and keeps none).
+  bool keeps_placement = false;
 };
 
 // What one start asks of the window (the command line's window options);
