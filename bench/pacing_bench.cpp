@@ -46,7 +46,7 @@ using platform::Machine;
 
 // The window host, and its runs' watch at each wait.
 struct WatchedHost : platform::WindowHost {
-  WatchedHost() : WindowHost({.title = "bench_pacing"}) {}
+  WatchedHost() : WindowHost({.title = "bench_pacing"}, {}) {}
   pacing::Watch watch{*this};
 };
 

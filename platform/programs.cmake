@@ -1,5 +1,5 @@
 # turtles_program(NAME LIBRARY library HEADER header CLASS class
-#                  TITLE title WINDOW_CLASS window_class [RECORDED])
+#                  TITLE title WINDOW_CLASS window_class [RECORDED] [KEEPS_WINDOW])
 #
 # Builds a program for every host that is built: the window's executable in
 # the game folder when the window host is built, and the program's part of the
@@ -8,7 +8,9 @@
 # has the title, the class its desktop entry names (StartupWMClass) and the
 # game's icon (window_icon, made by mkicon: desktop/mkicon.cmake). A RECORDED
 # program's sessions are recorded and kept, and it takes the options that
-# replay, verify and share them (platform/commands).
+# replay, verify and share them (platform/commands). Every program's window
+# opens as the player last left the game's (window/settings.h); only a
+# KEEPS_WINDOW program's closing keeps its size and place for the next start.
 #
 # A build of the programs may name an observer of their runs
 # (platform/observer.h): OBSERVER header function, the header that declares
@@ -18,13 +20,13 @@
 set(TURTLES_WINDOW_ICON_SIZE 64 CACHE INTERNAL "")
 set(TURTLES_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated CACHE INTERNAL "")
 function(turtles_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "RECORDED" "LIBRARY;HEADER;CLASS;TITLE;WINDOW_CLASS" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "RECORDED;KEEPS_WINDOW" "LIBRARY;HEADER;CLASS;TITLE;WINDOW_CLASS" "")
   if(NOT arg_LIBRARY OR NOT arg_HEADER OR NOT arg_CLASS OR NOT arg_TITLE OR NOT arg_WINDOW_CLASS)
     message(FATAL_ERROR
             "turtles_program(${name}): LIBRARY, HEADER, CLASS, TITLE and WINDOW_CLASS are needed")
   endif()
   set_property(GLOBAL APPEND PROPERTY TURTLES_PROGRAMS ${name})
-  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS RECORDED)
+  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS RECORDED KEEPS_WINDOW)
     set_property(GLOBAL PROPERTY TURTLES_PROGRAM_${key}_${name} ${arg_${key}})
   endforeach()
   if(TARGET platform_window)
@@ -36,14 +38,16 @@ endfunction()
 # the window's executable TARGET of the program NAME, written into DIRECTORY;
 # OBSERVER_HEADER and OBSERVER empty for none.
 function(turtles_window_executable target name directory observer_header observer)
-  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS RECORDED)
+  foreach(key LIBRARY HEADER CLASS TITLE WINDOW_CLASS RECORDED KEEPS_WINDOW)
     get_property(PROGRAM_${key} GLOBAL PROPERTY TURTLES_PROGRAM_${key}_${name})
   endforeach()
-  if(PROGRAM_RECORDED)
-    set(PROGRAM_RECORDED true)
-  else()
-    set(PROGRAM_RECORDED false)
-  endif()
+  foreach(flag RECORDED KEEPS_WINDOW)
+    if(PROGRAM_${flag})
+      set(PROGRAM_${flag} true)
+    else()
+      set(PROGRAM_${flag} false)
+    endif()
+  endforeach()
   set(PROGRAM_NAME ${name})
   set(PROGRAM_OBSERVER nullptr)
   set(PROGRAM_OBSERVER_INCLUDE "")

@@ -4,6 +4,7 @@
 // personal bests listed.
 #include "commands/commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "sessions/link.h"
 #include "sessions/load.h"
 #include "sessions/names.h"
+#include "sessions/replay_folder.h"
 
 namespace platform::commands {
 
@@ -60,8 +62,19 @@ std::string race_time(std::uint32_t cs) {
   return record::seconds(static_cast<std::int64_t>(cs) * 10'000'000);
 }
 
-// The game folder: where the program is started.
-const FilesFolder kGame(".");
+// The game folder, where the run-time files and recordings/ are: the current
+// folder when it holds any of the run-time files (the installed game's
+// launcher starts it in the player's folder, which links to them; a folder
+// missing one says so as the game does), else the program's own folder (the
+// build's game folder), from wherever it is started.
+FilesFolder game_folder() {
+  const auto holds = [](const std::string& folder) {
+    return std::any_of(sessions::kRuntimeFiles.begin(), sessions::kRuntimeFiles.end(),
+                       [&](const char* name) { return os::exists(folder + "/" + name); });
+  };
+  const std::string own = os::program_folder();
+  return FilesFolder(holds(".") || own.empty() || !holds(own) ? "." : own);
+}
 
 // The recording in file, of the program; none when it has been said why not.
 std::optional<sessions::Loaded> load(const Program& p, const std::string& file) {
@@ -77,43 +90,74 @@ std::optional<sessions::Loaded> load(const Program& p, const std::string& file) 
   return std::nullopt;
 }
 
-int play(const Program& p) {
+// A new session in the window; a recorded program's is kept at each series'
+// end, and at its end when no series ended in it. A recording that cannot be
+// kept is said once.
+int play(const Program& p, const Options& o, const FilesFolder& game) {
+  if (!p.recorded)
+    return run_in_window(
+        p.look, p.main,
+        [&](Host& h) {
+          h.settings.directory = game.path();
+          return Run{.observer = p.observer};
+        },
+        o.window);
   record::Recorder recorder(p.name, kBuild);
-  recorder.on_series = [&p](const record::Recording& r) {
-    FilesFolder recordings(kGame.path_of(sessions::kFolder));
+  bool kept_one = false, warned = false;
+  const auto keep = [&](const record::Recording& r) {
+    FilesFolder recordings(game.path_of(sessions::kFolder));
     const std::string warning =
         sessions::keep(recordings, r, sessions::local_time(std::time(nullptr)));
-    if (!warning.empty()) say(p.name, warning);
+    kept_one = true;
+    if (!warning.empty() && !warned) std::cerr << warning << "\n" << std::flush;
+    warned = warned || !warning.empty();
   };
-  return run_in_window(p.look, p.main,
-                       [&](Host&) { return Run{.observer = p.observer, .recorder = &recorder}; });
+  recorder.on_series = keep;
+  const int code = run_in_window(
+      p.look, p.main,
+      [&](Host& h) {
+        h.settings.directory = game.path();
+        return Run{.observer = p.observer, .recorder = &recorder};
+      },
+      o.window);
+  if (!kept_one && recorder.recording().program_ended) keep(recorder.recording());
+  return code;
 }
 
-int replay(const Program& p, const Options& o) {
+int replay(const Program& p, const Options& o, const FilesFolder& game) {
   const auto loaded = load(p, o.file);
   if (!loaded) return 1;
   const record::Recording& r = *loaded->recording;
-  ScratchFolder folder(r, kGame);
+  ScratchFolder folder(r, game);
   if (!folder.ok()) return say(p.name, folder.error()), 1;
   record::Replayer replayer(r);
   replayer.on_desync = [&](const std::string& line) { say(p.name, o.file + ": " + line); };
   WindowLook look = p.look;
   look.title += " (replay)";
-  const int code = run_in_window(look, p.main, [&](Host& h) {
-    h.settings.directory = folder.path();
-    h.settings.start_time_of_day_ns = r.start.time_of_day_ns;
-    return Run{.observer = p.observer, .replayer = &replayer};
-  });
+  const int code = run_in_window(
+      look, p.main,
+      [&](Host& h) {
+        h.settings.directory = folder.path();
+        h.settings.start_time_of_day_ns = r.start.time_of_day_ns;
+        return Run{.observer = p.observer, .replayer = &replayer};
+      },
+      o.window);
   if (replayer.desync()) return 1;
-  return replayer.stopped() ? code : 0;
+  if (replayer.stopped()) {
+    std::cout << o.file << ": the replay was ended before the recording's end\n";
+    return code;
+  }
+  std::cout << o.file << ": replayed, " << r.digest.frames << " frames, "
+            << record::seconds(r.length_ns) << "\n";
+  return 0;
 }
 
 // A recording replayed in the headless host, at full speed, in a folder of its
 // own: run(host, program, how()) runs the program there.
 class HeadlessReplay {
  public:
-  HeadlessReplay(const record::Recording& r)
-      : folder_(r, kGame), replayer_(r), host_(options(r, folder_.path())) {
+  HeadlessReplay(const record::Recording& r, const FilesFolder& game)
+      : folder_(r, game), replayer_(r), host_(options(r, folder_.path())) {
     host_.settings.start_time_of_day_ns = r.start.time_of_day_ns;
   }
   Run how() { return {.replayer = &replayer_}; }
@@ -135,11 +179,11 @@ class HeadlessReplay {
   HeadlessHost host_;
 };
 
-int verify(const Program& p, const Options& o) {
+int verify(const Program& p, const Options& o, const FilesFolder& game) {
   const auto loaded = load(p, o.file);
   if (!loaded) return 1;
   const record::Recording& r = *loaded->recording;
-  HeadlessReplay replay(r);
+  HeadlessReplay replay(r, game);
   if (!replay.folder().ok()) return say(p.name, replay.folder().error()), 1;
   platform::run(replay.host(), p.main, replay.how());
   const record::Replayer& replayer = replay.replayer();
@@ -162,8 +206,8 @@ int verify(const Program& p, const Options& o) {
     for (const std::uint32_t t : s.times)
       std::cout << "  Race of player " << ++player << ": " << race_time(t) << "\n";
   }
-  if (n == 0) std::cout << "No series ended in it.\n";
   if (replayer.matched()) {
+    if (n == 0) std::cout << "No series ended in it.\n";
     std::cout << "Pictures: matched the digest (" << r.digest.frames << " frames)\n";
     return 0;
   }
@@ -174,10 +218,11 @@ int verify(const Program& p, const Options& o) {
 
 // The recording replayed headless into an animated GIF; a replay that goes
 // apart from its recording makes no clip.
-int clip(const Program& p, const Options& o) {
+int clip(const Program& p, const Options& o, const FilesFolder& game) {
   const auto loaded = load(p, o.file);
   if (!loaded) return 1;
-  HeadlessReplay replay(*loaded->recording);
+  const record::Recording& r = *loaded->recording;
+  HeadlessReplay replay(r, game);
   if (!replay.folder().ok()) return say(p.name, replay.folder().error()), 1;
   const std::filesystem::path out = std::filesystem::absolute(o.out);
   std::string error;
@@ -190,6 +235,10 @@ int clip(const Program& p, const Options& o) {
             replay.replayer().desync().value_or("the replay did not reach the recording's end"));
     return 1;
   }
+  std::error_code unsized;
+  const auto size = std::filesystem::file_size(out, unsized);
+  std::cout << o.out << ": " << r.digest.frames << " frames, " << record::seconds(r.length_ns)
+            << ", " << (unsized ? 0 : size) << " bytes\n";
   return 0;
 }
 
@@ -207,9 +256,9 @@ int share(const Program& p, const Options& o) {
   return 0;
 }
 
-int list_bests(const Program&) {
+int list_bests(const FilesFolder& game) {
   const std::vector<sessions::Kept> all =
-      sessions::bests(FilesFolder(kGame.path_of(sessions::kFolder)));
+      sessions::bests(FilesFolder(game.path_of(sessions::kFolder)));
   if (all.empty()) {
     std::cout << "No personal bests yet: " << sessions::kFolder << "/ holds no finished series.\n";
     return 0;
@@ -224,30 +273,34 @@ int list_bests(const Program&) {
 }  // namespace
 
 int main(int argc, char** argv, const Program& p) {
-  if (!p.recorded)
-    return run_in_window(p.look, p.main, [&](Host&) { return Run{.observer = p.observer}; });
-  const Parsed parsed = parse(std::vector<std::string>(argv + 1, argv + argc));
+  const Parsed parsed = parse(std::vector<std::string>(argv + 1, argv + argc), p.recorded);
   if (!parsed.options) {
-    say(p.name, parsed.error);
-    std::cerr << usage(p.name);
+    say(p.name, parsed.error + " (see " + p.name + " --help)");
     return 1;
   }
   const Options& o = *parsed.options;
+  const FilesFolder game = game_folder();
   switch (o.command) {
+    case Options::Command::help:
+      std::cout << usage(p.name, p.recorded);
+      return 0;
+    case Options::Command::version:
+      std::cout << p.name << " " << kBuild << "\n";
+      return 0;
     case Options::Command::replay:
-      return replay(p, o);
+      return replay(p, o, game);
     case Options::Command::verify:
-      return verify(p, o);
+      return verify(p, o, game);
     case Options::Command::link:
       return share(p, o);
     case Options::Command::clip:
-      return clip(p, o);
+      return clip(p, o, game);
     case Options::Command::bests:
-      return list_bests(p);
+      return list_bests(game);
     case Options::Command::play:
       break;
   }
-  return play(p);
+  return play(p, o, game);
 }
 
 }  // namespace platform::commands

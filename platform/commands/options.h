@@ -1,29 +1,35 @@
-// The command line of a recorded program: a new session, or one of the
-// commands on a recording.
+// The command line of a desktop program: one table of its options, and one of
+// the options that cannot go together. Every program takes the window's
+// options, --help and --version; a recorded program also takes the commands
+// on a recording in place of a new session.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "window/window_host.h"
+
 namespace platform::commands {
 
 struct Options {
-  enum class Command { play, replay, verify, link, clip, bests };
+  enum class Command { play, help, version, replay, verify, link, clip, bests };
   Command command = Command::play;
   std::string file;  // the recording, for replay, verify, link and clip
   std::string base;  // the page's address, for link; empty: the default
   std::string out;   // the animated GIF a clip is written to
+  WindowStart window;
 };
 
-// The options, or the line that says what is wrong with them.
+// The options, or the line that says what is wrong with them. --help and
+// --version answer at once, whatever follows them.
 struct Parsed {
   std::optional<Options> options;
   std::string error;
 };
-Parsed parse(const std::vector<std::string>& args);
+Parsed parse(const std::vector<std::string>& args, bool recorded);
 
-// The help's lines.
-std::string usage(const std::string& program);
+// The help: every option the program takes.
+std::string usage(const std::string& program, bool recorded);
 
 }  // namespace platform::commands

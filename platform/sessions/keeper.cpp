@@ -14,17 +14,22 @@ namespace platform::sessions {
 
 namespace {
 
-// What a kept file holds, if it is one of ours and ends a series.
+// What a kept file holds, if it is one of ours: its last series, if any, and
+// whether that series has a table of times, which only makes it a best.
 std::optional<Kept> read_kept(const Folder& folder, const std::string& name) {
   std::vector<std::uint8_t> bytes;
   if (folder.read(name, kLargest, bytes) != 0) return std::nullopt;
   const auto d = record::decode(bytes);
   if (!d.recording) return std::nullopt;
+  Kept k{name, 0, 0, d.recording->start.processor_class, 0, false};
   const auto series = record::series_of(*d.recording);
-  if (series.empty() || series.back().times.empty()) return std::nullopt;
+  if (series.empty() || series.back().times.empty()) return k;
   const auto& times = series.back().times;
-  return Kept{name, series.back().track, series.back().laps, d.recording->start.processor_class,
-              *std::min_element(times.begin(), times.end())};
+  k.track = series.back().track;
+  k.laps = series.back().laps;
+  k.best_cs = *std::min_element(times.begin(), times.end());
+  k.timed = true;
+  return k;
 }
 
 // Every kept recording, oldest first (the names begin with the date). A name
@@ -49,6 +54,7 @@ std::vector<Kept> all_kept(const Folder& folder) {
 std::vector<Kept> bests_of(const std::vector<Kept>& all) {
   std::map<std::tuple<int, int, int>, Kept> best;
   for (const Kept& k : all) {
+    if (!k.timed) continue;
     const auto key = std::make_tuple(k.track, k.laps, k.processor_class);
     const auto it = best.find(key);
     if (it == best.end() || k.best_cs < it->second.best_cs) best[key] = k;
@@ -60,13 +66,17 @@ std::vector<Kept> bests_of(const std::vector<Kept>& all) {
 
 }  // namespace
 
+std::string cannot_keep(const std::string& what, const std::string& folder, int error) {
+  return "Cannot keep " + what + " in " + folder + ": " + std::strerror(error);
+}
+
 std::string keep(Folder& recordings, const record::Recording& r, const std::tm& local) {
   if (const int error = recordings.make(); error != 0)
-    return "cannot keep the recording in " + recordings.path() + ": " + std::strerror(error);
+    return cannot_keep("the recording", recordings.path(), error);
   std::string name = recording_name(r, local);
   for (int n = 2; recordings.exists(name); ++n) name = recording_name(r, local, n);
   if (const int error = recordings.write(name, record::encode(r)); error != 0)
-    return "cannot keep the recording " + recordings.path_of(name) + ": " + std::strerror(error);
+    return cannot_keep("the recording", recordings.path(), error);
 
   // The newest kKept and every best stay; the rest go.
   const std::vector<Kept> all = all_kept(recordings);

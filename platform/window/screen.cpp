@@ -129,7 +129,8 @@ bool WindowHost::Screen::ensure_texture(SDL_Texture*& texture, Uint32 format, in
 
 void WindowHost::Screen::present(const Picture& p) {
   const Frame& f = p.frame;
-  const bool afresh = p.changed.size() == 1 && p.changed[0].w == f.width && p.changed[0].h == f.height;
+  const bool afresh =
+      p.changed.size() == 1 && p.changed[0].w == f.width && p.changed[0].h == f.height;
   if (use_renderer_) {
     present_renderer(f, p.changed, afresh);
   } else {

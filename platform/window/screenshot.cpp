@@ -13,6 +13,7 @@
 
 #include "os/files.h"
 #include "png/screenshot_png.h"
+#include "sessions/keeper.h"
 #include "sessions/names.h"
 
 namespace platform::window {
@@ -81,12 +82,12 @@ fs::path screenshot_folder() {
 std::string save_screenshot(const Machine& m, std::string_view program) {
   const fs::path folder = screenshot_folder();
   const auto failed = [&](const std::string& why) {
-    return "Cannot save the screenshot in " + folder.string() + ": " + why;
+    return "Cannot keep the screenshot in " + folder.string() + ": " + why;
   };
   const std::vector<std::uint8_t> png = screenshot_png(m);
   if (png.empty()) return failed("the picture could not be encoded");
   if (const int error = os::make_folders(folder.string()); error != 0)
-    return failed(std::strerror(error));
+    return sessions::cannot_keep("the screenshot", folder.string(), error);
   // A name of its own: the first of name, name-2, name-3, ... not taken yet.
   const std::tm local = sessions::local_time(std::time(nullptr));
   for (int n = 1; n < 1000; ++n) {
@@ -94,7 +95,8 @@ std::string save_screenshot(const Machine& m, std::string_view program) {
         (folder / sessions::screenshot_name(std::string(program), local, n)).string();
     if (os::exists(file)) continue;
     const int error = os::write_file(file, png);
-    return error == 0 ? std::string() : failed(std::strerror(error));
+    return error == 0 ? std::string()
+                      : sessions::cannot_keep("the screenshot", folder.string(), error);
   }
   return failed("every name for this second is taken");
 }

@@ -14,6 +14,7 @@
 
 #include "os/files.h"
 #include "platform/display.h"
+#include "sessions/keeper.h"
 
 namespace platform::window {
 
@@ -139,7 +140,7 @@ bool save_settings(const std::string& path, const Placement& p, std::string& war
     error = os::write_file(
         path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (error == 0) return true;
-  warning = "Cannot keep the window settings in " + path + ": " + std::strerror(error);
+  warning = sessions::cannot_keep("the window settings", path.substr(0, slash), error);
   return false;
 }
 
@@ -165,7 +166,7 @@ Area fit_to_screens(Area kept, std::span<const Area> usable) {
   return a;
 }
 
-Placement opening(const std::optional<Placement>& kept, const StartChoice& choice,
+Placement opening(const std::optional<Placement>& kept, const WindowStart& choice,
                   std::span<const Area> usable) {
   const Area primary = usable.empty() ? Area{0, 0, 1280, 1024} : usable.front();
   Placement p;
@@ -185,26 +186,6 @@ Placement opening(const std::optional<Placement>& kept, const StartChoice& choic
   if (choice.fullscreen) p.fullscreen = *choice.fullscreen;
   p.window = fit_to_screens(p.window, usable);
   return p;
-}
-
-StartChoice start_choice(std::string& warning) {
-  StartChoice c;
-  if (const char* size = std::getenv("TURTLES_WINDOW_SIZE"); size != nullptr && *size != '\0') {
-    const std::string_view s = size;
-    const std::size_t x = s.find('x');
-    const auto w = x != std::string_view::npos ? number(s.substr(0, x), 1, kLargest) : std::nullopt;
-    const auto h =
-        x != std::string_view::npos ? number(s.substr(x + 1), 1, kLargest) : std::nullopt;
-    if (w && h) {
-      c.width = *w;
-      c.height = *h;
-    } else {
-      warning = "Ignoring the window size " + std::string(s) + ": it is not WIDTHxHEIGHT";
-    }
-  }
-  if (const char* full = std::getenv("TURTLES_FULLSCREEN"); full != nullptr && *full != '\0')
-    c.fullscreen = std::strcmp(full, "1") == 0;
-  return c;
 }
 
 }  // namespace platform::window

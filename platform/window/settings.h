@@ -1,8 +1,7 @@
 // The window's size, place and fullscreen state, kept for the player between
 // starts in a small text file, $XDG_CONFIG_HOME/turtles/window (by default
-// ~/.config/turtles/window), written when the window closes; and what the
-// launcher asks for one start instead (TURTLES_WINDOW_SIZE=WxH,
-// TURTLES_FULLSCREEN=1 or 0), which leaves the file as it is.
+// ~/.config/turtles/window), written when the window closes unless the start
+// asked for a size or a state of its own (WindowStart, window/window_host.h).
 // No SDL here: the window's opening (screen.cpp) hands in the screens.
 #pragma once
 
@@ -10,6 +9,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "window/window_host.h"
 
 namespace platform::window {
 
@@ -49,18 +50,9 @@ bool save_settings(const std::string& path, const Placement& p, std::string& war
 // and moved inside it.
 Area fit_to_screens(Area kept, std::span<const Area> usable);
 
-// What the launcher asks for this start, from the environment. A value that
-// cannot be read is ignored with a warning.
-struct StartChoice {
-  std::optional<int> width, height;
-  std::optional<bool> fullscreen;
-  bool any() const { return width.has_value() || fullscreen.has_value(); }
-};
-StartChoice start_choice(std::string& warning);
-
 // How the window opens: as kept, else at its first size centred on the
 // primary screen; then as chosen for this start; fitted to the screens.
-Placement opening(const std::optional<Placement>& kept, const StartChoice& choice,
+Placement opening(const std::optional<Placement>& kept, const WindowStart& choice,
                   std::span<const Area> usable);
 
 }  // namespace platform::window

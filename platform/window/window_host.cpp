@@ -16,8 +16,8 @@
 #include "platform/picture.h"
 #include "platform/program.h"
 #include "screen.h"
-#include "settings.h"
 #include "screenshot.h"
+#include "settings.h"
 #include "x11_wait.h"
 
 namespace platform {
@@ -62,15 +62,15 @@ Host::Settings settings_here() {
 
 }  // namespace
 
-WindowHost::WindowHost(WindowLook look)
-    : Host(settings_here()), look_(std::move(look)), wait_(std::make_unique<window::X11Wait>()) {
+WindowHost::WindowHost(WindowLook look, WindowStart start)
+    : Host(settings_here()),
+      look_(std::move(look)),
+      start_(start),
+      wait_(std::make_unique<window::X11Wait>()) {
   // SDL names the X window's class from the environment, else from the
   // executable; one set for the desktop wins.
   if (!look_.window_class.empty())
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", look_.window_class.c_str(), 0);
-  // A setting of the launcher, not of the program: the programs read no environment.
-  const char* keep = std::getenv("TURTLES_KEEP_TEXT_SCREEN");
-  keep_asked_ = keep != nullptr && std::strcmp(keep, "1") == 0;
   // The program's own handlers end it with the signal's exit code; SDL's would
   // turn SIGINT and SIGTERM into a close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -109,7 +109,7 @@ WindowHost::~WindowHost() {
   // The window as the player left it, for the next start; one start's choice
   // leaves what was kept as it was.
   std::string warning;
-  if (screen_ && !chosen_ &&
+  if (screen_ && look_.keeps_placement && !start_.chosen() &&
       !window::save_settings(window::settings_path(), screen_->placement(), warning) &&
       !warning.empty())
     write_console(Stream::err, warning + "\n");
@@ -226,13 +226,9 @@ bool WindowHost::present(Machine&, const Picture& picture) {
 
 void WindowHost::open_screen() {
   std::string warning;
-  const window::StartChoice choice = window::start_choice(warning);
-  if (!warning.empty()) write_console(Stream::err, warning + "\n");
-  warning.clear();
   const auto kept = window::load_settings(window::settings_path(), warning);
   if (!warning.empty()) write_console(Stream::err, warning + "\n");
-  chosen_ = choice.any();
-  auto screen = std::make_unique<Screen>(look_, window::opening(kept, choice, Screen::screens()));
+  auto screen = std::make_unique<Screen>(look_, window::opening(kept, start_, Screen::screens()));
   if (!screen->ok()) {
     write_console(Stream::err, "Cannot open the window: " + screen->error() + "\n");
     exit_program(1);
@@ -242,7 +238,7 @@ void WindowHost::open_screen() {
   input_wakes = wait_->watch(SDL_GetWindowFromID(screen_->id()));
   frame_period_ns = screen_->refresh_period_ns();
   // A program that never opened its window leaves none open at its end.
-  settings.keep_text_screen = keep_asked_;
+  settings.keep_text_screen = start_.keep_text_screen;
   SDL_StartTextInput();
 }
 
@@ -253,8 +249,8 @@ void WindowHost::write_console(Stream stream, std::string_view bytes) {
 void WindowHost::file_written(const std::filesystem::path&) { wrote_ = true; }
 
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  const std::function<Run(Host&)>& prepare) {
-  WindowHost host(look);
+                  const std::function<Run(Host&)>& prepare, const WindowStart& start) {
+  WindowHost host(look, start);
   const Run how = prepare ? prepare(host) : Run{};
   const int code = run(host, program, how);
   // A program the launcher started to write a file (setup on a first run)

@@ -46,8 +46,9 @@ class Program(Started):
     """One run of turtles or setup in a scratch directory of its own."""
 
     def __init__(self, args, name, env, param=None, omit=(), damage=None, preload=True,
-                 executable=None):
-        """executable: the program's binary, when it is not the game folder's."""
+                 executable=None, options=()):
+        """executable: the program's binary, when it is not the game folder's; options:
+        its command line."""
         self.dir = tempfile.mkdtemp(prefix=f"window-{name}-")
         for f in RUNTIME_FILES:
             if f not in omit:
@@ -63,7 +64,7 @@ class Program(Started):
         if args.preload and preload:
             env["LD_PRELOAD"] = args.preload
         self.started_ns = time.monotonic_ns()
-        self.proc = subprocess.Popen([executable or os.path.join(args.game_dir, name)],
+        self.proc = subprocess.Popen([executable or os.path.join(args.game_dir, name), *options],
                                      cwd=self.dir, env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)

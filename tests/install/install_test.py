@@ -281,17 +281,26 @@ OPTION_CASES = [
     ("turtles-setup", ["setup"], 1, "", "unknown option setup"),
     # The window's options take their values; a bad size is refused before anything.
     ("turtles", ["--window-size", "800x600", "--version"], 0, "version", ""),
-    ("turtles", ["--window-size=800x600", "--fullscreen", "--windowed", "--version"], 0,
-     "version", ""),
-    ("turtles", ["--window-size"], 1, "", "--window-size needs a size, such as 1280x960"),
+    ("turtles", ["--window-size=800x600", "--fullscreen", "--version"], 0, "version", ""),
+    ("turtles", ["--fullscreen", "--windowed", "--version"], 1, "",
+     "--fullscreen and --windowed contradict each other"),
+    ("turtles", ["--window-size"], 1, "", "--window-size needs WxH"),
     ("turtles", ["--window-size", "800"], 1, "",
-     "--window-size 800: give the size as WIDTHxHEIGHT, such as 1280x960"),
+     "--window-size 800: give it as WIDTHxHEIGHT, such as 1280x960"),
     ("turtles-setup", ["--window-size=0x600"], 1, "",
-     "--window-size 0x600: give the size as WIDTHxHEIGHT, such as 1280x960"),
+     "--window-size 0x600: give it as WIDTHxHEIGHT, such as 1280x960"),
     ("turtles", ["--window-size", "8x6x4"], 1, "",
-     "--window-size 8x6x4: give the size as WIDTHxHEIGHT, such as 1280x960"),
+     "--window-size 8x6x4: give it as WIDTHxHEIGHT, such as 1280x960"),
     # The game's own options go on to it; setup has none of them.
-    ("turtles", ["--verify"], 1, "", "--verify needs a value"),
+    ("turtles", ["--verify"], 1, "", "--verify needs FILE"),
+    # Sizes under the smallest window and contradictions are refused too.
+    ("turtles-setup", ["--window-size", "10x10"], 1, "",
+     "--window-size 10x10: the smallest window is 320x240"),
+    ("turtles", ["--fullscreen", "--windowed"], 1, "",
+     "--fullscreen and --windowed contradict each other"),
+    ("turtles", ["--verify", "f", "--base", "u"], 1, "", "--base goes with --link"),
+    ("turtles", ["--bests", "--verify", "f"], 1, "",
+     "--bests and --verify are two commands: one at a time"),
     ("turtles-setup", ["--bests"], 1, "", "unknown option --bests"),
 ]
 
@@ -481,9 +490,33 @@ def case_player_folder(args):
               f"without HOME: {got}")
         a_file = os.path.join(player.home, "a-file")
         open(a_file, "wb").close()
+        # A home that cannot be written: the game plays in a folder of this start's
+        # own (here setup first, which finds no mouse), said once; a command that
+        # writes nothing is not refused and says nothing of it.
         got = launch(inst, "turtles", dict(player.env, HOME=a_file))
-        check(got[0] == 1 and "cannot make the game folder" in got[2] and got[1] == "",
-              f"with HOME a file: {got}")
+        check(got == (1, SETUP_MOUSE_MISSING,
+                      f"turtles: cannot make the game folder {a_file}/.local/share/turtles "
+                      "(Not a directory): this start keeps nothing\n" +
+                      NO_SESSION.format("turtles")), f"with HOME a file: {got}")
+        got = launch(inst, "turtles", dict(player.env, HOME=a_file), ["--bests"])
+        check(got == (0, "No personal bests yet: recordings/ holds no finished series.\n", ""),
+              f"--bests with HOME a file: {got}")
+        # A home on a read-only file system (a bind mount: root only) is said as one.
+        if os.geteuid() == 0:
+            read_only = os.path.join(player.home, "read-only")
+            os.mkdir(read_only)
+            subprocess.run(["mount", "--bind", read_only, read_only], check=True)
+            try:
+                subprocess.run(["mount", "-o", "remount,ro,bind", read_only], check=True)
+                got = launch(inst, "turtles", dict(player.env, HOME=read_only))
+            finally:
+                subprocess.run(["umount", read_only], check=True)
+            check(got == (1, SETUP_MOUSE_MISSING,
+                          f"turtles: cannot make the game folder {read_only}/.local/share/turtles "
+                          "(Read-only file system): this start keeps nothing\n" +
+                          NO_SESSION.format("turtles")), f"with HOME read-only: {got}")
+        else:
+            print("skipped: a read-only HOME on its own file system: a bind mount needs root")
 
 
 def case_run_without_session(args):

@@ -129,6 +129,17 @@ std::string fifty_and_the_bests(const Keep& keep) {
   return keep_each(keep, each);
 }
 
+// A best, then sixty sessions that ended without a table of times: each
+// counts among the last fifty, and none is a best.
+std::string untimed_after_a_best(const Keep& keep) {
+  std::string warnings = keep_each(keep, {{1, 3, 4, 1000, 0}});
+  record::Recording untimed = series(1, 3, 4, 0);
+  untimed.events.clear();
+  untimed.program_ended = true;
+  for (int i = 0; i < 60; ++i) warnings += keep(untimed, 10 + i);
+  return warnings;
+}
+
 std::set<std::string> names_at(int from, int to) {
   std::set<std::string> names;
   for (int s = from; s < to; ++s) names.insert(kept_at(s));
@@ -164,6 +175,22 @@ std::vector<Case> cases() {
         {1, 3, 4, 1000, kept_at(0)},
         {1, 3, 5, 5000, kept_at(100, 1, "_3laps_class5")},
         {2, 3, 4, 3000, kept_at(1, 2)}}},
+      {"sessions without a table of times are kept among the last fifty and are no best",
+       {},
+       untimed_after_a_best,
+       false,
+       "",
+       [] {
+         std::set<std::string> names{kept_at(0)};
+         for (int s = 20; s < 70; ++s) names.insert(kept_at(s, 0, "_0laps_class4"));
+         return names;
+       }(),
+       [] {
+         std::set<std::string> names;
+         for (int s = 10; s < 20; ++s) names.insert(kept_at(s, 0, "_0laps_class4"));
+         return names;
+       }(),
+       {{1, 3, 4, 1000, kept_at(0)}}},
       {"a file that is not a recording stays and is no best",
        [](const GameDir& d) {
          fs::create_directory(d / sessions::kFolder);
@@ -193,7 +220,7 @@ std::vector<Case> cases() {
          return warning;
        },
        false,
-       "cannot keep the recording DIR/" + noon_name + ": File too large",
+       "Cannot keep the recording in DIR: File too large",
        {},
        {},
        {}},
@@ -203,7 +230,7 @@ std::vector<Case> cases() {
          return keep_each(keep, {{1, 3, 4, 100, 0}});
        },
        false,
-       "cannot keep the recording in DIR: Not a directory",
+       "Cannot keep the recording in DIR: Not a directory",
        {},
        {},
        {}},
@@ -213,7 +240,7 @@ std::vector<Case> cases() {
          return keep_each(keep, {{1, 3, 4, 100, 0}});
        },
        true,
-       "cannot keep the recording DIR/" + noon_name + ": Permission denied",
+       "Cannot keep the recording in DIR: Permission denied",
        {},
        {},
        {}},

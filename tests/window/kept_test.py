@@ -33,10 +33,10 @@ def close(args, x, p, w):
     check(got == (0, "", ""), f"after a close request: (exit code, stdout, stderr) {got}")
 
 
-def start(args, x):
+def start(args, x, options=()):
     """turtles in its intro, its window mapped: the menu's sample points are for
     whole and half multiples only, and these windows are of any size."""
-    p = Program(args, "turtles", x.env, param=b"3")
+    p = Program(args, "turtles", x.env, param=b"3", options=options)
     try:
         w = Window(x, p)
         time.sleep(0.5)
@@ -121,8 +121,8 @@ def case_damaged_settings(args):
             want = 2 if damage == "folder" else 1
             check(code == 0 and out == "" and len(lines) == want and
                   lines[0].startswith(f"Ignoring the damaged window settings {path} (") and
-                  (want == 1 or lines[1] == f"Cannot keep the window settings in {path}: "
-                                            "Is a directory"),
+                  (want == 1 or lines[1] == "Cannot keep the window settings in "
+                                            f"{os.path.dirname(path)}: Is a directory"),
                   f"{damage!r}: (exit code, stdout, stderr) {(code, out, err)}")
             if damage != "folder":
                 with open(path) as f:
@@ -130,18 +130,34 @@ def case_damaged_settings(args):
                           f"{damage!r}: the settings were not written anew")
 
 
+def case_setup_keeps_none(args):
+    """Setup's window opens as the game's was left, and its closing keeps nothing:
+    the settings are the game's."""
+    with Xvfb("1280x1024", wm=True) as x:
+        os.makedirs(os.path.dirname(settings_file(x)))
+        # A line of the player's own, which a file written anew would not have.
+        kept = "# the player's\nx=100\ny=50\nwidth=800\nheight=600\nfullscreen=0\n"
+        with open(settings_file(x), "w") as f:
+            f.write(kept)
+        with Program(args, "setup", x.env) as p:
+            w = Window(x, p)
+            wait_geometry(x, w, lambda g: g[2:] == (800, 600), "setup at the game's size")
+            close(args, x, p, w)
+        with open(settings_file(x)) as f:
+            check(f.read() == kept, "setup's closing changed the game's window settings")
+
+
 def case_one_start_choice(args):
-    """What the launcher asks for one start (a size; fullscreen) is how the window
-    opens, and the settings kept stay as they were."""
-    for env, expect in [({"TURTLES_WINDOW_SIZE": "800x600"}, (800, 600)),
-                        ({"TURTLES_FULLSCREEN": "1"}, (1280, 1024))]:
+    """What the command line asks for one start (a size; fullscreen) is how the
+    window opens, and the settings kept stay as they were."""
+    for options, expect in [(["--window-size", "800x600"], (800, 600)),
+                            (["--fullscreen"], (1280, 1024))]:
         with Xvfb("1280x1024", wm=True) as x:
-            x.env.update(env)
-            p, w = start(args, x)
+            p, w = start(args, x, options)
             with p:
-                wait_geometry(x, w, lambda g: g[2:] == expect, f"{env}: a window of {expect}")
+                wait_geometry(x, w, lambda g: g[2:] == expect, f"{options}: a window of {expect}")
                 close(args, x, p, w)
-            check(not os.path.exists(settings_file(x)), f"{env}: the choice was kept")
+            check(not os.path.exists(settings_file(x)), f"{options}: the choice was kept")
 
 
 # The sixteen colours the menu is drawn in.

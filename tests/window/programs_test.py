@@ -16,6 +16,7 @@ exit codes and the bytes of param.dat.
 """
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -433,6 +434,78 @@ def turtles_pictures(args, x, dump, fullscreen=False):
         for n in range(3):
             time.sleep(0.3)
             expect_full_compose(x, p, w, dump, label + f"the race, moment {n + 1}")
+
+
+# The game folder's programs started from another folder, with no display: (program,
+# options, exit code, standard output as a pattern, standard error). Every option
+# of the one table, and the combinations it refuses, each with one line.
+OPTION_CASES = [
+    ("turtles", ["--help"], 0, r"usage: turtles \[OPTION\]\.\.\.\n(  --[a-z-]+ .*\n(   +.*\n)?){12}",
+     ""),
+    ("setup", ["--help"], 0, r"usage: setup \[OPTION\]\.\.\.\n(  --[a-z-]+ .*\n(   +.*\n)?){6}", ""),
+    ("turtles", ["--version"], 0, r"turtles \d+\.\d+\.\d+\n", ""),
+    ("setup", ["--windowed", "--version"], 0, r"setup \d+\.\d+\.\d+\n", ""),
+    ("turtles", ["--bests"], 0, r"(No personal bests yet: .*\n|(track .*\n)+)", ""),
+    ("turtles", ["--verify", "/nowhere.trec"], 1, "",
+     "/nowhere.trec: cannot be read (No such file or directory)"),
+    ("turtles", ["--bogus"], 1, "", "unknown option --bogus"),
+    ("setup", ["--bests"], 1, "", "unknown option --bests"),
+    ("turtles", ["--help=all"], 1, "", "unknown option --help=all"),
+    ("turtles", ["--window-size", "10x10"], 1, "",
+     "--window-size 10x10: the smallest window is 320x240"),
+    ("setup", ["--window-size=319x600"], 1, "",
+     "--window-size 319x600: the smallest window is 320x240"),
+    ("turtles", ["--window-size", "800"], 1, "",
+     "--window-size 800: give it as WIDTHxHEIGHT, such as 1280x960"),
+    ("turtles", ["--window-size"], 1, "", "--window-size needs WxH"),
+    ("turtles", ["--fullscreen", "--windowed"], 1, "",
+     "--fullscreen and --windowed contradict each other"),
+    ("setup", ["--windowed", "--fullscreen", "--help"], 1, "",
+     "--fullscreen and --windowed contradict each other"),
+    ("turtles", ["--fullscreen", "--fullscreen"], 1, "", "--fullscreen is given twice"),
+    ("turtles", ["--verify", "f.trec", "--base", "u"], 1, "", "--base goes with --link"),
+    ("turtles", ["--base", "u", "--bests"], 1, "", "--base goes with --link"),
+    ("turtles", ["--replay", "a.trec", "--verify", "b.trec"], 1, "",
+     "--replay and --verify are two commands: one at a time"),
+    ("turtles", ["--clip", "a.trec"], 1, "", "--clip needs FILE OUT.gif"),
+    ("turtles", ["--verify", "--bests"], 1, "", "--verify needs FILE"),
+]
+
+
+def case_options(args):
+    """The game folder's programs take their options from any folder: --help lists
+    every one, --version and --bests answer, and what the table refuses is one line on
+    standard error, naming the program, with exit code 1 and nothing started."""
+    elsewhere = tempfile.mkdtemp(prefix="options-elsewhere-")
+    try:
+        for name, options, code, out, err in OPTION_CASES:
+            got = subprocess.run([os.path.join(args.game_dir, name), *options], cwd=elsewhere,
+                                 env=no_display_env(), capture_output=True, text=True,
+                                 timeout=30)
+            want_err = f"{name}: {err} (see {name} --help)\n" if err else ""
+            if err.startswith("/"):
+                want_err = f"{name}: {err}\n"
+            check(got.returncode == code and re.fullmatch(out, got.stdout) and
+                  got.stderr == want_err,
+                  f"{name} {' '.join(options)}: {(got.returncode, got.stdout, got.stderr)}")
+        check(os.listdir(elsewhere) == [], f"the options left {os.listdir(elsewhere)}")
+    finally:
+        os.rmdir(elsewhere)
+
+
+def case_window_options(args):
+    """A size asked for on the command line is the window's, for setup and turtles."""
+    with Xvfb("1280x1024", wm=True) as x:
+        for name, options, size in [("setup", ["--window-size", "800x600"], (800, 600)),
+                                    ("turtles", ["--window-size=640x480", "--windowed"],
+                                     (640, 480))]:
+            with Program(args, name, x.env, param=b"3", options=options) as p:
+                w = Window(x, p)
+                wait_for(lambda: x.geometry(w.id)[2:] == size, 10,
+                         f"{name} {' '.join(options)}: a window of {size}")
+                p.proc.send_signal(signal.SIGTERM)
+                got = p.finish()
+                check(got[0] == 128 + signal.SIGTERM, f"{name} {options}: {got}")
 
 
 def case_turtles_pictures(args):

@@ -92,7 +92,9 @@ def case_recorded_lap(args):
     matching the digest, and is the personal best --bests lists; at the Pentium's pace
     it goes apart in the race, and --verify says where; it replays in the window,
     titled as a replay, to the same table of times, pixel for pixel, and ends by
-    itself with nothing said; a replay ended by Esc ends at once, with nothing said."""
+    itself saying what it replayed; a replay ended by Esc ends at once, saying so. The
+    program copied to a game folder of its own answers --verify, --bests and --help
+    alike when started from another folder."""
     with Xvfb() as x:
         param = choose_class(args, x, CPU_386)
         check(param == b"3", f"setup wrote {param!r}")
@@ -125,7 +127,10 @@ def case_recorded_lap(args):
 
             # Its clip: the 640x480 picture from the intro on, as long as the session.
             code, out, err = command(args, p.dir, "--clip", file, "lap.gif")
-            check((code, out, err) == (0, "", ""), f"--clip: {code} {out!r} {err!r}")
+            gif_size = os.path.getsize(os.path.join(p.dir, "lap.gif"))
+            check(code == 0 and err == "" and
+                  re.fullmatch(rf"lap\.gif: \d+ frames, {length:.2f} s, {gif_size} bytes\n", out),
+                  f"--clip: {code} {out!r} {err!r}")
             shown = subprocess.run(["/usr/bin/identify", "-format", "%W %H %T\n",
                                     os.path.join(p.dir, "lap.gif")],
                                    capture_output=True, text=True, check=True).stdout.split("\n")
@@ -140,6 +145,36 @@ def case_recorded_lap(args):
             check((code, out, err) == (0, f"track 1, 1 lap, class 3 (386): {race.group(1)}."
                                           f"{race.group(2)} s  {file}\n", ""),
                   f"--bests: {code} {out!r} {err!r}")
+
+            # From another folder: the run-time files and recordings/ are the
+            # program's own folder's.
+            game = tempfile.mkdtemp(prefix="recording-game-")
+            elsewhere = tempfile.mkdtemp(prefix="recording-elsewhere-")
+            try:
+                for name in ("turtles", "egavga.bgi", "lcom.chr", "trip.chr"):
+                    shutil.copy(os.path.join(args.game_dir, name), game)
+                shutil.copytree(os.path.join(p.dir, "recordings"),
+                                os.path.join(game, "recordings"))
+                program = os.path.join(game, "turtles")
+                for options, want in [
+                        (["--verify", os.path.join(game, file)], "Pictures: matched the digest"),
+                        (["--bests"], f"{race.group(1)}.{race.group(2)} s  {file}\n"),
+                        (["--help"], "  --window-size WxH"),
+                        (["--fullscreen", "--windowed"], "")]:
+                    got = subprocess.run([program, *options], cwd=elsewhere,
+                                         env=no_display_env(), capture_output=True, text=True,
+                                         timeout=60)
+                    if want:
+                        check(got.returncode == 0 and want in got.stdout and got.stderr == "",
+                              f"{options} from another folder: {got}")
+                    else:
+                        check((got.returncode, got.stdout, got.stderr) ==
+                              (1, "", "turtles: --fullscreen and --windowed contradict each "
+                                      "other (see turtles --help)\n"),
+                              f"{options} from another folder: {got}")
+            finally:
+                shutil.rmtree(game)
+                shutil.rmtree(elsewhere)
 
             # The same recording replayed at the Pentium's pace goes apart, and says
             # where: in the race, after the intro, the menu and the get-ready screen.
@@ -167,7 +202,9 @@ def case_recorded_lap(args):
                 check(not differ, f"the replay's table differs at {len(differ)} pixels, "
                                   f"for example {differ[:5]}")
                 got = r.finish(timeout=30)
-                check(got[0] == 0 and got[2] == "", f"the replay's end: {got}")
+                check(got[0] == 0 and got[2] == "" and
+                      re.search(rf"\n?{re.escape(file)}: replayed, \d+ frames, {length:.2f} s\n$",
+                                got[1]), f"the replay's end: {got}")
 
             with Replay(args, x, p.dir, file) as r:
                 rw = Window(x, r, ["--name", r"^Turtles \(replay\)$"])
@@ -175,7 +212,9 @@ def case_recorded_lap(args):
                 x.xdotool("windowfocus", rw.id)
                 x.xdotool("key", "Escape")
                 got = r.finish(timeout=5)
-                check(got[0] == 0 and got[2] == "", f"the replay after Esc: {got}")
+                check(got[0] == 0 and got[2] == "" and got[1].endswith(
+                      f"{file}: the replay was ended before the recording's end\n"),
+                      f"the replay after Esc: {got}")
 
 
 def damaged_files():
@@ -304,10 +343,59 @@ def case_unwritable_recordings(args):
             w.click(inside(EXIT))
             code, out, err = p.finish()
             check(code == 0 and out == CREDIT, f"the end after Exit: {code} {out!r}")
-            check(re.fullmatch(r"turtles: cannot keep the recording in \S*recordings: .+\n", err),
+            check(re.fullmatch(r"Cannot keep the recording in \S*recordings: Not a directory\n", err),
                   f"standard error: {err!r}")
             with open(stand_in, "rb") as f:
                 check(f.read() == b"not a folder", "the file named recordings was changed")
+
+
+def read_only_recordings(dir):
+    """recordings/ a read-only file system: a folder bind-mounted on it read-only
+    (root only); the cleanup, or None where it cannot be made."""
+    if os.geteuid() != 0:
+        return None
+    folder = os.path.join(dir, "recordings")
+    os.mkdir(folder)
+    subprocess.run(["mount", "--bind", folder, folder], check=True)
+    subprocess.run(["mount", "-o", "remount,ro,bind", folder], check=True)
+    return lambda: subprocess.run(["umount", folder], check=True)
+
+
+def case_session_without_series(args):
+    """A session ended by Exit before any table of times is kept as well, and is no
+    best; where recordings/ is on a read-only file system, one line says so, by that
+    name. (The read-only case needs root for its bind mount: skipped otherwise.)"""
+    for what, prepare in [("writable", lambda dir: (lambda: None)),
+                          ("read-only file system", read_only_recordings)]:
+        with Xvfb() as x:
+            p, w = start_turtles(args, x, b"3")
+            with p:
+                cleanup = prepare(p.dir)
+                if cleanup is None:
+                    print(f"skipped: {what}: a bind mount needs root")
+                    continue
+                try:
+                    w.click(inside(EXIT))
+                    code, out, err = p.finish()
+                    check(code == 0 and out == CREDIT, f"{what}: the end after Exit: {code} {out!r}")
+                    kept = os.listdir(os.path.join(p.dir, "recordings"))
+                finally:
+                    cleanup()
+                if what == "writable":
+                    check(err == "" and len(kept) == 1 and
+                          re.fullmatch(r"\d{4}-\d\d-\d\d-\d{6}_track0_0laps_class3\.trec", kept[0]),
+                          f"{what}: recordings/ holds {kept}, standard error {err!r}")
+                    file = os.path.join("recordings", kept[0])
+                    got = command(args, p.dir, "--verify", file)
+                    check(got[0] == 0 and "No series ended in it.\nPictures: matched" in got[1],
+                          f"{what}: --verify: {got}")
+                    got = command(args, p.dir, "--bests")
+                    check(got == (0, "No personal bests yet: recordings/ holds no finished "
+                                     "series.\n", ""), f"{what}: --bests: {got}")
+                else:
+                    check(err == "Cannot keep the recording in ./recordings: Read-only file "
+                                 "system\n" and kept == [],
+                          f"{what}: recordings/ holds {kept}, standard error {err!r}")
 
 
 if __name__ == "__main__":

@@ -229,7 +229,7 @@ def case_unwritable(args):
             code, out, err = p.finish()
             folder = home.path("Pictures", "Turtles")
             check((code, out) == (0, CREDIT), f"after Exit: exit code {code}, stdout {out!r}")
-            check(err == f"Cannot save the screenshot in {folder}: Not a directory\n",
+            check(err == f"Cannot keep the screenshot in {folder}: Not a directory\n",
                   f"standard error: {err!r}")
 
 

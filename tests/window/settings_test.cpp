@@ -117,7 +117,8 @@ TEST_F(SettingsFile, AFileThatCannotBeWrittenIsNotHalfWritten) {
   std::ofstream(dir_ / "turtles") << "a file";
   std::string warning;
   EXPECT_FALSE(save_settings(path_, Placement{{0, 0, 640, 480}, false}, warning));
-  EXPECT_EQ(warning, "Cannot keep the window settings in " + path_ + ": Not a directory");
+  EXPECT_EQ(warning, "Cannot keep the window settings in " + (dir_ / "turtles").string() +
+                         ": Not a directory");
   std::ifstream in(dir_ / "turtles");
   std::string kept;
   std::getline(in, kept);
@@ -158,17 +159,17 @@ TEST(WindowSettings, TheWindowOpensAsKeptElseAtItsFirstSizeThenAsThisStartAsks) 
   const std::vector<Area> small{{0, 0, 1366, 768}};
   const std::optional<Placement> none;
   const Placement kept{{200, 100, 900, 600}, true};
-  StartChoice sized;
+  platform::WindowStart sized;
   sized.width = 800;
   sized.height = 500;
-  StartChoice windowed;
+  platform::WindowStart windowed;
   windowed.fullscreen = false;
-  StartChoice full;
+  platform::WindowStart full;
   full.fullscreen = true;
   struct Case {
     const char* what;
     std::optional<Placement> kept;
-    StartChoice choice;
+    platform::WindowStart choice;
     Placement opens;
   };
   const Case cases[] = {
@@ -183,7 +184,7 @@ TEST(WindowSettings, TheWindowOpensAsKeptElseAtItsFirstSizeThenAsThisStartAsks) 
       {"a size larger than the screen",
        none,
        [] {
-         StartChoice c;
+         platform::WindowStart c;
          c.width = 4000;
          c.height = 3000;
          return c;
@@ -194,37 +195,6 @@ TEST(WindowSettings, TheWindowOpensAsKeptElseAtItsFirstSizeThenAsThisStartAsks) 
     SCOPED_TRACE(c.what);
     EXPECT_EQ(opening(c.kept, c.choice, small), c.opens);
   }
-}
-
-TEST(WindowSettings, TheLaunchersChoiceIsReadFromTheEnvironment) {
-  struct Case {
-    const char *size, *fullscreen;
-    std::optional<int> width, height;
-    std::optional<bool> full;
-    bool warned;
-  };
-  const Case cases[] = {
-      {"", "", {}, {}, {}, false},
-      {"900x600", "", 900, 600, {}, false},
-      {"900x600", "1", 900, 600, true, false},
-      {"", "0", {}, {}, false, false},
-      {"900", "", {}, {}, {}, true},
-      {"x600", "", {}, {}, {}, true},
-      {"900x600x2", "", {}, {}, {}, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.size) + " " + c.fullscreen);
-    setenv("TURTLES_WINDOW_SIZE", c.size, 1);
-    setenv("TURTLES_FULLSCREEN", c.fullscreen, 1);
-    std::string warning;
-    const StartChoice got = start_choice(warning);
-    EXPECT_EQ(got.width, c.width);
-    EXPECT_EQ(got.height, c.height);
-    EXPECT_EQ(got.fullscreen, c.full);
-    EXPECT_EQ(!warning.empty(), c.warned) << warning;
-  }
-  unsetenv("TURTLES_WINDOW_SIZE");
-  unsetenv("TURTLES_FULLSCREEN");
 }
 
 TEST(WindowSettings, TheFileLivesInTheConfigFolder) {

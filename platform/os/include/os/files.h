@@ -6,10 +6,10 @@
 // under a temporary name beside it, synced and renamed over its name, so the
 // name holds the old file or the whole new one and never a part; a folder's
 // names; removing; folders made with those they are in; a fresh temporary
-// folder; the user's home folder; and the emulated programs' own files, opened,
-// read, written and closed as the programs ask, one call each.
-// Dependencies: POSIX (posix/files.cpp). Emscripten offers the same calls over
-// its module file system, so the page builds it too.
+// folder; the user's home folder; the executable's folder; and the emulated programs' own files,
+// opened, read, written and closed as the programs ask, one call each. Dependencies: POSIX
+// (posix/files.cpp). Emscripten offers the same calls over its module file system, so the page
+// builds it too.
 #pragma once
 
 #include <cstddef>
@@ -49,6 +49,10 @@ int make_temporary_folder(const std::string& prefix, std::string& path);
 // The user's home folder: $HOME when it is absolute, else the user database's
 // (/ without either).
 std::string home_folder();
+
+// The folder this process's executable is in (empty when the system does not
+// say).
+std::string program_folder();
 
 // The emulated programs' files. A file is opened without waiting for another
 // program: anything but a regular file or a folder (a named pipe, a device)

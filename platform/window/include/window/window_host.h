@@ -8,16 +8,15 @@
 // through SDL's GameController API (any number, hot-plugged; window/pads.h), a steady clock with
 // sleeps that input on the X connection and signals cut short, console output on standard output
 // and error. Closing the window ends the program with exit code 0, SIGINT with 130, SIGTERM with
-// 143 (a second signal at once, wherever the program waits). With TURTLES_KEEP_TEXT_SCREEN=1 in the
-// environment (the desktop entries' launcher sets it), a program that ends with text on its text
-// screen leaves the window showing it, as DOS left it on the screen. The
+// 143 (a second signal at once, wherever the program waits). Asked to keep the text screen
+// (--keep-text-screen, as the desktop entries start the game), a program that ends with text on
+// its text screen leaves the window showing it, as DOS left it on the screen. The
 // window's size, place and fullscreen state are kept for the next start
-// (window/settings.h). With TURTLES_NOTE_UNLESS_WRITTEN set (the launcher's,
-// for setup on a first run), a program that ends with 0 having written no
-// file, its window not closed, ends with that line on its text screen.
-// Limitations: a real display only: SDL's offscreen and dummy drivers count as
-// no display (then the mouse is absent and no window opens). Printable keys
-// outside ASCII are dropped. One program at a time per process.
+// (window/settings.h), unless this start asks for its own. With TURTLES_NOTE_UNLESS_WRITTEN set
+// (the launcher's, for setup on a first run), a program that ends with 0 having written no file,
+// its window not closed, ends with that line on its text screen. Limitations: a real display only:
+// SDL's offscreen and dummy drivers count as no display (then the mouse is absent and no window
+// opens). Printable keys outside ASCII are dropped. One program at a time per process.
 // Dependencies: SDL2 (private to this library), Xlib for its sleep
 // (x11_wait.h), the system's clocks, signals and streams (platform/os).
 #pragma once
@@ -25,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,11 +47,23 @@ struct WindowLook {
   // The icon, icon_size x icon_size pixels of RGBA; none when null.
   int icon_size = 0;
   const std::uint8_t* icon_rgba = nullptr;
+  // Whether closing it keeps its size, place and state for the next start
+  // (the game's window; setup's opens as the game's was left, and keeps none).
+  bool keeps_placement = false;
+};
+
+// What one start asks of the window (the command line's window options);
+// the kept settings stay as they are when it asks for a size or a state.
+struct WindowStart {
+  std::optional<int> width{}, height{};
+  std::optional<bool> fullscreen{};
+  bool keep_text_screen = false;
+  bool chosen() const { return width.has_value() || fullscreen.has_value(); }
 };
 
 class WindowHost : public Host {
  public:
-  explicit WindowHost(WindowLook look);
+  WindowHost(WindowLook look, WindowStart start);
   ~WindowHost() override;
 
   std::int64_t now_ns() override;
@@ -63,15 +75,14 @@ class WindowHost : public Host {
 
  private:
   friend int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                           const std::function<Run(Host&)>& prepare);
+                           const std::function<Run(Host&)>& prepare, const WindowStart& start);
   class Screen;
   void open_screen();
   void window_event(Machine& m, const void* event);
   void pointer_at(Machine& m, int wx, int wy);
 
   WindowLook look_;
-  bool keep_asked_ = false;                // the launcher asks to keep the last text screen
-  bool chosen_ = false;                    // the launcher chose the window for this start
+  WindowStart start_;
   bool wrote_ = false;                     // the program wrote a file
   bool closed_ = false;                    // the window was closed
   std::unique_ptr<Screen> screen_;         // the open window, once there is one
@@ -83,8 +94,9 @@ class WindowHost : public Host {
 
 // Runs a program in the window host; returns its exit code. prepare, if any,
 // sets the host up before the run (its directory, its time of day) and gives
-// the run its observer, recorder or replayer.
+// the run its observer, recorder or replayer; start, what this start asks of
+// the window.
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  const std::function<Run(Host&)>& prepare = {});
+                  const std::function<Run(Host&)>& prepare = {}, const WindowStart& start = {});
 
 }  // namespace platform
