@@ -75,8 +75,9 @@ Decoded decode(const fs::path& file) {
         image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
     const GifImageDesc& r = image.ImageDesc;
     d.images.push_back(r);
-    if (gcb.TransparentColor != NO_TRANSPARENT_COLOR)
+    if (gcb.TransparentColor != NO_TRANSPARENT_COLOR) {
       EXPECT_LT(gcb.TransparentColor, map->ColorCount) << "image " << i << "'s transparent index";
+    }
     for (int y = 0; y < r.Height; ++y)
       for (int x = 0; x < r.Width; ++x) {
         const int index = image.RasterBits[y * r.Width + x];
