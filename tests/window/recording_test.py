@@ -31,6 +31,7 @@ KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d-\d{6}_track1_1lap_class3\.trec$")
 # The pixels of the 640x480 picture compared between the session and its replay.
 SAMPLES = [(x, y) for y in range(0, 480, 3) for x in range(0, 640, 3)]
 FOLDER = object()  # a folder where the file should be
+LONGEST_RUN = 3653 * 86400 * 10**9  # nanoseconds: the longest run a recording holds
 
 
 class Replay(Started):
@@ -216,9 +217,12 @@ def damaged_files():
               "after the end of the recording"),
              ("time of day past midnight", rec.recording(time_of_day=86400 * 10**9),
               "time of day at the start is out of range"),
-             ("a move of the clock of a year",
-              rec.recording(events=[(1, rec.LATE, rec.varint(365 * 86400 * 10**9))]),
-              "move of the clock is out of range"),
+             ("a move of the clock one past the longest run, ten years",
+              rec.recording(events=[(1, rec.LATE, rec.varint(LONGEST_RUN + 1))]),
+              "a move of the clock is out of range"),
+             ("a move of the clock of a year in a run of a second",
+              rec.recording(events=[(1, rec.WAITED, rec.varint(365 * 86400 * 10**9))]),
+              "its clock moves up by more than its length"),
              ("flipped check", short[:-1] + bytes([short[-1] ^ 1]), "its check does not match"),
              ("one byte past the largest recording read, 64 MiB", b"TRTL" + bytes((64 << 20) - 3),
               "is too large to be a recording")]
