@@ -62,6 +62,10 @@ TEST(RecordingFile, ReadsBackWhatWasWritten) {
   ASSERT_TRUE(d.recording) << d.error;
   EXPECT_EQ(*d.recording, r);
   EXPECT_LT(bytes.size(), 120u);
+  // A run that was all moves of its clock (a suspend, a wait) but for nothing.
+  record::Recording moves = r;
+  moves.events[7].a = moves.length_ns - moves.events[5].a;
+  EXPECT_EQ(record::decode(record::encode(moves)).recording, moves);
 }
 
 TEST(RecordingFile, CutAtAnyByteIsRefused) {
@@ -108,7 +112,8 @@ TEST(RecordingFile, DamageOfEachKindIsSaid) {
       {"a length past the longest run",
        [](auto& r) { r.length_ns = record::format::kMaxLengthNs + 1; },
        "its length is out of range"},
-      {"moves of the clock longer than the run", [](auto& r) { r.events[7].a = r.length_ns; },
+      {"moves of the clock longer than the run",
+       [](auto& r) { r.events[7].a = r.length_ns - r.events[5].a + 1; },
        "its clock moves up by more than its length"},
       {"moves of the clock that add up past the longest run",
        [](auto& r) {

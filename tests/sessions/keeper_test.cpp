@@ -359,6 +359,17 @@ TEST(KeptRecordings, TheBestIsOfTheLastSeriesAndOfNoEmptyTable) {
            std::tie(b.track, b.laps, b.processor_class);
   });
   EXPECT_EQ(bests, every);
+
+  // A best equalled later stays the first one's; a hidden file is one being
+  // written, and is no best however fast.
+  const Ending equal{"", {series_of(20, 2, 3, {3900})}, false, {}};
+  const Ending faster{"", {series_of(20, 2, 3, {100})}, false, {}};
+  ASSERT_EQ(together.write("file9.trec", file(equal)), 0);
+  ASSERT_EQ(together.write(".file0.trec", file(faster)), 0);
+  bests.clear();
+  for (const sessions::Kept& k : sessions::bests(together))
+    bests.push_back({k.track, k.laps, k.processor_class, k.best_cs, k.name});
+  EXPECT_EQ(bests, every);
 }
 
 }  // namespace
