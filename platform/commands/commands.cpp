@@ -30,8 +30,9 @@ using sessions::FilesFolder;
 namespace {
 
 const char* const kBuild = TURTLES_VERSION;
-// A verification may take as long as a recording can last: 30 days, and a day.
-constexpr std::int64_t kLongestRun = 31LL * 24 * 3600 * 1000;
+// A verification may take as long as a recording can last, and a day.
+constexpr std::int64_t kLongestRun =
+    (record::kMaxLengthNs + 86'400'000'000'000LL) / 1'000'000;
 
 void say(const std::string& program, const std::string& line) {
   std::cerr << program << ": " << line << "\n" << std::flush;

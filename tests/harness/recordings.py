@@ -51,6 +51,11 @@ def hash_bytes(h, data):
     return mix(h, tail)
 
 
+def series(track, laps, times):
+    """A series event's fields: its track, laps and table of times, in hundredths."""
+    return varint(track) + varint(laps) + varint(len(times)) + b"".join(map(varint, times))
+
+
 def seal(body):
     """The file: its bytes and the check after them."""
     return body + struct.pack("<Q", hash_bytes(SEED, body))

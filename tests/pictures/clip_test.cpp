@@ -75,6 +75,9 @@ Decoded decode(const fs::path& file) {
         image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
     const GifImageDesc& r = image.ImageDesc;
     d.images.push_back(r);
+    if (gcb.TransparentColor != NO_TRANSPARENT_COLOR) {
+      EXPECT_LT(gcb.TransparentColor, map->ColorCount) << "image " << i << "'s transparent index";
+    }
     for (int y = 0; y < r.Height; ++y)
       for (int x = 0; x < r.Width; ++x) {
         const int index = image.RasterBits[y * r.Width + x];
@@ -322,6 +325,37 @@ TEST(Clip, ColoursBeyondTheStandardOnesAndLongWaitsStayExact) {
   presented.erase(presented.begin() + 2);
   expect_steps_match(d, presented, end);
   expect_imagemagick_agrees(file, d);
+}
+
+// A changed rectangle of colours of no standard has a table of its own, with
+// one more index for the pixels it leaves as they were: a table of every size,
+// the colours filling it to one short of a power of two, to one past it, and
+// exactly to one.
+TEST(Clip, EveryOwnColourTableHasRoomForItsTransparentIndex) {
+  for (const int colours : {1, 2, 3, 4, 5, 7, 8, 9, 16, 31, 32, 64, 128, 254, 255}) {
+    SCOPED_TRACE(std::to_string(colours) + " colours");
+    testing_support::GameDir dir(false);
+    const fs::path file = dir / "table.gif";
+    ClipWriter clip(file);
+    // A black picture, then one with a row of new colours at the top and one
+    // at the bottom of the rectangle that changed, the rows between left black.
+    Frame black{kW, kH, std::vector<std::uint8_t>(kW * kH * 3)};
+    Frame rows = black;
+    for (int i = 0; i < colours; ++i)
+      for (const int y : {10, 13}) {
+        std::uint8_t* p = &rows.rgb[static_cast<std::size_t>((y * kW + 2 * i) * 3)];
+        p[0] = 1;
+        p[1] = static_cast<std::uint8_t>(i);
+        p[2] = static_cast<std::uint8_t>(200 - i / 2);
+      }
+    const std::vector<Presented> presented{{0, black}, {100'000'000, rows}};
+    for (const Presented& p : presented) clip.add(p.at_ns, p.frame);
+    ASSERT_TRUE(clip.finish(300'000'000)) << clip.error();
+    const Decoded d = decode(file);
+    ASSERT_EQ(d.images.size(), 2u);
+    EXPECT_EQ(d.images[1].Height, 4);
+    expect_steps_match(d, presented, 300'000'000);
+  }
 }
 
 TEST(Clip, AClipThatCannotBeWrittenSaysWhyAndLeavesNothing) {

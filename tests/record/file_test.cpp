@@ -62,6 +62,10 @@ TEST(RecordingFile, ReadsBackWhatWasWritten) {
   ASSERT_TRUE(d.recording) << d.error;
   EXPECT_EQ(*d.recording, r);
   EXPECT_LT(bytes.size(), 120u);
+  // A run that was all moves of its clock (a suspend, a wait) but for nothing.
+  record::Recording moves = r;
+  moves.events[7].a = moves.length_ns - moves.events[5].a;
+  EXPECT_EQ(record::decode(record::encode(moves)).recording, moves);
 }
 
 TEST(RecordingFile, CutAtAnyByteIsRefused) {
@@ -99,8 +103,24 @@ TEST(RecordingFile, DamageOfEachKindIsSaid) {
       {"an event past the recording's end", [](auto& r) { r.calls = 300; },
        "after the end of the recording"},
       {"a pointer outside the picture", [](auto& r) { r.events[9].a = 640; }, "pointer"},
-      {"a move of the clock of a year",
-       [](auto& r) { r.events[7].a = 365 * record::format::kDayNs; }, "move of the clock"},
+      {"a move of the clock past the longest run",
+       [](auto& r) {
+         r.events[7].a = record::format::kMaxMoveNs + 1;
+         r.length_ns = record::format::kMaxLengthNs;
+       },
+       "a move of the clock is out of range"},
+      {"a length past the longest run",
+       [](auto& r) { r.length_ns = record::format::kMaxLengthNs + 1; },
+       "its length is out of range"},
+      {"moves of the clock longer than the run",
+       [](auto& r) { r.events[7].a = r.length_ns - r.events[5].a + 1; },
+       "its clock moves up by more than its length"},
+      {"moves of the clock that add up past the longest run",
+       [](auto& r) {
+         r.events[5].a = r.events[7].a = record::format::kMaxMoveNs;
+         r.length_ns = record::format::kMaxLengthNs;
+       },
+       "its clock moves up by more than its length"},
       {"a time of day past midnight",
        [](auto& r) { r.start.time_of_day_ns = record::format::kDayNs; }, "time of day"},
       {"a processor class of 9", [](auto& r) { r.start.processor_class = 9; }, "processor class"},
@@ -125,6 +145,9 @@ record::Recording around(std::vector<record::Event> events) {
     r.program_ended = kinds::row(e.kind).role == kinds::Role::end;
   }
   r.calls = events.empty() ? 0 : events.back().call;
+  // As long as its clock's moves, as a run is at least.
+  for (const record::Event& e : events)
+    if (kinds::row(e.kind).role == kinds::Role::clock) r.length_ns += e.a;
   r.events = std::move(events);
   return r;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <compare>
 #include <csignal>
@@ -19,6 +20,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "game_dir.h"
@@ -309,6 +311,92 @@ TEST(KeptRecordings, InEitherKindOfFolder) {
     run_case(c, false);
     run_case(c, true);
   }
+}
+
+// A kept file's best is the best race of the series it ends with, whatever
+// else it holds; a file that ends with no table of times is no best. Files of
+// every ending, each alone in the folder, then all of them together.
+TEST(KeptRecordings, TheBestIsOfTheLastSeriesAndOfNoEmptyTable) {
+  using Times = std::vector<std::uint32_t>;
+  struct Ending {
+    const char* what;
+    std::vector<record::Event> events;
+    bool program_ended;
+    std::vector<Best> bests;  // of the file as name.trec
+  };
+  const auto series_of = [](std::uint64_t call, int track, int laps, Times times) {
+    return record::Event{call, record::Kind::series, track, laps, std::move(times)};
+  };
+  const record::Event key{5, record::Kind::key, 'a', 0x1e};
+  const record::Event end{30, record::Kind::end, 0};
+  const std::vector<Ending> endings{
+      {"a full table of times",
+       {key, series_of(20, 2, 3, {4100, 3900, 4000})},
+       false,
+       {{2, 3, 4, 3900, "name.trec"}}},
+      {"one player's table", {series_of(20, 4, 1, {777})}, false, {{4, 1, 4, 777, "name.trec"}}},
+      {"a series with no times", {key, series_of(20, 2, 3, {})}, false, {}},
+      {"Esc before the table: the program ended with no series", {key, end}, true, {}},
+      {"a series, then the program's end",
+       {series_of(20, 1, 2, {5000, 4500}), end},
+       true,
+       {{1, 2, 4, 4500, "name.trec"}}},
+      {"several series, the last with no times",
+       {series_of(10, 1, 3, {3000}), series_of(20, 2, 3, {})},
+       false,
+       {}},
+      {"several series, the last the slower",
+       {series_of(10, 1, 3, {3000}), series_of(20, 2, 1, {9000, 8000})},
+       false,
+       {{2, 1, 4, 8000, "name.trec"}}},
+      {"no events at all", {}, true, {}},
+  };
+  const auto file = [](const Ending& e) {
+    record::Recording r;
+    r.start = {"turtles", "test", 4, 0, true};
+    r.events = e.events;
+    r.calls = 40;
+    r.program_ended = e.program_ended;
+    return record::encode(r);
+  };
+  GameDir all(false);
+  sessions::FilesFolder together((all / "recordings").string());
+  ASSERT_EQ(together.make(), 0);
+  std::vector<Best> every;
+  int n = 0;
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.what);
+    GameDir dir(false);
+    sessions::FilesFolder folder((dir / "recordings").string());
+    ASSERT_EQ(folder.make(), 0);
+    ASSERT_EQ(folder.write("name.trec", file(e)), 0);
+    std::vector<Best> bests;
+    for (const sessions::Kept& k : sessions::bests(folder))
+      bests.push_back({k.track, k.laps, k.processor_class, k.best_cs, k.name});
+    EXPECT_EQ(bests, e.bests);
+    const std::string name = "file" + std::to_string(++n) + ".trec";
+    ASSERT_EQ(together.write(name, file(e)), 0);
+    for (Best b : e.bests) every.push_back((b.name = name, b));
+  }
+  std::vector<Best> bests;
+  for (const sessions::Kept& k : sessions::bests(together))
+    bests.push_back({k.track, k.laps, k.processor_class, k.best_cs, k.name});
+  std::sort(every.begin(), every.end(), [](const Best& a, const Best& b) {
+    return std::tie(a.track, a.laps, a.processor_class) <
+           std::tie(b.track, b.laps, b.processor_class);
+  });
+  EXPECT_EQ(bests, every);
+
+  // A best equalled later stays the first one's; a hidden file is one being
+  // written, and is no best however fast.
+  const Ending equal{"", {series_of(20, 2, 3, {3900})}, false, {}};
+  const Ending faster{"", {series_of(20, 2, 3, {100})}, false, {}};
+  ASSERT_EQ(together.write("file9.trec", file(equal)), 0);
+  ASSERT_EQ(together.write(".file0.trec", file(faster)), 0);
+  bests.clear();
+  for (const sessions::Kept& k : sessions::bests(together))
+    bests.push_back({k.track, k.laps, k.processor_class, k.best_cs, k.name});
+  EXPECT_EQ(bests, every);
 }
 
 }  // namespace

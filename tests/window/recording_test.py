@@ -31,6 +31,7 @@ KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d-\d{6}_track1_1lap_class3\.trec$")
 # The pixels of the 640x480 picture compared between the session and its replay.
 SAMPLES = [(x, y) for y in range(0, 480, 3) for x in range(0, 640, 3)]
 FOLDER = object()  # a folder where the file should be
+LONGEST_RUN = 3653 * 86400 * 10**9  # nanoseconds: the longest run a recording holds
 
 
 class Replay(Started):
@@ -141,6 +142,22 @@ def case_recorded_lap(args):
             check(abs(lasts - length) <= 0.03, f"the clip lasts {lasts} s, the session {length} s")
             os.remove(os.path.join(p.dir, "lap.gif"))
 
+            # With its last checkpoint changed and the file sealed again, the clip goes
+            # apart there, says when, and leaves no clip behind.
+            with open(os.path.join(p.dir, file), "rb") as f:
+                body = bytearray(f.read()[:-8])
+            body[-12] ^= 0xFF
+            with open(os.path.join(p.dir, "changed.trec"), "wb") as f:
+                f.write(rec.seal(bytes(body)))
+            code, out, err = command(args, p.dir, "--clip", "changed.trec", "changed.gif")
+            check(code == 1 and out == "" and re.fullmatch(
+                r"turtles: changed\.trec: the replay went apart from the recording at "
+                r"\d+\.\d\d s: the pictures differ \(frames \d+ to \d+, up to \d+\.\d\d s\)\n",
+                err), f"--clip of the changed recording: {code} {out!r} {err!r}")
+            check(not os.path.exists(os.path.join(p.dir, "changed.gif")),
+                  "the changed recording's clip was left behind")
+            os.remove(os.path.join(p.dir, "changed.trec"))
+
             code, out, err = command(args, p.dir, "--bests")
             check((code, out, err) == (0, f"track 1, 1 lap, class 3 (386): {race.group(1)}."
                                           f"{race.group(2)} s  {file}\n", ""),
@@ -239,10 +256,15 @@ def damaged_files():
               "after the end of the recording"),
              ("time of day past midnight", rec.recording(time_of_day=86400 * 10**9),
               "time of day at the start is out of range"),
-             ("a move of the clock of a year",
-              rec.recording(events=[(1, rec.LATE, rec.varint(365 * 86400 * 10**9))]),
-              "move of the clock is out of range"),
-             ("flipped check", short[:-1] + bytes([short[-1] ^ 1]), "its check does not match")]
+             ("a move of the clock one past the longest run, ten years",
+              rec.recording(events=[(1, rec.LATE, rec.varint(LONGEST_RUN + 1))]),
+              "a move of the clock is out of range"),
+             ("a move of the clock of a year in a run of a second",
+              rec.recording(events=[(1, rec.WAITED, rec.varint(365 * 86400 * 10**9))]),
+              "its clock moves up by more than its length"),
+             ("flipped check", short[:-1] + bytes([short[-1] ^ 1]), "its check does not match"),
+             ("one byte past the largest recording read, 64 MiB", b"TRTL" + bytes((64 << 20) - 3),
+              "is too large to be a recording")]
     cases += [(f"cut at byte {n}", short[:n], "") for n in range(1, len(short))]
     return cases
 
@@ -286,6 +308,56 @@ def case_damaged_files(args):
             check(not os.listdir(temp), f"a file {what} left {os.listdir(temp)} in TMPDIR")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+def case_bests(args):
+    """--bests over kept files of every ending, each alone in recordings/, then all
+    together: a file's best is the best race of the series it ends with; one that
+    ends with no table of times (a series with none, Esc before the table, no
+    series at all) is no best, and a folder of only those says there is none."""
+    key, end = (5, rec.KEY, b"a\x1e"), (30, rec.END, b"\x00")
+    endings = [
+        ("a full table of times", [key, (20, rec.SERIES, rec.series(2, 3, [4100, 3900, 4000]))],
+         "track 2, 3 laps, class 4 (486): 39.00 s"),
+        ("one player's table", [(20, rec.SERIES, rec.series(4, 1, [777]))],
+         "track 4, 1 lap, class 4 (486): 7.77 s"),
+        ("a series with no times", [key, (20, rec.SERIES, rec.series(2, 3, []))], None),
+        ("Esc before the table: the end, no series", [key, end], None),
+        ("a series, then the end", [(20, rec.SERIES, rec.series(1, 2, [5000, 4500])), end],
+         "track 1, 2 laps, class 4 (486): 45.00 s"),
+        ("several series, the last with no times",
+         [(10, rec.SERIES, rec.series(1, 3, [3000])), (20, rec.SERIES, rec.series(2, 3, []))],
+         None),
+        ("several series, the last the slower",
+         [(10, rec.SERIES, rec.series(1, 3, [3000])),
+          (20, rec.SERIES, rec.series(2, 1, [9000, 8000]))],
+         "track 2, 1 lap, class 4 (486): 80.00 s"),
+    ]
+    none = "No personal bests yet: recordings/ holds no finished series.\n"
+    alone, together = tempfile.mkdtemp(prefix="bests-alone-"), tempfile.mkdtemp(prefix="bests-")
+    try:
+        for folder in (alone, together):
+            os.mkdir(os.path.join(folder, "recordings"))
+        every = []
+        for n, (what, events, best) in enumerate(endings):
+            data = rec.recording(events=events, calls=100,
+                                 ending=1 if events[-1][1] == rec.END else 0)
+            with open(os.path.join(alone, "recordings", "alone.trec"), "wb") as f:
+                f.write(data)
+            got = command(args, alone, "--bests")
+            want = f"{best}  recordings/alone.trec\n" if best else none
+            check(got == (0, want, ""), f"--bests of a file of {what}: {got}, not {want!r}")
+            name = f"file{n}.trec"
+            with open(os.path.join(together, "recordings", name), "wb") as f:
+                f.write(data)
+            if best:
+                every.append(f"{best}  recordings/{name}\n")
+        got = command(args, together, "--bests")
+        want = "".join(sorted(every))
+        check(got == (0, want, ""), f"--bests of them all: {got}, not {want!r}")
+    finally:
+        shutil.rmtree(alone, ignore_errors=True)
+        shutil.rmtree(together, ignore_errors=True)
 
 
 def unlinked(link, base):

@@ -204,7 +204,11 @@ def case_keys(args):
 
 
 def case_focus(args):
-    """Losing the focus releases the button held down."""
+    """Losing the focus releases the button held down, and a key held down repeats
+    no more: an arrow held while the focus goes (to no window, or to another
+    program's) stops turning or shifting the turtle. The keyboard's focus is
+    taken while the button or key is still down, and given back only after it is
+    let go."""
     with Xvfb() as x, Probe(args, x) as probe:
         window = probe.ready()
         x.xdotool("windowfocus", window)
@@ -219,6 +223,35 @@ def case_focus(args):
                      "the button released by the focus loss")
         finally:
             x.xdotool("mouseup", 1)
+
+        other = subprocess.Popen(["xmessage", "-geometry", "+700+500", "another window"],
+                                 env=x.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            others = wait_for(lambda: x.xdotool("search", "--sync", "--onlyvisible", "--name",
+                                                "^xmessage$").split(), 10, "another window")
+            for key, readings, away in [("Left", [0, 75], ("unfocus",)),
+                                        ("Up", [0, 72], ("windowfocus", others[0]))]:
+                x.xdotool("windowfocus", window)
+                start = len(probe.snapshot())
+                x.xdotool("keydown", key)
+                try:
+                    wait_for(lambda: len(keys_since(probe, start)) >= 3 * len(readings), 5,
+                             f"{key} held to repeat")
+                    if away[0] == "unfocus":
+                        x.run(args.xsend, "unfocus")
+                    else:
+                        x.xdotool(*away)
+                    time.sleep(0.3)  # what was on its way when the focus went
+                    start = len(probe.snapshot())
+                    time.sleep(1.5)
+                    got = keys_since(probe, start)
+                    check(got == [], f"{key} held, the focus gone to {' '.join(away)}: "
+                                     f"it went on giving {got}")
+                finally:
+                    x.xdotool("keyup", key)
+        finally:
+            other.kill()
+            other.wait()
 
 
 # A program waiting for input sleeps in waits of up to a second; a close request

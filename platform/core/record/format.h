@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/recording.h"
+
 namespace platform::record::format {
 
 inline constexpr std::array<std::uint8_t, 4> kMagic{'T', 'R', 'T', 'L'};
@@ -16,8 +18,10 @@ inline constexpr std::size_t kMaxName = 32;   // program
 inline constexpr std::size_t kMaxBuild = 64;  // build
 inline constexpr std::int64_t kDayNs = 86'400'000'000'000LL;
 inline constexpr std::uint64_t kMaxCalls = 1ULL << 50;
-inline constexpr std::int64_t kMaxLengthNs = 30 * kDayNs;  // a recording's emulated length
-inline constexpr std::int64_t kMaxMoveNs = 30 * kDayNs;    // one move of the clock
+// A recording's emulated length, and one move of its clock: a move may be as
+// long as the run (platform/recording.h says why that is ten years).
+inline constexpr std::int64_t kMaxLengthNs = record::kMaxLengthNs;
+inline constexpr std::int64_t kMaxMoveNs = kMaxLengthNs;
 inline constexpr int kMaxExitCode = 255;
 inline constexpr std::size_t kMaxPlayers = 16;
 inline constexpr std::uint32_t kMaxTimeCs = 8'640'000;  // a day, in hundredths

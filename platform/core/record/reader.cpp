@@ -131,6 +131,7 @@ Recording read(In& in) {
   std::uint64_t call = 0;
   kinds::Steps steps;
   bool ended = false;
+  std::int64_t moved = 0;  // the clock's moves so far: each within the length
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t head = in.varint();
     Event e;
@@ -143,6 +144,8 @@ Recording read(In& in) {
     e.call = call;
     e.kind = static_cast<Kind>(kind);
     payload(in, e, steps);
+    if (kinds::row(e.kind).role == kinds::Role::clock && (moved += e.a) > format::kMaxLengthNs)
+      throw Bad{"its clock moves up by more than its length"};
     ended = kinds::row(e.kind).role == kinds::Role::end;
     r.events.push_back(std::move(e));
   }
@@ -150,6 +153,7 @@ Recording read(In& in) {
   r.calls = in.upto(format::kMaxCalls, "the count of calls");
   if (r.calls < call) throw Bad{"an event comes after the end of the recording"};
   r.length_ns = static_cast<std::int64_t>(in.upto(format::kMaxLengthNs, "its length"));
+  if (moved > r.length_ns) throw Bad{"its clock moves up by more than its length"};
   const std::uint64_t ending = in.upto(format::kMaxExitCode + 1, "its exit code");
   r.program_ended = ending != 0;
   r.exit_code = r.program_ended ? static_cast<int>(ending - 1) : 0;

@@ -87,8 +87,14 @@ void Scheduler::replay_pace() {
     const std::int64_t now = host_.now_ns();
     if (now >= next_look_ || woken_) replay_look(now);
     if (now >= target) break;
-    const std::int64_t until = std::min(target, next_look_);
-    woken_ = host_.sleep_until(until, until) == Wake::input;
+    // As a live pause does, a wait passes its looks in one sleep, to the first
+    // look at or after its end: input ends the sleep (and a host whose input
+    // does not is woken at each look), so a move of the clock of a month costs
+    // one wake-up, not one a look.
+    std::int64_t until = next_look_;
+    if (until < target)
+      until += (target - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
+    sleep(target, until);
   }
   if (o != nullptr) o->on_resume(m_);
 }

@@ -28,6 +28,17 @@ namespace platform::record {
 inline constexpr std::uint32_t kVersion = 1;
 // One checkpoint of the picture digest is kept for every so many frames.
 inline constexpr std::uint64_t kCheckpointFrames = 16;
+// The longest a recording's run may last, and one move of its clock. A recording is one
+// run of the program, and a run lasts as long as its machine keeps it: a game
+// left waiting at its menu goes on for as long as the PC stays on (its waits
+// are written a second at a time, so its file grows by a few bytes a second),
+// and one suspended and resumed moves its clock up once by the whole suspend,
+// which may be nearly as long as the run. Ten years is longer than a machine
+// stays up or suspended with a program in it, so every real run is readable,
+// and any sum of a file's times stays far inside a 64-bit count of nanoseconds
+// (292 years). A long move costs its replay nothing: the replay's clock
+// sleeps through it in one wake-up, and the headless host's jumps.
+inline constexpr std::int64_t kMaxLengthNs = 3653 * 86'400'000'000'000LL;
 
 // Each kind has its row, in this order, in core/record/kinds.h: its fields,
 // how the file writes them, and what it is to a replay.
