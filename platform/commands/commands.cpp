@@ -14,7 +14,7 @@
 #include "gif/clip.h"
 #include "headless/headless_host.h"
 #include "options.h"
-#include "os/files.h"
+#include "os/file_system.h"
 #include "platform/recording.h"
 #include "scratch_folder.h"
 #include "sessions/keeper.h"

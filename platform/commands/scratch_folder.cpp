@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "os/files.h"
+#include "os/file_system.h"
 #include "sessions/replay_folder.h"
 
 namespace platform::commands {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "os/files.h"
+#include "os/file_system.h"
 
 namespace platform {
 

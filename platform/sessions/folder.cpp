@@ -1,7 +1,7 @@
 // The two kinds of folder (sessions/folder.h).
 #include "sessions/folder.h"
 
-#include "os/files.h"
+#include "os/file_system.h"
 
 namespace platform::sessions {
 

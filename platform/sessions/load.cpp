@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "os/files.h"
+#include "os/file_system.h"
 
 namespace platform::sessions {
 

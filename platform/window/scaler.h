@@ -1,5 +1,5 @@
 // Sharp scaling of a frame into a window's own pixels (the surface path of
-// screen.h), by the display's rules (platform/display.h), a changed part at a
+// window_screen.h), by the display's rules (platform/display.h), a changed part at a
 // time. A plain function of memory: the window's surface is only its pixels,
 // their rows' pitch and their format.
 //

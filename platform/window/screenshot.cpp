@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "os/files.h"
+#include "os/file_system.h"
 #include "png/screenshot_png.h"
 #include "sessions/keeper.h"
 #include "sessions/names.h"

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "os/files.h"
+#include "os/file_system.h"
 #include "platform/display.h"
 #include "sessions/keeper.h"
 

@@ -2,7 +2,7 @@
 // starts in a small text file, $XDG_CONFIG_HOME/turtles/window (by default
 // ~/.config/turtles/window), written when the window closes unless the start
 // asked for a size or a state of its own (WindowStart, window/window_host.h).
-// No SDL here: the window's opening (screen.cpp) hands in the screens.
+// No SDL here: the window's opening (window_screen.cpp) hands in the screens.
 #pragma once
 
 #include <optional>

@@ -15,7 +15,7 @@
 #include "platform/console.h"
 #include "platform/picture.h"
 #include "platform/program.h"
-#include "screen.h"
+#include "window_screen.h"
 #include "screenshot.h"
 #include "settings.h"
 #include "x11_wait.h"
@@ -79,7 +79,7 @@ WindowHost::WindowHost(WindowLook look, WindowStart start)
   // complaint on stderr that is not the program's own; SDL_VIDEODRIVER in the
   // environment still wins over this.
   if (std::getenv("WAYLAND_DISPLAY") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
-  // Where the screen draws on the window's own surface (see screen.h), it is
+  // Where the screen draws on the window's own surface (see window_screen.h), it is
   // the X server's memory, not a texture of a GL done in software.
   // SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses otherwise.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

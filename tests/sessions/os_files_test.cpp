@@ -1,4 +1,4 @@
-// The system's files under the sessions and every writer (os/files.h),
+// The system's files under the sessions and every writer (os/file_system.h),
 // through real files of a fresh folder: a whole-file write leaves the old file
 // or the whole new one and never a temporary one, whatever fails; reads keep
 // to their limit; folders are made, listed and removed; each failure says why.
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game_dir.h"
-#include "os/files.h"
+#include "os/file_system.h"
 
 namespace {
 

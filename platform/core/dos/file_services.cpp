@@ -1,4 +1,4 @@
-// Directory search and text files over the system's files (os/files.h), in
+// Directory search and text files over the system's files (os/file_system.h), in
 // the host's directory. Names are looked up as they are given: wildcards are
 // not expanded.
 //
@@ -12,7 +12,7 @@
 #include "core/dos/first_line.h"
 #include "core/machine.h"
 #include "core/time/costs.h"
-#include "os/files.h"
+#include "os/file_system.h"
 #include "platform/files.h"
 #include "platform/program.h"
 

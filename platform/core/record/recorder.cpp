@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/record/digest.h"
-#include "os/files.h"
+#include "os/file_system.h"
 #include "platform/host.h"
 #include "platform/recording.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/video/font_format.h"
-#include "os/files.h"
+#include "os/file_system.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 
 #include "core/video/driver_file.h"
 #include "core/video/raster.h"
-#include "os/files.h"
+#include "os/file_system.h"
 #include "platform/screen.h"
 
 namespace platform {

@@ -1,7 +1,7 @@
 // Clips in files: a run's pictures as an animated GIF (gif/clip_images.h),
 // written through giflib.
 //
-// Supports: a clip made in memory, then its file written whole (os/files.h),
+// Supports: a clip made in memory, then its file written whole (os/file_system.h),
 // so nothing is under the file's name until it is whole.
 // Dependencies: giflib, the clip's images, the system's files.
 #pragma once

@@ -2,7 +2,7 @@
 // a host's files. A call that fails says why as an errno value (0: it did not
 // fail), which a line names with std::strerror.
 //
-// Two kinds: FilesFolder, the system's files (os/files.h), which the desktop
+// Two kinds: FilesFolder, the system's files (os/file_system.h), which the desktop
 // keeps its folders in; and WatchedFolder, a folder whose changes are told as
 // they are made, which the page needs: its module's file system is kept in the
 // browser's storage only when the page is told to write it through.

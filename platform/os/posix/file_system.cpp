@@ -1,5 +1,5 @@
-// Files over POSIX (os/files.h).
-#include "os/files.h"
+// Files over POSIX (os/file_system.h).
+#include "os/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -8,7 +8,7 @@
 // names; removing; folders made with those they are in; a fresh temporary
 // folder; the user's home folder; the executable's folder; and the emulated programs' own files,
 // opened, read, written and closed as the programs ask, one call each. Dependencies: POSIX
-// (posix/files.cpp). Emscripten offers the same calls over its module file system, so the page
+// (posix/file_system.cpp). Emscripten offers the same calls over its module file system, so the page
 // builds it too.
 #pragma once
 
