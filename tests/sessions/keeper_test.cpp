@@ -23,6 +23,7 @@
 #include <tuple>
 #include <vector>
 
+#include "full_disk.h"
 #include "game_dir.h"
 #include "sessions/folder.h"
 #include "told_folder.h"
@@ -209,17 +210,9 @@ std::vector<Case> cases() {
       {"a full disk",
        [](const GameDir& d) { fs::create_directory(d / sessions::kFolder); },
        [](const Keep& keep) {
-         // A file size limit fails the write partway, as a full disk does.
-         std::signal(SIGXFSZ, SIG_IGN);
-         rlimit was{};
-         getrlimit(RLIMIT_FSIZE, &was);
-         rlimit small = was;
-         small.rlim_cur = 16;
-         setrlimit(RLIMIT_FSIZE, &small);
-         const std::string warning = keep_each(keep, {{1, 3, 4, 100, 0}});
-         setrlimit(RLIMIT_FSIZE, &was);
-         std::signal(SIGXFSZ, SIG_DFL);
-         return warning;
+         return testing_support::on_a_full_disk([&] {
+           return keep_each(keep, {{1, 3, 4, 100, 0}});
+         });
        },
        false,
        "Cannot keep the recording in DIR: File too large",

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "full_disk.h"
 #include "game_dir.h"
 #include "os/file_system.h"
 
@@ -37,20 +38,7 @@ std::map<std::string, std::string> tree(const GameDir& dir) {
   return files;
 }
 
-// The call under a file size limit of 16 bytes, which fails a write partway
-// as a full disk does.
-int on_a_full_disk(const std::function<int()>& call) {
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit was{};
-  getrlimit(RLIMIT_FSIZE, &was);
-  rlimit small = was;
-  small.rlim_cur = 16;
-  setrlimit(RLIMIT_FSIZE, &small);
-  const int error = call();
-  setrlimit(RLIMIT_FSIZE, &was);
-  std::signal(SIGXFSZ, SIG_DFL);
-  return error;
-}
+using testing_support::on_a_full_disk;
 
 TEST(Files, EachCallDoesItsWholeJobOrSaysWhyAndLeavesNoPart) {
   struct Case {
