@@ -97,6 +97,10 @@ int replay(const Program& p, const Options& o) {
   if (!folder.ok()) return say(p.name, folder.error()), 1;
   record::Replayer replayer(r);
   replayer.on_desync = [&](const std::string& line) { say(p.name, o.file + ": " + line); };
+  replayer.on_skip = [&](std::int64_t at_ns, std::int64_t skipped_ns) {
+    say(p.name, o.file + ": at " + record::seconds(at_ns) + " a wait for input is shown " +
+                    record::seconds(skipped_ns) + " shorter");
+  };
   WindowLook look = p.look;
   look.title += " (replay)";
   const int code = run_in_window(look, p.main, [&](Host& h) {

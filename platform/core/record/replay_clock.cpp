@@ -1,7 +1,8 @@
 // The scheduler in a replay (core/time/scheduler.h): each call takes its
 // recorded events in place of the host's input and real time (the input, the
 // clock's moves, the frames composed), and the host's clock keeps pace with
-// emulated time as a live run's does. A host that runs late is not caught up
+// emulated time as a live run's does, but for waits for input, which show
+// for a few seconds at most. A host that runs late is not caught up
 // with; the headless host's clock jumps, so it replays at full speed. The
 // host's own input is only looked at for the end of the replay. What each
 // event is to the replay is its kind's row (record/kinds.h).
@@ -28,6 +29,7 @@ void Scheduler::replay_charge(std::int64_t ns, bool poll) {
   // A wait for input came before the call's cost, at its beginning.
   if (poll) replay_events(true);
   deadline_ += ns;
+  if (replayer_->skipping()) replay_offset_ -= ns;
   replay_events(false);
   replay_pace();
 }
@@ -39,6 +41,10 @@ void Scheduler::replay_events(bool up_to_wait) {
         input::put(m_, *e);
         break;
       case record::kinds::Role::clock:
+        // A long wait for input is shown shortened: the host's clock is
+        // taken ahead of emulated time by what is skipped.
+        if (e->kind == record::Kind::waited)
+          replay_offset_ -= e->a - replayer_->shown_wait(since_start());
         deadline_ += e->a;
         break;
       case record::kinds::Role::picture:

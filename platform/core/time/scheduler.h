@@ -47,6 +47,9 @@ class Scheduler {
   // The program's service calls so far, and emulated time since the start.
   std::uint64_t calls() const { return calls_; }
   std::int64_t since_start() const { return deadline_ - origin_; }
+  // When the host shows the present moment: emulated time, but in a replay
+  // moved by the host's lateness and the long waits for input shown shortened.
+  std::int64_t shown_now() const { return deadline_ + replay_offset_; }
   // A replay: the host's input is not the program's.
   bool replaying() const { return replayer_ != nullptr; }
   // Who records the run's input, if anyone: none in a replay.
