@@ -16,8 +16,8 @@
 #include "platform/picture.h"
 #include "platform/program.h"
 #include "screen.h"
-#include "settings.h"
 #include "screenshot.h"
+#include "settings.h"
 #include "x11_wait.h"
 
 namespace platform {
@@ -252,8 +252,13 @@ void WindowHost::write_console(Stream stream, std::string_view bytes) {
 
 void WindowHost::file_written(const std::filesystem::path&) { wrote_ = true; }
 
+void WindowHost::set_title(const std::string& title) {
+  look_.title = title;
+  if (screen_) SDL_SetWindowTitle(SDL_GetWindowFromID(screen_->id()), title.c_str());
+}
+
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  const std::function<Run(Host&)>& prepare) {
+                  const std::function<Run(WindowHost&)>& prepare) {
   WindowHost host(look);
   const Run how = prepare ? prepare(host) : Run{};
   const int code = run(host, program, how);

@@ -28,8 +28,7 @@ void Scheduler::replay_charge(std::int64_t ns, bool poll) {
   }
   // A wait for input came before the call's cost, at its beginning.
   if (poll) replay_events(true);
-  deadline_ += ns;
-  if (replayer_->skipping()) replay_offset_ -= ns;
+  replay_advance(ns, replayer_->skipping() ? 0 : ns);
   replay_events(false);
   replay_pace();
 }
@@ -41,11 +40,9 @@ void Scheduler::replay_events(bool up_to_wait) {
         input::put(m_, *e);
         break;
       case record::kinds::Role::clock:
-        // A long wait for input is shown shortened: the host's clock is
-        // taken ahead of emulated time by what is skipped.
-        if (e->kind == record::Kind::waited)
-          replay_offset_ -= e->a - replayer_->shown_wait(since_start());
-        deadline_ += e->a;
+        // A long wait for input is shown shortened.
+        replay_advance(
+            e->a, e->kind == record::Kind::waited ? replayer_->shown_wait(since_start()) : e->a);
         break;
       case record::kinds::Role::picture:
         replay_frame();
@@ -60,6 +57,17 @@ void Scheduler::replay_events(bool up_to_wait) {
   }
 }
 
+void Scheduler::replay_advance(std::int64_t ns, std::int64_t shown_ns) {
+  const bool sought = replayer_->seeking(since_start());
+  deadline_ += ns;
+  replay_shown_ += shown_ns;
+  // Of a move that ends a seek, what comes after the moment sought is paced.
+  const std::int64_t paced =
+      sought ? std::min(shown_ns, std::max<std::int64_t>(0, since_start() - replayer_->sought()))
+             : shown_ns;
+  replay_due_ += paced * record::Replayer::kNormal / replayer_->quarters();
+}
+
 void Scheduler::replay_frame() {
   // Composed where the recorded run composed it, whatever this host takes.
   m_.take_dirty();
@@ -67,6 +75,11 @@ void Scheduler::replay_frame() {
   frame_due_ = false;
   replayer_->frame(since_start(), kept_);
   if (!host_.takes_frames) return;
+  // On the way to a moment sought, the picture is given whole once there.
+  if (replayer_->seeking(since_start())) {
+    whole_ = true;
+    return;
+  }
   const Frame& f = kept_.frame();
   const FrameRect all{0, 0, f.width, f.height};
   const Picture picture{
@@ -77,12 +90,17 @@ void Scheduler::replay_frame() {
 }
 
 void Scheduler::replay_pace() {
-  const std::int64_t real = host_.now_ns();
-  std::int64_t target = deadline_ + replay_offset_;
-  if (real - target > cost::kGiveUpLate + host_.sleep_lateness_ns) {
-    replay_offset_ += real - target;
-    target = real;
+  if (replayer_->seeking(since_start())) {
+    // Full speed, the host's clock left where it is.
+    const std::int64_t now = host_.now_ns();
+    replay_due_ = now;
+    if (now >= next_look_) replay_look(now);
+    return;
   }
+  if (replayer_->paused()) replay_hold();
+  const std::int64_t real = host_.now_ns();
+  if (real - replay_due_ > cost::kGiveUpLate + host_.sleep_lateness_ns) replay_due_ = real;
+  const std::int64_t target = replay_due_;
   if (target - real <= cost::kSleepAhead) {
     if (real >= next_look_) replay_look(real);
     return;
@@ -92,10 +110,30 @@ void Scheduler::replay_pace() {
   for (;;) {
     const std::int64_t now = host_.now_ns();
     if (now >= next_look_ || woken_) replay_look(now);
-    if (now >= target) break;
-    const std::int64_t until = std::min(target, next_look_);
+    if (replayer_->paused()) replay_hold();
+    if (now >= replay_due_) break;
+    const std::int64_t until = std::min(replay_due_, next_look_);
     woken_ = host_.sleep_until(until, until) == Wake::input;
   }
+  if (o != nullptr) o->on_resume(m_);
+}
+
+void Scheduler::replay_hold() {
+  // The picture and the replay's clock stand still; the host's input is
+  // still looked at, for the key that goes on.
+  Observer* const o = m_.observer;
+  if (o != nullptr) o->on_clock_wait(m_);
+  // What was still to wait before the pause is waited after it.
+  const std::int64_t ahead = std::max<std::int64_t>(0, replay_due_ - host_.now_ns());
+  while (replayer_->paused()) {
+    const std::int64_t now = host_.now_ns();
+    if (now >= next_look_ || woken_) {
+      replay_look(now);
+      continue;
+    }
+    woken_ = host_.sleep_until(next_look_, next_look_) == Wake::input;
+  }
+  replay_due_ = host_.now_ns() + ahead;
   if (o != nullptr) o->on_resume(m_);
 }
 
@@ -103,13 +141,17 @@ void Scheduler::replay_look(std::int64_t now) {
   next_look_ = now + cost::kLookPeriod;
   woken_ = false;
   host_.take_input(m_);
-  // A host that lost its picture is given it again, whole.
-  if (whole_ && host_.takes_frames && !kept_.frame().rgb.empty()) {
+  if (replayer_->on_look) replayer_->on_look(replay_shown_);
+  // A host that lost its picture is given it again, whole; as is one at the
+  // end of a seek.
+  if (whole_ && host_.takes_frames && !kept_.frame().rgb.empty() &&
+      !replayer_->seeking(since_start())) {
     const Frame& f = kept_.frame();
     const FrameRect all{0, 0, f.width, f.height};
     const Picture picture{f, std::span<const FrameRect>(&all, 1), m_.monitor(),
                           picture::text_shown(m_), false};
     whole_ = !host_.present(m_, picture);
+    if (!whole_ && m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
   }
 }
 
@@ -120,6 +162,10 @@ void Scheduler::replay_finish(int code) {
   }
   replayer_->end(calls_, since_start(), code);
   if (m_.observer != nullptr) m_.observer->on_exit(m_, code);
+}
+
+void Scheduler::steer(std::uint8_t character) {
+  if (replayer_ != nullptr) replayer_->steer(character);
 }
 
 void Scheduler::stop_replay() {

@@ -73,6 +73,35 @@ std::int64_t Replayer::shown_wait(std::int64_t at_ns) {
   return shown;
 }
 
+void Replayer::pause(bool on) {
+  paused_ = on;
+  if (on_steer) on_steer();
+}
+
+void Replayer::speed(int quarters) {
+  quarters_ = std::clamp(quarters, kSlowest, kFastest);
+  if (on_steer) on_steer();
+}
+
+bool Replayer::steer(std::uint8_t character) {
+  switch (character) {
+    case ' ':
+      pause(!paused_);
+      return true;
+    case '-':
+    case '[':
+      speed(quarters_ / 2);
+      return true;
+    case '+':
+    case '=':
+    case ']':
+      speed(quarters_ * 2);
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool Replayer::series(std::uint64_t call, std::int64_t at_ns, int track, int laps,
                       const std::vector<std::uint32_t>& times) {
   series_.push_back({track, laps, times, at_ns});

@@ -48,8 +48,13 @@ class Scheduler {
   std::uint64_t calls() const { return calls_; }
   std::int64_t since_start() const { return deadline_ - origin_; }
   // When the host shows the present moment: emulated time, but in a replay
-  // moved by the host's lateness and the long waits for input shown shortened.
-  std::int64_t shown_now() const { return deadline_ + replay_offset_; }
+  // when it is due on the host's clock, as its pace and steering have it.
+  std::int64_t shown_now() const { return replayer_ != nullptr ? replay_due_ : deadline_; }
+  // A replay's own time: emulated time since the start, less the waits for
+  // input it skipped.
+  std::int64_t replay_time() const { return replay_shown_; }
+  // A key the player pressed in a replay, which may steer it.
+  void steer(std::uint8_t character);
   // A replay: the host's input is not the program's.
   bool replaying() const { return replayer_ != nullptr; }
   // Who records the run's input, if anyone: none in a replay.
@@ -101,6 +106,9 @@ class Scheduler {
   // The replay's side (record/replay_clock.cpp).
   void replay_charge(std::int64_t ns, bool poll);
   void replay_events(bool up_to_wait);
+  // Emulated time moves by ns, of which the replay shows shown_ns.
+  void replay_advance(std::int64_t ns, std::int64_t shown_ns);
+  void replay_hold();
   void replay_frame();
   void replay_pace();
   void replay_look(std::int64_t now);
@@ -134,7 +142,8 @@ class Scheduler {
   std::int64_t origin_;  // emulated time at the start
   record::Recorder* recorder_;
   record::Replayer* replayer_;
-  std::int64_t replay_offset_ = 0;  // the host's clock minus emulated time, in a replay
+  std::int64_t replay_due_ = 0;    // when the host is to show the present moment, in a replay
+  std::int64_t replay_shown_ = 0;  // replay_time()
 };
 
 }  // namespace platform

@@ -172,6 +172,28 @@ class Replayer {
   // Within a long wait, past what of it is shown: the calls between its
   // events are not shown either.
   bool skipping() const { return wait_shortened_ && wait_shown_ns_ == 0 && next_ < wait_end_; }
+
+  // Steering, by the player (the replay's keys) or whoever plays it: a pause,
+  // the speed in quarters of real time (from 1/4x to 8x), and a moment to
+  // seek to, which the replay reaches at full speed showing nothing on the
+  // way, to go on in real time from there.
+  static constexpr int kSlowest = 1, kNormal = 4, kFastest = 32;
+  bool paused() const { return paused_; }
+  void pause(bool on);
+  int quarters() const { return quarters_; }
+  void speed(int quarters);
+  void seek_to(std::int64_t at_ns) { seek_to_ns_ = at_ns; }
+  std::int64_t sought() const { return seek_to_ns_; }
+  bool seeking(std::int64_t at_ns) const { return at_ns < seek_to_ns_; }
+  // The replay's own keys, in place of the player's input to the program:
+  // Space pauses and goes on, - and + (or [ and ]) halve and double the
+  // speed. Whether the key was one of them.
+  bool steer(std::uint8_t character);
+  // Called after each change of the steering.
+  std::function<void()> on_steer;
+  // Called at each of the host's looks at its input, with the replay's time:
+  // emulated time since the start, less the waits for input it skipped.
+  std::function<void(std::int64_t replay_ns)> on_look;
   // The program reported a series; true when the recording ends with it.
   bool series(std::uint64_t call, std::int64_t at_ns, int track, int laps,
               const std::vector<std::uint32_t>& times);
@@ -194,6 +216,9 @@ class Replayer {
   std::size_t wait_end_ = 0;        // after the last event of the current wait for input
   std::int64_t wait_shown_ns_ = 0;  // what is left to show of it
   bool wait_shortened_ = false;
+  bool paused_ = false;
+  int quarters_ = kNormal;
+  std::int64_t seek_to_ns_ = 0;
   std::optional<std::string> desync_;
   bool finished_ = false;
   bool cut_reached_ = false;  // the recording's cut, at the end of a series
