@@ -125,6 +125,58 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
   return code;
 }
 
+// A moment of a replay as its title says it: minutes and seconds.
+std::string clock_time(std::int64_t ns) {
+  const long long s = ns / 1'000'000'000;
+  const std::string seconds = std::to_string(s % 60);
+  return std::to_string(s / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds;
+}
+
+std::string speed_name(int quarters) {
+  if (quarters < record::Replayer::kNormal)
+    return "1/" + std::to_string(record::Replayer::kNormal / quarters) + "x";
+  return std::to_string(quarters / record::Replayer::kNormal) + "x";
+}
+
+// What a replay in the window shows in its title: its time, its length, its
+// speed, a pause, and a wait it skips while it does.
+class ReplayTitle {
+ public:
+  ReplayTitle(std::string base, std::int64_t length_ns)
+      : base_(std::move(base)), length_ns_(length_ns) {}
+  void skipping(std::int64_t at_ns, std::int64_t skipped_ns) {
+    skip_ = ", skipping " + record::seconds(skipped_ns);
+    skip_until_ns_ = at_ns + record::kLongestShownWaitNs;
+  }
+  // The title at that moment of the replay, when it changed.
+  std::optional<std::string> at(std::int64_t replay_ns, const record::Replayer& r) {
+    if (!skip_.empty() && replay_ns >= skip_until_ns_) skip_.clear();
+    std::string title = base_ + " " + clock_time(replay_ns) + " / " + clock_time(length_ns_) +
+                        ", " + speed_name(r.quarters()) + (r.paused() ? ", paused" : "") + skip_;
+    if (title == shown_) return std::nullopt;
+    shown_ = title;
+    return title;
+  }
+
+ private:
+  std::string base_, shown_, skip_;
+  std::int64_t length_ns_;
+  std::int64_t skip_until_ns_ = 0;
+};
+
+// The series a replay's program reported, as the table of times says them.
+void say_series(const std::vector<record::Series>& all, std::ostream& out) {
+  int n = 0;
+  for (const record::Series& s : all) {
+    out << "Series " << ++n << ": track " << s.track << ", " << laps_name(s.laps) << ", ended at "
+        << record::seconds(s.at_ns) << "\n  Table of times:\n";
+    for (const std::uint32_t t : s.times) out << "    " << table_row(t) << "\n";
+    int player = 0;
+    for (const std::uint32_t t : s.times)
+      out << "  Race of player " << ++player << ": " << race_time(t) << "\n";
+  }
+}
+
 int replay(const Program& p, const Options& o, const FilesFolder& game) {
   const auto loaded = load(p, o.file);
   if (!loaded) return 1;
@@ -135,11 +187,26 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
   replayer.on_desync = [&](const std::string& line) { say(p.name, o.file + ": " + line); };
   WindowLook look = p.look;
   look.title += " (replay)";
+  ReplayTitle title(look.title, record::shown_length(r));
+  std::int64_t replay_ns = 0;
   const int code = run_in_window(
       look, p.main,
-      [&](Host& h) {
+      [&](WindowHost& h) {
         h.settings.directory = folder.path();
         h.settings.start_time_of_day_ns = r.start.time_of_day_ns;
+        const auto retitle = [&] {
+          if (const auto t = title.at(replay_ns, replayer)) h.set_title(*t);
+        };
+        replayer.on_skip = [&](std::int64_t at_ns, std::int64_t skipped_ns) {
+          say(p.name, o.file + ": at " + record::seconds(at_ns) + " a wait for input is shown " +
+                          record::seconds(skipped_ns) + " shorter");
+          title.skipping(replay_ns, skipped_ns);
+        };
+        replayer.on_look = [&, retitle](std::int64_t ns) {
+          replay_ns = ns;
+          retitle();
+        };
+        replayer.on_steer = retitle;
         return Run{.observer = p.observer, .replayer = &replayer};
       },
       o.window);
@@ -150,6 +217,11 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
   }
   std::cout << o.file << ": replayed, " << r.digest.frames << " frames, "
             << record::seconds(r.length_ns) << "\n";
+  if (replayer.matched()) {
+    std::cerr << p.name << ": " << o.file << ": the pictures matched the recording ("
+              << r.digest.frames << " frames)\n";
+    say_series(replayer.series(), std::cerr);
+  }
   return 0;
 }
 
@@ -198,17 +270,12 @@ int verify(const Program& p, const Options& o, const FilesFolder& game) {
   }
   std::cout << "The clock moved up " << late << " times after lateness and " << waited
             << " times after a wait for input.\n";
-  int n = 0;
-  for (const record::Series& s : replayer.series()) {
-    std::cout << "Series " << ++n << ": track " << s.track << ", " << laps_name(s.laps)
-              << ", ended at " << record::seconds(s.at_ns) << "\n  Table of times:\n";
-    for (const std::uint32_t t : s.times) std::cout << "    " << table_row(t) << "\n";
-    int player = 0;
-    for (const std::uint32_t t : s.times)
-      std::cout << "  Race of player " << ++player << ": " << race_time(t) << "\n";
-  }
+  std::cout << "A replay shows it in " << record::seconds(record::shown_length(r))
+            << ", each wait for input for " << record::seconds(record::kLongestShownWaitNs)
+            << " at most.\n";
+  say_series(replayer.series(), std::cout);
   if (replayer.matched()) {
-    if (n == 0) std::cout << "No series ended in it.\n";
+    if (replayer.series().empty()) std::cout << "No series ended in it.\n";
     std::cout << "Pictures: matched the digest (" << r.digest.frames << " frames)\n";
     return 0;
   }
@@ -238,8 +305,9 @@ int clip(const Program& p, const Options& o, const FilesFolder& game) {
   }
   std::error_code unsized;
   const auto size = std::filesystem::file_size(out, unsized);
-  std::cout << o.out << ": " << r.digest.frames << " frames, " << record::seconds(r.length_ns)
-            << ", " << (unsized ? 0 : size) << " bytes\n";
+  std::cout << o.out << ": " << r.digest.frames << " frames, "
+            << record::seconds(record::shown_length(r)) << ", " << (unsized ? 0 : size)
+            << " bytes\n";
   return 0;
 }
 

@@ -17,7 +17,7 @@ class Filming : public Relay {
   }
   // The run ends at the machine's time, which can be ahead of the host's clock.
   void on_exit(Machine& m, int code) override {
-    end_ns = emulated_ns(m);
+    end_ns = shown_ns(m);
     Relay::on_exit(m, code);
   }
   bool watches_frames() const override { return true; }

@@ -183,11 +183,11 @@ int clip(const char* label, const char* file, const char* folder, const Replayab
   ClipHost host({.display = r.start.display,
                  .start_time_of_day_ns = r.start.time_of_day_ns,
                  .directory = folder},
-                r.length_ns, images);
+                record::shown_length(r), images);
   std::int64_t end_ns = 0;
-  const int code = run(
-      host, program(readable->program->main),
-      {.replayer = &replayer, .on_end = [&end_ns](Machine& m, int) { end_ns = emulated_ns(m); }});
+  const int code =
+      run(host, program(readable->program->main),
+          {.replayer = &replayer, .on_end = [&end_ns](Machine& m, int) { end_ns = shown_ns(m); }});
   web_host_end(0);
   if (host.stopped()) return -1;  // the page asked for another program
   if (!replayer.matched()) {

@@ -248,8 +248,13 @@ void WindowHost::write_console(Stream stream, std::string_view bytes) {
 
 void WindowHost::file_written(const std::filesystem::path&) { wrote_ = true; }
 
+void WindowHost::set_title(const std::string& title) {
+  look_.title = title;
+  if (screen_) SDL_SetWindowTitle(SDL_GetWindowFromID(screen_->id()), title.c_str());
+}
+
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  const std::function<Run(Host&)>& prepare, const WindowStart& start) {
+                  const std::function<Run(WindowHost&)>& prepare, const WindowStart& start) {
   WindowHost host(look, start);
   const Run how = prepare ? prepare(host) : Run{};
   const int code = run(host, program, how);

@@ -1,120 +1,160 @@
-// The longest move of the clock a recording may hold costs its verification
-// and its clip little more than a short one: the real program's --verify and
-// --clip run on two recordings of the game, alike but for a suspend of the
-// machine while the menu waited for its click (a short one, and one as long
-// as a recording's run may last), and their processor time is compared.
+// A recording in which the player left the program waiting for days: its
+// replay and its clip show the wait for two seconds, the pictures still
+// match the recording's, and the skip is said once.
+#include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
+#include <vector>
 
 #include "game_dir.h"
-#include "game_tables.h"
+#include "gif/clip.h"
 #include "headless/headless_host.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/recording.h"
-#include "turtles.h"
+#include "platform/screen.h"
 #include "watch.h"
 
 namespace {
 
-using platform::HeadlessHost;
-using platform::Wake;
-namespace record = platform::record;
+using namespace platform;
 namespace fs = std::filesystem;
 
-// The headless host, its clock moved on by a suspend of the machine at a
-// moment: from then on the clock reads that much later, and its sleeps keep
-// to the script's time.
-class Suspended : public HeadlessHost {
- public:
-  Suspended(Options o, std::int64_t at_ns, std::int64_t for_ns)
-      : HeadlessHost(std::move(o)), at_(at_ns), for_(for_ns) {}
-  std::int64_t now_ns() override { return HeadlessHost::now_ns() + offset(); }
-  Wake sleep_until(std::int64_t earliest_ns, std::int64_t latest_ns) override {
-    const std::int64_t off = offset();
-    return HeadlessHost::sleep_until(earliest_ns - off, latest_ns - off);
-  }
+constexpr std::int64_t kWaitMs = 3LL * 24 * 3600 * 1000;  // three days
+constexpr std::int64_t kSecondNs = 1'000'000'000;
 
- private:
-  std::int64_t offset() { return HeadlessHost::now_ns() >= at_ ? for_ : 0; }
-  std::int64_t at_, for_;
+// The graphics driver's folder, shared by the runs.
+const testing_support::GameDir& game_dir() {
+  static const testing_support::GameDir dir;
+  return dir;
+}
+
+HeadlessHost::Options options() {
+  HeadlessHost::Options o;
+  o.dir = game_dir().path();
+  o.idle_limit_ms = 2 * kWaitMs;
+  o.time_limit_ms = 2 * kWaitMs;
+  return o;
+}
+
+// A picture, a wait for a key, another picture a moment later.
+void program() {
+  std::int16_t driver = 0, mode = 0;
+  INITGRAPH(driver, mode, "");
+  SETFILLSTYLE(1, 4);
+  BAR(10, 10, 100, 100);
+  while (!KEYPRESSED()) {
+  }
+  (void)READKEY();
+  SETFILLSTYLE(1, 2);
+  BAR(200, 200, 300, 300);
+  DELAY(500);
+}
+
+struct Shown {
+  std::vector<std::int64_t> at_ns;  // each frame's moment on the host's clock
+  std::vector<Frame> frames;
+  double elapsed_ms = 0;
 };
 
-// The game's intro skipped, the machine suspended in the menu for suspend_ns,
-// Exit clicked a second later.
-std::vector<std::uint8_t> suspended_in_the_menu(std::int64_t suspend_ns) {
-  testing_support::GameDir dir;
-  dir.write("param.dat", "4");
-  HeadlessHost::Options o;
-  o.dir = dir.path();
-  Suspended host(o, platform::VirtualClock::kStart + 8'000'000'000, suspend_ns);
-  const auto& exit = game_tables::kMenuExit;
-  host.move(0, 620, 20).key(500, ' ');
-  host.click(9000, (exit.x1 + exit.x2) / 2, (exit.y1 + exit.y2) / 2);
-  record::Recorder recorder("turtles", TURTLES_VERSION);
-  // The pictures are composed, as the window composes them.
-  testing_support::Watch watch;
-  watch.frame = [](std::int64_t, const platform::Frame&) {};
-  EXPECT_EQ(platform::run(host,
-                          [] {
-                            turtles::Turtles game;
-                            game.main();
-                          },
-                          {.observer = &watch, .recorder = &recorder}),
-            0);
-  return record::encode(recorder.recording());
+testing_support::Watch watching(Shown& run) {
+  testing_support::Watch w;
+  w.frame = [&run](std::int64_t at, const Frame& f) {
+    run.at_ns.push_back(at);
+    run.frames.push_back(f);
+  };
+  return w;
 }
 
-// The processor time, user and system, of the program's children so far.
-double children_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+struct Recorded {
+  record::Recording recording;
+  Shown live;
+  Recorded() {
+    HeadlessHost host(options());
+    host.key(static_cast<double>(kWaitMs), 'a', 30);
+    record::Recorder recorder("test", "test");
+    testing_support::Watch watch = watching(live);
+    EXPECT_EQ(platform::run(host, program, {.observer = &watch, .recorder = &recorder}), 0);
+    live.elapsed_ms = host.elapsed_ms();
+    recording = recorder.recording();
+  }
+};
+
+const Recorded& recorded() {
+  static const Recorded r;
+  return r;
 }
 
-TEST(LongWait, CostsTheVerificationAndTheClipWhatTheFileHolds) {
-  testing_support::GameDir dir;
-  dir.write("param.dat", "4");
-  const std::string turtles = (testing_support::GameDir::built_game_folder() / "turtles").string();
-  // A run that sleeps through a long move a look at a time would take minutes.
-  const std::string in = "cd '" + dir.path().string() + "' && timeout 60 '" + turtles + "' ";
-  // Each command runs several times, for a measure above the clock's grain.
-  constexpr int kTimes = 5;
-  struct Cost {
-    double verify = 0, clip = 0;
-  };
-  const auto cost = [&](std::int64_t suspend_ns) {
-    const auto bytes = suspended_in_the_menu(suspend_ns);
-    std::ofstream(dir / "wait.trec", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    // The suspend is one move of the clock, and the file stays small.
-    EXPECT_LT(bytes.size(), 4096u);
-    Cost c;
-    double before = children_seconds();
-    for (int i = 0; i < kTimes; ++i)
-      EXPECT_EQ(std::system((in + "--verify wait.trec >/dev/null").c_str()), 0);
-    c.verify = children_seconds() - before;
-    before = children_seconds();
-    for (int i = 0; i < kTimes; ++i)
-      EXPECT_EQ(std::system((in + "--clip wait.trec wait.gif").c_str()), 0);
-    c.clip = children_seconds() - before;
-    return c;
-  };
-  const Cost floor = cost(2'000'000'000);
-  // The longest run a recording holds, less the ten seconds of the rest of it.
-  const Cost longest = cost(record::kMaxLengthNs - 10'000'000'000);
-  std::printf("--verify %.3f s and %.3f s, --clip %.3f s and %.3f s (%d runs each)\n", floor.verify,
-              longest.verify, floor.clip, longest.clip, kTimes);
-  // The verification's clock jumps the move in one; the clip holds the still
-  // picture in an image of one pixel per 655.35 s a GIF holds one, half a
-  // million of them for ten years, which costs it about what the rest does.
-  EXPECT_LT(longest.verify, 1.5 * floor.verify + 0.02);
-  EXPECT_LT(longest.clip, 3 * floor.clip);
+TEST(LongWait, IsShownForTwoSecondsAndThePicturesStillMatch) {
+  const Recorded& rec = recorded();
+  ASSERT_GT(rec.live.elapsed_ms, static_cast<double>(kWaitMs));
+  HeadlessHost host(options());
+  record::Replayer replayer(rec.recording);
+  std::vector<std::int64_t> skips;
+  replayer.on_skip = [&](std::int64_t, std::int64_t skipped) { skips.push_back(skipped); };
+  Shown replay;
+  testing_support::Watch watch = watching(replay);
+  EXPECT_EQ(platform::run(host, program, {.observer = &watch, .replayer = &replayer}), 0);
+  EXPECT_TRUE(replayer.matched()) << replayer.desync().value_or("");
+
+  ASSERT_EQ(skips.size(), 1u);
+  const std::int64_t skipped = skips[0];
+  EXPECT_GT(skipped, kWaitMs * 1'000'000 - 12 * kSecondNs);
+  // The same pictures, those after the wait shown earlier by what was
+  // skipped: the wait, and the program's own time between its looks in it.
+  ASSERT_EQ(replay.frames.size(), rec.live.frames.size());
+  for (std::size_t i = 0; i < replay.frames.size(); ++i) {
+    EXPECT_EQ(replay.frames[i].rgb, rec.live.frames[i].rgb) << "frame " << i;
+    const std::int64_t earlier = rec.live.at_ns[i] - replay.at_ns[i];
+    EXPECT_TRUE(earlier == 0 || (earlier >= skipped && earlier < skipped + 10 * kSecondNs))
+        << "frame " << i << ": " << earlier;
+  }
+  EXPECT_GE(rec.live.at_ns.back() - replay.at_ns.back(), skipped);
+  // The replay lasts what the recording says a replay of it shows, at most.
+  EXPECT_LE(host.elapsed_ms(), static_cast<double>(record::shown_length(rec.recording)) / 1e6);
+  EXPECT_GT(host.elapsed_ms(), 2'500);
+  EXPECT_LT(host.elapsed_ms(), 10'000);
+}
+
+// Each image's delay, in hundredths of a second, as giflib reads the clip.
+std::vector<int> delays(const fs::path& file) {
+  std::vector<int> out;
+  int err = 0;
+  GifFileType* gif = DGifOpenFileName(file.c_str(), &err);
+  EXPECT_NE(gif, nullptr) << GifErrorString(err);
+  if (gif == nullptr) return out;
+  EXPECT_EQ(DGifSlurp(gif), GIF_OK);
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    GraphicsControlBlock gcb{};
+    DGifSavedExtensionToGCB(gif, i, &gcb);
+    out.push_back(gcb.DelayTime);
+  }
+  DGifCloseFile(gif, &err);
+  return out;
+}
+
+TEST(LongWait, MakesTwoSecondsOfTheClip) {
+  const Recorded& rec = recorded();
+  HeadlessHost host(options());
+  record::Replayer replayer(rec.recording);
+  const fs::path file =
+      fs::temp_directory_path() / ("long_wait_" + std::to_string(getpid()) + ".gif");
+  std::string error;
+  EXPECT_EQ(run_into_clip(host, program, file, error, {.replayer = &replayer}), 0);
+  ASSERT_EQ(error, "");
+  EXPECT_TRUE(replayer.matched());
+  const std::vector<int> d = delays(file);
+  fs::remove(file);
+  ASSERT_EQ(d.size(), 3u);
+  // The screen cleared, then the first bar through the wait: two seconds and
+  // the moments between its looks; then the second bar's half second.
+  EXPECT_GE(d[1], 200);
+  EXPECT_LE(d[1], 205);
+  EXPECT_EQ(d[2], 50);
+  int total = 0;
+  for (const int cs : d) total += cs;
+  EXPECT_NEAR(total, 250, 10);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ import time
 import zlib
 
 from harness import laps, recordings as rec
-from harness.core import check
+from harness.core import check, wait_for
 from harness.game_tables import CPU_386, EXIT
 from harness.programs import (RUNTIME_FILES, Started, Window, choose_class, no_display_env,
                               program_main, start_turtles)
@@ -125,12 +125,17 @@ def case_recorded_lap(args):
                   int(race.group(2)), f"the table and the race time differ:\n{out}")
             check("track 1, 1 lap" in out, f"--verify names another series:\n{out}")
             length = float(re.search(r", (\d+\.\d\d) s\n", out).group(1))
+            replayed = float(re.search(r"A replay shows it in (\d+\.\d\d) s, each wait for input "
+                                    r"for 2\.00 s at most\.\n", out).group(1))
+            check(length - 60 < replayed < length,
+                  f"a replay of the session: {replayed} s of {length} s")
 
-            # Its clip: the 640x480 picture from the intro on, as long as the session.
+            # Its clip: the 640x480 picture from the intro on, as long as a replay shows
+            # the session: the waits for input (the menu's, the table's) shortened.
             code, out, err = command(args, p.dir, "--clip", file, "lap.gif")
             gif_size = os.path.getsize(os.path.join(p.dir, "lap.gif"))
             check(code == 0 and err == "" and
-                  re.fullmatch(rf"lap\.gif: \d+ frames, {length:.2f} s, {gif_size} bytes\n", out),
+                  re.fullmatch(rf"lap\.gif: \d+ frames, {replayed:.2f} s, {gif_size} bytes\n", out),
                   f"--clip: {code} {out!r} {err!r}")
             shown = subprocess.run(["/usr/bin/identify", "-format", "%W %H %T\n",
                                     os.path.join(p.dir, "lap.gif")],
@@ -139,7 +144,7 @@ def case_recorded_lap(args):
             check(all(image[:2] == ["640", "480"] for image in images) and len(images) > 100,
                   f"the clip's images: {len(images)}, the first {images[:3]}")
             lasts = sum(int(image[2]) for image in images) / 100
-            check(abs(lasts - length) <= 0.03, f"the clip lasts {lasts} s, the session {length} s")
+            check(abs(lasts - replayed) <= 0.03, f"the clip lasts {lasts} s, a replay {replayed} s")
             os.remove(os.path.join(p.dir, "lap.gif"))
 
             # With its last checkpoint changed and the file sealed again, the clip goes
@@ -211,7 +216,7 @@ def case_recorded_lap(args):
             check(float(apart.group(1)) >= race_from, f"it went apart before the race:\n{out}")
 
             with Replay(args, x, p.dir, file) as r:
-                rw = Window(x, r, ["--name", r"^Turtles \(replay\)$"])
+                rw = Window(x, r, ["--name", REPLAY_TITLE])
                 rw.wait_screen(table_of_times, "the replay's table of times", timeout=90)
                 time.sleep(0.3)
                 again = samples(rw)
@@ -219,12 +224,17 @@ def case_recorded_lap(args):
                 check(not differ, f"the replay's table differs at {len(differ)} pixels, "
                                   f"for example {differ[:5]}")
                 got = r.finish(timeout=30)
-                check(got[0] == 0 and got[2] == "" and
+                check(got[0] == 0 and
                       re.search(rf"\n?{re.escape(file)}: replayed, \d+ frames, {length:.2f} s\n$",
-                                got[1]), f"the replay's end: {got}")
+                                got[1]) and
+                      f"turtles: {file}: the pictures matched the recording (" in got[2] and
+                      f"Race of player 1: {race.group(1)}.{race.group(2)} s\n" in got[2],
+                      f"the replay's end: {got}")
+
+            steer_replay(x, args, p.dir, file)
 
             with Replay(args, x, p.dir, file) as r:
-                rw = Window(x, r, ["--name", r"^Turtles \(replay\)$"])
+                rw = Window(x, r, ["--name", REPLAY_TITLE])
                 time.sleep(1)
                 x.xdotool("windowfocus", rw.id)
                 x.xdotool("key", "Escape")
@@ -232,6 +242,37 @@ def case_recorded_lap(args):
                 check(got[0] == 0 and got[2] == "" and got[1].endswith(
                       f"{file}: the replay was ended before the recording's end\n"),
                       f"the replay after Esc: {got}")
+
+
+# A replay's title: its time, its length and its speed.
+REPLAY_TITLE = r"^Turtles \(replay\) [0-9]+:[0-9][0-9] / [0-9]+:[0-9][0-9], "
+
+
+def title(x, window):
+    return x.run("xdotool", "getwindowname", str(window)).strip()
+
+
+def steer_replay(x, args, folder, file):
+    """Space pauses a replay: its picture and its time stand still, and the title
+    says so; + doubles the speed, which the title says, and Space goes on."""
+    with Replay(args, x, folder, file) as r:
+        rw = Window(x, r, ["--name", REPLAY_TITLE])
+        time.sleep(1)
+        rw.key("space")
+        paused = wait_for(lambda: re.search(r" (\d+:\d\d) / .*, 1x, paused$", title(x, rw.id)),
+                          5, "the title of a paused replay")
+        held = samples(rw)
+        time.sleep(1.5)
+        check(samples(rw) == held, "the picture of a paused replay changed")
+        check(paused.group(1) in title(x, rw.id), f"a paused replay's time went on: "
+                                                   f"{title(x, rw.id)!r}")
+        rw.key("plus")
+        wait_for(lambda: title(x, rw.id).endswith(", 2x, paused"), 5, "the title at 2x")
+        rw.key("space")
+        wait_for(lambda: re.search(r", 2x$", title(x, rw.id)), 5, "the replay going on at 2x")
+        rw.key("Escape")
+        got = r.finish(timeout=5)
+        check(got[0] == 0 and got[2] == "", f"the steered replay after Esc: {got}")
 
 
 def damaged_files():

@@ -1,6 +1,7 @@
 // What a host hands in (platform/host.h), over the machine, told to the
 // recorder when the run is recorded. In a replay the host's input is not the
-// program's: Esc or the host's end request ends the replay, the rest is let go.
+// program's: Esc or the host's end request ends the replay, the replay's own
+// keys steer it (platform/recording.h), the rest is let go.
 #include "core/input/host_input.h"
 
 #include "core/machine.h"
@@ -68,6 +69,7 @@ void put(Machine& m, const record::Event& e) {
 void key(Machine& m, std::uint8_t character, std::uint8_t scan) {
   if (m.clock.replaying()) {
     if (character == kEsc) m.clock.stop_replay();
+    m.clock.steer(character);
     return;
   }
   put_key(m, character, scan);

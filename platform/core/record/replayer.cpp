@@ -2,6 +2,8 @@
 // at their calls, checks every picture composed against the digest's
 // checkpoints, the series the program reports and where the program ends, and
 // says the first place where the replay goes apart from the recording.
+#include <algorithm>
+
 #include "core/record/digest.h"
 #include "core/record/kinds.h"
 #include "platform/recording.h"
@@ -54,6 +56,49 @@ void Replayer::frame(std::int64_t at_ns, const KeptFrame& kept) {
     went_apart(checked_from_ns_, "the pictures differ (frames " +
                                      std::to_string(frames_ - kCheckpointFrames + 1) + " to " +
                                      std::to_string(frames_) + ", up to " + seconds(at_ns) + ")");
+  }
+}
+
+std::int64_t Replayer::shown_wait(std::int64_t at_ns) {
+  const std::size_t at = next_ - 1;
+  if (at >= wait_end_) {
+    const Wait w = wait_from(rec_, at);
+    wait_end_ = w.end;
+    wait_shown_ns_ = kLongestShownWaitNs;
+    wait_shortened_ = w.ns > kLongestShownWaitNs;
+    if (wait_shortened_ && on_skip) on_skip(at_ns, w.ns - kLongestShownWaitNs);
+  }
+  const std::int64_t shown = std::min(rec_.events[at].a, wait_shown_ns_);
+  wait_shown_ns_ -= shown;
+  return shown;
+}
+
+void Replayer::pause(bool on) {
+  paused_ = on;
+  if (on_steer) on_steer();
+}
+
+void Replayer::speed(int quarters) {
+  quarters_ = std::clamp(quarters, kSlowest, kFastest);
+  if (on_steer) on_steer();
+}
+
+bool Replayer::steer(std::uint8_t character) {
+  switch (character) {
+    case ' ':
+      pause(!paused_);
+      return true;
+    case '-':
+    case '[':
+      speed(quarters_ / 2);
+      return true;
+    case '+':
+    case '=':
+    case ']':
+      speed(quarters_ * 2);
+      return true;
+    default:
+      return false;
   }
 }
 

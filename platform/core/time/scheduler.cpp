@@ -49,6 +49,7 @@ Scheduler::Scheduler(Machine& m, Host& host, const Run& how)
   // program that opens its screen at once shows that first.
   next_look_ = deadline_ + cost::kLookPeriod;
   last_sleep_ = deadline_;
+  replay_due_ = deadline_;
   if (recorder_ != nullptr && replayer_ == nullptr) recorder_->begin(host);
   if (replayer_ != nullptr) recorder_ = nullptr;
 }

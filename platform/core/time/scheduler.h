@@ -47,6 +47,14 @@ class Scheduler {
   // The program's service calls so far, and emulated time since the start.
   std::uint64_t calls() const { return calls_; }
   std::int64_t since_start() const { return deadline_ - origin_; }
+  // When the host shows the present moment: emulated time, but in a replay
+  // when it is due on the host's clock, as its pace and steering have it.
+  std::int64_t shown_now() const { return replayer_ != nullptr ? replay_due_ : deadline_; }
+  // A replay's own time: emulated time since the start, less the waits for
+  // input it skipped.
+  std::int64_t replay_time() const { return replay_shown_; }
+  // A key the player pressed in a replay, which may steer it.
+  void steer(std::uint8_t character);
   // A replay: the host's input is not the program's.
   bool replaying() const { return replayer_ != nullptr; }
   // Who records the run's input, if anyone: none in a replay.
@@ -101,6 +109,9 @@ class Scheduler {
   // The replay's side (record/replay_clock.cpp).
   void replay_charge(std::int64_t ns, bool poll);
   void replay_events(bool up_to_wait);
+  // Emulated time moves by ns, of which the replay shows shown_ns.
+  void replay_advance(std::int64_t ns, std::int64_t shown_ns);
+  void replay_hold();
   void replay_frame();
   void replay_pace();
   void replay_look(std::int64_t now);
@@ -135,7 +146,8 @@ class Scheduler {
   std::int64_t origin_;  // emulated time at the start
   record::Recorder* recorder_;
   record::Replayer* replayer_;
-  std::int64_t replay_offset_ = 0;  // the host's clock minus emulated time, in a replay
+  std::int64_t replay_due_ = 0;    // when the host is to show the present moment, in a replay
+  std::int64_t replay_shown_ = 0;  // replay_time()
 };
 
 }  // namespace platform

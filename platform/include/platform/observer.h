@@ -21,6 +21,9 @@ struct TextRecord {
 
 // The machine's clock: emulated time on the host's clock, in nanoseconds.
 std::int64_t emulated_ns(const Machine& m);
+// The moment the host shows it at: emulated time, less the waits for input a
+// replay shows shortened.
+std::int64_t shown_ns(const Machine& m);
 
 class Observer {
  public:

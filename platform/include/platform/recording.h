@@ -39,6 +39,9 @@ inline constexpr std::uint64_t kCheckpointFrames = 16;
 // (292 years). A long move costs its replay nothing: the replay's clock
 // sleeps through it in one wake-up, and the headless host's jumps.
 inline constexpr std::int64_t kMaxLengthNs = 3653 * 86'400'000'000'000LL;
+// The longest a replay shows a wait for input: the program still sees the
+// whole wait (its emulated time is the recorded one), the player only this.
+inline constexpr std::int64_t kLongestShownWaitNs = 2'000'000'000;
 
 // Each kind has its row, in this order, in core/record/kinds.h: its fields,
 // how the file writes them, and what it is to a replay.
@@ -113,6 +116,18 @@ struct Series {
 };
 // The series in a recording, in order.
 std::vector<Series> series_of(const Recording& r);
+// A wait for input is recorded as a run of waited events, one for each of the
+// host's bounded sleeps: the whole wait that starts with event i (none, 0, when
+// it is not a waited one), and the index after the wait's last event.
+struct Wait {
+  std::int64_t ns = 0;
+  std::size_t end = 0;
+};
+Wait wait_from(const Recording& r, std::size_t i);
+// How long a replay of it lasts: its length, its long waits for input
+// shortened; a little less in fact, by the program's own time within the
+// waits, which the file does not say.
+std::int64_t shown_length(const Recording& r);
 
 // Records a run: given to the run (Run::recorder). The start
 // conditions are read when the run begins.
@@ -146,6 +161,9 @@ class Replayer {
   explicit Replayer(const Recording& r);
   // Called once, with the line, when the replay first goes apart.
   std::function<void(const std::string&)> on_desync;
+  // Called where a wait for input longer than kLongestShownWaitNs begins,
+  // which is shown shortened: its emulated moment, and how much is skipped.
+  std::function<void(std::int64_t at_ns, std::int64_t skipped_ns)> on_skip;
 
   // The series the replayed program reported.
   const std::vector<Series>& series() const { return series_; }
@@ -159,6 +177,34 @@ class Replayer {
   // due; up_to_wait: only those before the end of a wait for input (and it).
   const Event* next(std::uint64_t call, std::int64_t at_ns, bool up_to_wait);
   void frame(std::int64_t at_ns, const KeptFrame& kept);
+  // The event last handed out, a waited one at at_ns: how long of its move
+  // of the clock the host shows.
+  std::int64_t shown_wait(std::int64_t at_ns);
+  // Within a long wait, past what of it is shown: the calls between its
+  // events are not shown either.
+  bool skipping() const { return wait_shortened_ && wait_shown_ns_ == 0 && next_ < wait_end_; }
+
+  // Steering, by the player (the replay's keys) or whoever plays it: a pause,
+  // the speed in quarters of real time (from 1/4x to 8x), and a moment to
+  // seek to, which the replay reaches at full speed showing nothing on the
+  // way, to go on in real time from there.
+  static constexpr int kSlowest = 1, kNormal = 4, kFastest = 32;
+  bool paused() const { return paused_; }
+  void pause(bool on);
+  int quarters() const { return quarters_; }
+  void speed(int quarters);
+  void seek_to(std::int64_t at_ns) { seek_to_ns_ = at_ns; }
+  std::int64_t sought() const { return seek_to_ns_; }
+  bool seeking(std::int64_t at_ns) const { return at_ns < seek_to_ns_; }
+  // The replay's own keys, in place of the player's input to the program:
+  // Space pauses and goes on, - and + (or [ and ]) halve and double the
+  // speed. Whether the key was one of them.
+  bool steer(std::uint8_t character);
+  // Called after each change of the steering.
+  std::function<void()> on_steer;
+  // Called at each of the host's looks at its input, with the replay's time:
+  // emulated time since the start, less the waits for input it skipped.
+  std::function<void(std::int64_t replay_ns)> on_look;
   // The program reported a series; true when the recording ends with it.
   bool series(std::uint64_t call, std::int64_t at_ns, int track, int laps,
               const std::vector<std::uint32_t>& times);
@@ -178,6 +224,12 @@ class Replayer {
   std::uint64_t hash_ = 0;
   std::int64_t checked_from_ns_ = 0;  // the first frame since the last checkpoint
   std::vector<Series> series_;
+  std::size_t wait_end_ = 0;        // after the last event of the current wait for input
+  std::int64_t wait_shown_ns_ = 0;  // what is left to show of it
+  bool wait_shortened_ = false;
+  bool paused_ = false;
+  int quarters_ = kNormal;
+  std::int64_t seek_to_ns_ = 0;
   std::optional<std::string> desync_;
   bool finished_ = false;
   bool cut_reached_ = false;  // the recording's cut, at the end of a series

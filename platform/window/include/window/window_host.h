@@ -72,10 +72,12 @@ class WindowHost : public Host {
   bool present(Machine& m, const Picture& picture) override;
   void write_console(Stream stream, std::string_view bytes) override;
   void file_written(const std::filesystem::path& file) override;
+  // The window's title from now on (a replay's: its time and speed).
+  void set_title(const std::string& title);
 
  private:
   friend int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                           const std::function<Run(Host&)>& prepare, const WindowStart& start);
+                           const std::function<Run(WindowHost&)>& prepare, const WindowStart& start);
   class Screen;
   void open_screen();
   void window_event(Machine& m, const void* event);
@@ -97,6 +99,6 @@ class WindowHost : public Host {
 // the run its observer, recorder or replayer; start, what this start asks of
 // the window.
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  const std::function<Run(Host&)>& prepare = {}, const WindowStart& start = {});
+                  const std::function<Run(WindowHost&)>& prepare = {}, const WindowStart& start = {});
 
 }  // namespace platform
