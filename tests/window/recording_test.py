@@ -377,8 +377,11 @@ def case_bests(args):
     none = "No personal bests yet: recordings/ holds no finished series.\n"
     alone, together = tempfile.mkdtemp(prefix="bests-alone-"), tempfile.mkdtemp(prefix="bests-")
     try:
+        # Game folders: the program takes a folder with its run-time files for one.
         for folder in (alone, together):
             os.mkdir(os.path.join(folder, "recordings"))
+            for name in RUNTIME_FILES:
+                shutil.copy(os.path.join(args.game_dir, name), folder)
         every = []
         for n, (what, events, best) in enumerate(endings):
             data = rec.recording(events=events, calls=100,
