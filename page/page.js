@@ -162,12 +162,22 @@ function afterStop() {
 
 // The kept recordings, their panel and the Screenshot button: fetched once
 // the game shows, or first when the link carries a recording. Each script
-// needs the ones before it: they are fetched together and run in order.
+// needs the ones before it: they are fetched together, and each runs once the
+// one before it has; none after one that did not come (leaving the page aborts
+// loads too), which would only throw.
 const RECORDINGS_SCRIPTS = ['module_calls.js', 'recordings_store.js', 'download.js',
                             'png_chunks.js', 'screenshot.js', 'link.js', 'replay_runner.js',
                             'recordings.js'];
 function loadRecordings() {
-  return Promise.all(RECORDINGS_SCRIPTS.map(loadScript)).then((all) => all.every((ok) => ok));
+  for (const src of RECORDINGS_SCRIPTS) {
+    const link = document.createElement('link');
+    link.rel = 'preload';
+    link.as = 'script';
+    link.href = src;
+    document.head.appendChild(link);
+  }
+  return RECORDINGS_SCRIPTS.reduce((ran, src) => ran.then((ok) => ok && loadScript(src)),
+                                   Promise.resolve(true));
 }
 
 // A script of the site fetched and run, after those asked for before it:
