@@ -419,6 +419,7 @@ def case_storage_damaged(args):
             wait_for(lambda: v.status(), 15, "a program")
             entries_js = "{" + ", ".join(f"{json.dumps(k)}: {e}" for k, e in entries.items()) + "}"
             v.page.evaluate(STORE_PUT % entries_js)
+            wait_parts(v, f"{label}: the page's parts")
             v.page.reload()
             wait_for(lambda: v.status(), 10, f"{label}: a program within 10 s")
             check(v.status() == program, f"{label}: the page runs {v.status()!r}, not {program}")
@@ -428,6 +429,7 @@ def case_storage_damaged(args):
                 run_setup(v)
                 wait_program(v, "turtles", 15, f"{label}: turtles after setup")
                 wait_store(v, {"/store/param.dat": "4"}, f"{label}: after setup")
+            wait_parts(v, f"{label}: the page's parts after the reload")
             v.page.reload()
             wait_for(lambda: v.status(), 10, f"{label}: a program after a reload")
             check(v.status() == "turtles" and notice(v) == "",
@@ -443,6 +445,7 @@ def case_storage_newer(args):
         version = v.page.evaluate(STORE_UPGRADE % NEWER_STORE)
         check(version == NEWER_STORE, f"the store upgraded to {version}, not {NEWER_STORE}")
         v.page.evaluate(STORE_PUT % ('{"/store/param.dat": %s}' % PARAM_3))
+        wait_parts(v, "the page's parts")
         v.page.reload()
         wait_for(lambda: v.status(), 10, "a program within 10 s of the reload")
         shown = (v.status(), v.param(), notice(v))
@@ -842,6 +845,7 @@ def case_update_repaired(args):
         check(shown(v, "update") == "" and v.page.evaluate("document.body.dataset.build") == old,
               "the page offers a broken build")
         wait_program(v, "turtles", 15, "the game of the old build")
+        wait_parts(v, "the parts of the old build")
 
         fixed = os.path.join(v.folder, "page.css")
         with open(fixed, "rb") as f:
