@@ -189,6 +189,21 @@ def wait_program(v, name, timeout, what):
         "!!(window.Module && Module.programRunning && Module.programRunning())"), timeout, what)
 
 
+def wait_parts(v, what):
+    """Waits until the parts the page fetches after its first frame are in: the offline
+    keeper, the recordings' scripts (recordings.js last) and the stylesheet that adds;
+    each script and stylesheet the page fetched has come (programs.js runs from the
+    bytes load.js checked, a blob). A case leaves a page only then: a load its leaving
+    aborts is no fault of the page's, and Firefox still reports it as one ("A
+    ServiceWorker intercepted the request and encountered an unexpected error", for a
+    file the worker has answered)."""
+    wait_for(lambda: v.page.evaluate(
+        "typeof Recordings !== 'undefined' && (() => { const come = new Set(performance"
+        ".getEntriesByType('resource').map((e) => e.name)); return Array.from(document"
+        ".querySelectorAll('script[src], link[rel=stylesheet]'), (e) => e.src || e.href)"
+        ".every((url) => url.startsWith('blob:') || come.has(url)); })()"), 20, what)
+
+
 def run_setup(v, box=tables.CPU_486):
     """Setup's two screens: Config, then a processor box."""
     v.wait_screen(screens.first_screen, "setup's first screen", timeout=20)
@@ -404,6 +419,7 @@ def case_storage_damaged(args):
             wait_for(lambda: v.status(), 15, "a program")
             entries_js = "{" + ", ".join(f"{json.dumps(k)}: {e}" for k, e in entries.items()) + "}"
             v.page.evaluate(STORE_PUT % entries_js)
+            wait_parts(v, f"{label}: the page's parts")
             v.page.reload()
             wait_for(lambda: v.status(), 10, f"{label}: a program within 10 s")
             check(v.status() == program, f"{label}: the page runs {v.status()!r}, not {program}")
@@ -413,6 +429,7 @@ def case_storage_damaged(args):
                 run_setup(v)
                 wait_program(v, "turtles", 15, f"{label}: turtles after setup")
                 wait_store(v, {"/store/param.dat": "4"}, f"{label}: after setup")
+            wait_parts(v, f"{label}: the page's parts after the reload")
             v.page.reload()
             wait_for(lambda: v.status(), 10, f"{label}: a program after a reload")
             check(v.status() == "turtles" and notice(v) == "",
@@ -428,6 +445,7 @@ def case_storage_newer(args):
         version = v.page.evaluate(STORE_UPGRADE % NEWER_STORE)
         check(version == NEWER_STORE, f"the store upgraded to {version}, not {NEWER_STORE}")
         v.page.evaluate(STORE_PUT % ('{"/store/param.dat": %s}' % PARAM_3))
+        wait_parts(v, "the page's parts")
         v.page.reload()
         wait_for(lambda: v.status(), 10, "a program within 10 s of the reload")
         shown = (v.status(), v.param(), notice(v))
@@ -827,6 +845,7 @@ def case_update_repaired(args):
         check(shown(v, "update") == "" and v.page.evaluate("document.body.dataset.build") == old,
               "the page offers a broken build")
         wait_program(v, "turtles", 15, "the game of the old build")
+        wait_parts(v, "the parts of the old build")
 
         fixed = os.path.join(v.folder, "page.css")
         with open(fixed, "rb") as f:
@@ -870,6 +889,7 @@ def case_two_copies(args):
                 run_setup(v)
             wait_program(v, "turtles", 15, f"the game of {path}")
             builds.append(wait_kept(v, v.site.url + path))
+            wait_parts(v, f"the parts of {path}")
         kept = sorted(v.page.evaluate("caches.keys()"))
         want = sorted(f"turtles-{b}@{v.site.url}{p}" for b, p in zip(builds, COPIES))
         check(kept == want, f"the caches are {kept}, not {want}")
@@ -882,6 +902,7 @@ def case_two_copies(args):
             check(got == build, f"offline, {path} is build {got}, not {build}")
             check(v.page.evaluate(NEW_RULE_APPLIED) == (path != COPIES[0]),
                   f"offline, {path} has the page.css of the other copy")
+            wait_parts(v, f"the parts of {path} offline")
 
 
 def case_opened_as_file(args):
