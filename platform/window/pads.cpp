@@ -1,11 +1,8 @@
 #include "pads.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
+#include "os/devices.h"
 #include "platform/host.h"
 
 namespace platform::window {
@@ -70,7 +67,7 @@ int standard_axis(int sdl_axis) {
 
 Pads::~Pads() {
   for (const Pad& p : pads_) {
-    if (p.node >= 0) close(p.node);
+    if (p.node >= 0) os::close_device(p.node);
     SDL_GameControllerClose(p.controller);
   }
   if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -94,7 +91,7 @@ void Pads::added(int device_index) {
     return;
   }
   const char* path = SDL_GameControllerPath(c);
-  const int node = path != nullptr ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  const int node = path != nullptr ? os::open_device(path) : -1;
   pads_.push_back({id, c, node});
 }
 
@@ -103,7 +100,7 @@ void Pads::removed(Machine& m, SDL_JoystickID id) {
       std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
   if (it == pads_.end()) return;
   input::pad_removed(m, id);
-  if (it->node >= 0) close(it->node);
+  if (it->node >= 0) os::close_device(it->node);
   SDL_GameControllerClose(it->controller);
   pads_.erase(it);
 }
@@ -130,11 +127,11 @@ bool Pads::event(Machine& m, const SDL_Event& e) {
   }
 }
 
-bool Pads::watch(std::vector<pollfd>& fds) const {
+bool Pads::watch(os::WaitSet& set) const {
   bool all = true;
   for (const Pad& p : pads_) {
     if (p.node >= 0) {
-      fds.push_back({p.node, POLLIN, 0});
+      set.add(p.node);
     } else {
       all = false;
     }
@@ -142,19 +139,14 @@ bool Pads::watch(std::vector<pollfd>& fds) const {
   return all;
 }
 
-void Pads::drain(const std::vector<pollfd>& fds, std::size_t first) {
-  char buffer[1024];
-  for (std::size_t i = first; i < fds.size(); ++i) {
-    if (fds[i].revents == 0) continue;
-    ssize_t got = 0;
-    while ((got = read(fds[i].fd, buffer, sizeof buffer)) > 0) {
-    }
-    if (got == 0 || (errno != EAGAIN && errno != EINTR) ||
-        (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+void Pads::drain(const os::WaitSet& set, std::size_t first) {
+  for (std::size_t i = first; i < set.size(); ++i) {
+    if (!set.woke(i)) continue;
+    if (!os::drain_device(set.fd(i)) || set.hung_up(i)) {
       // Gone or failing: until SDL says the controller is gone, it is looked at.
       for (Pad& p : pads_)
-        if (p.node == fds[i].fd) {
-          close(p.node);
+        if (p.node == set.fd(i)) {
+          os::close_device(p.node);
           p.node = -1;
         }
     }

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <SDL.h>
-#include <poll.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "os/wait.h"
 
 namespace platform {
 
@@ -37,12 +39,12 @@ class Pads {
   bool start();
   // Takes a controller event to the machine; false when e is none.
   bool event(Machine& m, const SDL_Event& e);
-  // Adds the descriptors a sleep watches to fds; says whether every connected
-  // controller is watched.
-  bool watch(std::vector<pollfd>& fds) const;
+  // Adds the descriptors a sleep watches to the set; says whether every
+  // connected controller is watched.
+  bool watch(os::WaitSet& set) const;
   // Empties the watched descriptors that woke a sleep (SDL reads its own); a
   // node that fails is watched no more.
-  void drain(const std::vector<pollfd>& fds, std::size_t first);
+  void drain(const os::WaitSet& set, std::size_t first);
 
  private:
   struct Pad {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "keys.h"
 #include "os/real_clock.h"
@@ -15,9 +14,9 @@
 #include "platform/console.h"
 #include "platform/picture.h"
 #include "platform/program.h"
-#include "window_screen.h"
 #include "screenshot.h"
 #include "settings.h"
+#include "window_screen.h"
 #include "x11_wait.h"
 
 namespace platform {
@@ -127,7 +126,7 @@ Wake WindowHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
   if (wait_->watching() && (wait_->events_read() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)))
     return Wake::input;
   const std::int64_t now = now_ns();
-  std::vector<pollfd>& watched = wait_->set();
+  os::WaitSet& watched = wait_->set();
   if (pads_ && !pads_->watch(watched))
     latest_ns = std::min(latest_ns, now + window::Pads::kUnwatchedLook);
   const std::int64_t left = latest_ns - now;

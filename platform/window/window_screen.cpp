@@ -1,11 +1,11 @@
 #include "window_screen.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "os/devices.h"
 
 namespace platform {
 
@@ -27,9 +27,9 @@ bool gpu_device() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with("renderD") && access(entry.path().c_str(), R_OK | W_OK) == 0) return true;
+    if (name.starts_with("renderD") && os::may_read_write(entry.path().string())) return true;
   }
-  return access("/dev/nvidiactl", R_OK | W_OK) == 0;
+  return os::may_read_write("/dev/nvidiactl");
 }
 
 // Whether the window's OpenGL runs on a graphics processor: its renderer

@@ -4,8 +4,6 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-#include <ctime>
-
 #include "os/signals.h"
 
 namespace platform::window {
@@ -22,20 +20,18 @@ bool X11Wait::events_read() const {
   return display_ != nullptr && QLength(static_cast<Display*>(display_)) > 0;
 }
 
-std::vector<pollfd>& X11Wait::set() {
+os::WaitSet& X11Wait::set() {
   const int connection =
       display_ != nullptr ? ConnectionNumber(static_cast<Display*>(display_)) : -1;
-  set_.resize(kFirstAdded);
-  set_[0] = {os::signal_wake_fd(), POLLIN, 0};
-  set_[1] = {connection, POLLIN, 0};
+  set_.clear();
+  set_.add(os::signal_wake_fd());
+  set_.add(connection);
   return set_;
 }
 
 bool X11Wait::sleep(std::int64_t timeout_ns) {
-  const timespec t{static_cast<time_t>(timeout_ns / 1'000'000'000),
-                   static_cast<long>(timeout_ns % 1'000'000'000)};
-  if (ppoll(set_.data(), set_.size(), &t, nullptr) <= 0) return false;
-  if (set_[0].revents != 0) os::drain_signal_wake();
+  if (!set_.sleep(timeout_ns)) return false;
+  if (set_.woke(0)) os::drain_signal_wake();
   return true;
 }
 

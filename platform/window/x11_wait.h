@@ -10,11 +10,11 @@
 #pragma once
 
 #include <SDL.h>
-#include <poll.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "os/wait.h"
 
 namespace platform::window {
 
@@ -33,14 +33,14 @@ class X11Wait {
   // The descriptors of the next sleep: the signals' wake and the connection,
   // for more to be added from kFirstAdded on. The set is kept from sleep to
   // sleep.
-  std::vector<pollfd>& set();
+  os::WaitSet& set();
   // Sleeps until a descriptor of the set is readable, a signal comes, or
   // timeout passes; false after the timeout.
   bool sleep(std::int64_t timeout_ns);
 
  private:
   void* display_ = nullptr;  // the X connection, once there is one
-  std::vector<pollfd> set_;
+  os::WaitSet set_;
 };
 
 }  // namespace platform::window

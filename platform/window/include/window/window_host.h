@@ -18,7 +18,7 @@
 // SDL's offscreen and dummy drivers count as no display (then the mouse is absent and no window
 // opens). Printable keys outside ASCII are dropped. One program at a time per process.
 // Dependencies: SDL2 (private to this library), Xlib for its sleep
-// (x11_wait.h), the system's clocks, signals and streams (platform/os).
+// (x11_wait.h), the system's clocks, signals, streams, sleep and device nodes (platform/os).
 #pragma once
 
 #include <cstdint>
