@@ -79,6 +79,44 @@ def recording(program="turtles", version=VERSION, events=(), calls=10, ending=1,
     return seal(body)
 
 
+def event_kinds(data):
+    """The kinds of a file's events, in order, read by the README's table of their
+    fields."""
+    def number(at):
+        n = shift = 0
+        while True:
+            b = data[at]
+            n |= (b & 0x7F) << shift
+            shift += 7
+            at += 1
+            if b < 0x80:
+                return n, at
+
+    at = class_offset(data) + 2
+    _, at = number(at)  # the time of day
+    count, at = number(at)
+    kinds = []
+    for _ in range(count):
+        head, at = number(at)
+        kind = head & 0xF
+        kinds.append(kind)
+        if kind == KEY:
+            at += 2
+        elif kind in (BUTTON_DOWN, BUTTON_UP):
+            at += 1
+        elif kind == POINTER:
+            at = number(number(at)[1])[1]
+        elif kind in (LATE, WAITED, END):
+            at = number(at)[1]
+        elif kind == SERIES:
+            _, at = number(at)
+            _, at = number(at)
+            races, at = number(at)
+            for _ in range(races):
+                _, at = number(at)
+    return kinds
+
+
 def class_offset(data):
     """Where a file's processor class is: after the magic, the version, the program's
     and the build's names."""

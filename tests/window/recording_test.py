@@ -115,8 +115,20 @@ def case_recorded_lap(args):
             code, out, err = command(args, p.dir, "--verify", file)
             check(code == 0 and err == "", f"--verify: {code} {err!r}\n{out}")
             check("Pictures: matched the digest" in out, f"--verify says\n{out}")
-            moved = re.search(r"moved up (\d+) times after lateness", out)
-            check(moved and int(moved.group(1)) >= 1, f"no lateness in the recording:\n{out}")
+            with open(os.path.join(p.dir, file), "rb") as f:
+                kinds = rec.event_kinds(f.read())
+            late, waited = kinds.count(rec.LATE), kinds.count(rec.WAITED)
+            check(late >= 1, f"no lateness in the recording: {kinds}")
+            check(f"The clock moved up {late} times after lateness and {waited} times after a "
+                  f"wait for input.\n" in out, f"--verify's counts of {late} and {waited}:\n{out}")
+            # The two counts can be alike in a real lap; a made recording tells them apart.
+            with open(os.path.join(p.dir, "counted.trec"), "wb") as f:
+                f.write(rec.recording(events=[(3, rec.LATE, rec.varint(1000))] * 2 +
+                                      [(3, rec.WAITED, rec.varint(1000))] * 5, calls=700))
+            counted = command(args, p.dir, "--verify", "counted.trec")
+            check("The clock moved up 2 times after lateness and 5 times after a wait for "
+                  "input.\n" in counted[1], f"--verify of 2 late and 5 waited events: {counted}")
+            os.remove(os.path.join(p.dir, "counted.trec"))
             row = re.search(r"Table of times:\n +(\d+)  (\d+)  (\d+)  (\d+)\n", out)
             race = re.search(r"Race of player 1: (\d+)\.(\d\d) s", out)
             check(row and race, f"--verify shows no table and race:\n{out}")
@@ -161,6 +173,12 @@ def case_recorded_lap(args):
                 err), f"--clip of the changed recording: {code} {out!r} {err!r}")
             check(not os.path.exists(os.path.join(p.dir, "changed.gif")),
                   "the changed recording's clip was left behind")
+            # Replayed in the window, it goes apart there too and ends in failure.
+            with Replay(args, x, p.dir, "changed.trec") as r:
+                got = r.finish(timeout=120)
+                check(got[0] == 1 and re.search(r"turtles: changed\.trec: the replay went apart "
+                                                r"from the recording at ", got[2]),
+                      f"--replay of the changed recording: {got}")
             os.remove(os.path.join(p.dir, "changed.trec"))
 
             code, out, err = command(args, p.dir, "--bests")
@@ -424,6 +442,8 @@ def case_link(args):
         binary = os.path.join(args.game_dir, "turtles")
         for options, env, base in [
                 ([], {}, "http://127.0.0.1:8000/"),
+                ([], {"TURTLES_PAGE_URL": ""}, "http://127.0.0.1:8000/"),
+                (["--base", "https://example.org/b/"], {}, "https://example.org/b/"),
                 ([], {"TURTLES_PAGE_URL": "https://example.org/turtles/"},
                  "https://example.org/turtles/"),
                 (["--base", "https://example.org/t/#old"], {"TURTLES_PAGE_URL": "https://x/"},
