@@ -8,6 +8,7 @@
 
 #include "platform/field.h"
 #include "platform/keyboard.h"
+#include "platform/series.h"
 #include "turtles.h"
 
 namespace turtles {
@@ -68,6 +69,7 @@ void Turtles::PLAYGAME() {
       }
       if (probe() == kFinish && YCOR() > 0 && XCOR() == 0) {
         ++KOLA;
+        lap_done(KOLA);
         SETPOSITION(-5, YCOR());
       }
       // Just left of the line in the upper half: driving the wrong way round.

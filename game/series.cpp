@@ -1,17 +1,24 @@
 // The race series: one timed race per player, each after a get-ready screen,
 // then the table of times, shown only when the last race ran all its laps.
+#include "platform/series.h"
+
 #include <string>
 #include <vector>
 
 #include "mouse2/mouse2.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
-#include "platform/series.h"
 #include "turtles.h"
 
 namespace turtles {
 
 using namespace platform;
+
+namespace {
+
+std::uint32_t hundredths(const CAS& t) { return ((t.H * 60u + t.M) * 60u + t.S) * 100u + t.S1; }
+
+}  // namespace
 
 void Turtles::draw_number(int x, int y, int value) {
   ST = std::to_string(value);
@@ -29,11 +36,14 @@ void Turtles::race_series() {
     SETTEXTSTYLE(8, HORIZDIR, 4);
     OUTTEXTXY(100, 200, "Pripravi se hrac ");
     draw_number(450, 200, Z);
+    race_ready(Z);
     // The key is left for the race: it is the race's first input.
     wait_key();
     SETTIME(0, 0, 0, 0);
+    race_started(TR, KOL, Z);
     PLAYGAME();
     GETTIME(H[Z].H, H[Z].M, H[Z].S, H[Z].S1);
+    race_ended(hundredths(H[Z]), KOLA == KOL);
     reopen_graphics();
   } while (Z != HRAC);
 
@@ -58,10 +68,7 @@ void Turtles::race_series() {
     wait_key();
   }
   std::vector<std::uint32_t> times;
-  for (int player = 1; player <= HRAC; ++player) {
-    const CAS& t = H[player];
-    times.push_back(((t.H * 60u + t.M) * 60u + t.S) * 100u + t.S1);
-  }
+  for (int player = 1; player <= HRAC; ++player) times.push_back(hundredths(H[player]));
   series_ended(TR, KOL, times);
 }
 

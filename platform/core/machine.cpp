@@ -90,6 +90,7 @@ void Machine::fault(std::string_view what) {
 }
 
 std::int64_t emulated_ns(const Machine& m) { return m.now(); }
+std::int64_t run_ns(const Machine& m) { return m.clock.since_start(); }
 std::int64_t shown_ns(const Machine& m) { return m.clock.shown_now(); }
 
 Machine& machine() {

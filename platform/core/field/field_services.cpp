@@ -1,7 +1,8 @@
 // The turtle field's services: costs, the monitor, and the turtle's pause.
-#include "core/time/costs.h"
 #include "core/machine.h"
+#include "core/time/costs.h"
 #include "platform/field.h"
+#include "platform/observer.h"
 
 namespace platform {
 
@@ -14,8 +15,10 @@ void charge(Machine& m, long pixels) {
 }
 
 // The same for an operation that redraws the turtle, then the turtle's pause,
-// which follows every redraw of the shown turtle.
+// which follows every redraw of the shown turtle. The turtle stands at its new
+// place from the call's start: a frame composed during the charge shows it.
 void charge_and_pause(Machine& m, long pixels) {
+  if (m.observer != nullptr) m.observer->on_turtle(m);
   charge(m, pixels);
   if (m.field.turtle_shown() && m.field.delay_ms() > 0) m.charge(m.field.delay_ms() * cost::kMilli);
 }
@@ -25,6 +28,7 @@ void charge_and_pause(Machine& m, long pixels) {
 void GRAPHCOLORMODE() {
   Machine& m = machine();
   m.field.reset();
+  if (m.observer != nullptr) m.observer->on_turtle(m);
   m.set_monitor(Monitor::field);
   m.charge(cost::kModeSet);
 }

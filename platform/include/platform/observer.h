@@ -19,8 +19,19 @@ struct TextRecord {
   std::int64_t at_ns = 0;              // emulated time of the call
 };
 
+// A moment of a race, as the program tells it (platform/series.h).
+struct RaceReport {
+  enum class What { ready, start, lap, end } what = What::ready;
+  int player = 0;             // ready, start
+  int track = 0, laps = 0;    // start: the race's; lap: the laps done so far
+  std::uint32_t time_cs = 0;  // end: the race's time
+  bool finished = false;      // end: it ran all its laps
+};
+
 // The machine's clock: emulated time on the host's clock, in nanoseconds.
 std::int64_t emulated_ns(const Machine& m);
+// Emulated time since the run's start: the moments a replay seeks to.
+std::int64_t run_ns(const Machine& m);
 // The moment the host shows it at: emulated time, less the waits for input a
 // replay shows shortened.
 std::int64_t shown_ns(const Machine& m);
@@ -40,6 +51,11 @@ class Observer {
   // frame as the host was given it.
   virtual void on_frame(Machine&, std::int64_t /*at_ns*/, const Frame&) {}
   virtual void on_text(const TextRecord&) {}
+  // A moment of a race (emulated_ns(m) tells when).
+  virtual void on_race(Machine&, const RaceReport&) {}
+  // The turtle moved, turned, jumped or showed itself: it stands where the
+  // field says from this moment on.
+  virtual void on_turtle(Machine&) {}
   // The program is about to call the mouse driver.
   virtual void on_mouse_call(Machine&) {}
   // The monitor switched its mode.
@@ -72,6 +88,12 @@ class Relay : public Observer {
   }
   void on_text(const TextRecord& t) override {
     if (next_ != nullptr) next_->on_text(t);
+  }
+  void on_race(Machine& m, const RaceReport& r) override {
+    if (next_ != nullptr) next_->on_race(m, r);
+  }
+  void on_turtle(Machine& m) override {
+    if (next_ != nullptr) next_->on_turtle(m);
   }
   void on_mouse_call(Machine& m) override {
     if (next_ != nullptr) next_->on_mouse_call(m);
