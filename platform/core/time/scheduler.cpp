@@ -114,8 +114,9 @@ void Scheduler::sleep(std::int64_t earliest, std::int64_t latest) {
   }
   // The layers' frames come within the sleep, with no look at the input: the
   // looks keep their times, and the program's input its calls.
-  for (std::int64_t at = layers_wake(host_.now_ns()); at < latest;
-       at = layers_wake(host_.now_ns())) {
+  while (m_.layers.active()) {
+    const std::int64_t at = layers_wake(host_.now_ns());
+    if (at >= latest) break;
     if (at >= earliest) {
       latest = at;
       break;
