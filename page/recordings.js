@@ -3,8 +3,8 @@
 // keeps in the browser's storage), each to watch, to share as a link or to
 // make into a clip, and the last replay's clip; a recording opened from a
 // file; a link whose fragment carries a recording played on opening; and the
-// page's line, where the runs, the store and Share say what came of them. The runs
-// themselves are replay_runner.js's, the link's codec link.js's.
+// page's line, where the runs, the store and Share say what came of them.
+// The runs themselves are replay_runner.js's, the link's codec link.js's.
 // Needs: page.js ($), module_calls.js, recordings_store.js, link.js,
 // replay_runner.js, screenshot.js (whose button the header's other one goes
 // before) and the module (FS, its exports).
@@ -14,8 +14,7 @@
 // keeps the picture's box as large as it is without the strip, or else over
 // the page while the Recordings button has it open. The keys that work its
 // buttons (Tab, Enter, Space) work them and never reach the game; Escape,
-// a press outside it, and a Watch or a Clip close it. Gives the function that
-// places it anew.
+// a press outside it, and a Watch or a Clip close it.
 function placePanel(panel, shower) {
   const OWN_KEYS = new Set(['Tab', 'Enter', ' ']);
   let opened = false;
@@ -68,9 +67,9 @@ function placePanel(panel, shower) {
     if (opened && e.target.closest('.watch, .clip, #close-recordings')) toggle(false);
   });
   shower.addEventListener('click', () => toggle(!opened));
-  // The stage's room changes with the window, and with the bars above it.
+  // The stage's room changes with the window, and with the bars above it;
+  // the observer places the strip first as it starts.
   new ResizeObserver(place).observe($('play'));
-  return place;
 }
 
 const Recordings = (() => {
@@ -113,7 +112,7 @@ const Recordings = (() => {
   pageLine.hidden = true;
   pageLine.innerHTML = '<span id="replay-line" role="status"></span>';
   $('play').before(pageLine);
-  const showPanel = placePanel(panel, shower);
+  placePanel(panel, shower);
   const stylesheet = document.createElement('link');
   stylesheet.rel = 'stylesheet';
   stylesheet.href = 'recordings.css';
@@ -135,7 +134,6 @@ const Recordings = (() => {
     played = {label, bytes};
     $('replayed').textContent = label;
     $('replay-clip').hidden = false;
-    showPanel();
     return true;
   }
 
@@ -181,7 +179,6 @@ const Recordings = (() => {
       none.textContent = 'None yet: a race that ends with its table of times keeps one.';
       list.appendChild(none);
     }
-    showPanel();
   }
 
   // The link that plays the recording, shown selected and copied; the line
@@ -190,7 +187,6 @@ const Recordings = (() => {
     const link = location.href.split('#')[0] + LINK + await RecordingLink.encode(bytes);
     $('share-link').value = link;
     $('share-line').hidden = false;
-    showPanel();
     $('share-link').select();
     const uncopied = () => say('The browser did not let the page copy the link: it is ' +
                                'selected in Recordings, copy it with Ctrl+C.', 'uncopied');

@@ -141,7 +141,12 @@ def record_lap(args):
         check(said[0] == "matched", f"the replay in Chromium says {said}")
         check(v.page.evaluate(STORED_FILES) == v.page.evaluate(STORED_FILES) and
               len(v.page.evaluate(STORED_FILES)) == 1, "the replay stored a recording")
+        # On a phone's width, the clip's progress is read whole in the header.
+        v.page.set_viewport(390, 844)
         v.page.evaluate("document.querySelector('#bests li .clip').click()")
+        progress = rf"clip of {re.escape(name)}: \d+\.\d s of \d+\.\d s"
+        wait_for(lambda: re.fullmatch(progress, v.status()), 30, "the clip's progress")
+        check(v.page.evaluate(STATUS_WHOLE), f"the clip's progress is cut short: {v.status()!r}")
         clip, gif = wait_for(lambda: v.page.evaluate("window.caughtDownload || null"), 120,
                              "the best's clip")
         check(clip == name[:-len(".trec")] + ".gif" and line(v)[0] == "clip" and
