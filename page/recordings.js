@@ -23,8 +23,11 @@ function placePanel(panel, shower) {
   function place() {
     panel.dataset.place = 'beside';
     panel.hidden = false;
-    const s = Module.stage;
-    const beside = box(s.clientWidth, s.clientHeight) >=
+    // Beside it only where the stage and the strip share a row (a touch
+    // screen's stage upright has its key pad and the strip under it).
+    const s = Module.stage, at = s.getBoundingClientRect(), strip = panel.getBoundingClientRect();
+    const beside = strip.left >= at.right - 1 && strip.top < at.bottom &&
+                   box(s.clientWidth, s.clientHeight) >=
                    box(s.clientWidth + panel.offsetWidth, s.clientHeight);
     if (beside) opened = false;
     else panel.dataset.place = 'over';
@@ -68,8 +71,9 @@ function placePanel(panel, shower) {
   });
   shower.addEventListener('click', () => toggle(!opened));
   // The stage's room changes with the window, and with the bars above it;
-  // the observer places the strip first as it starts.
-  new ResizeObserver(place).observe($('play'));
+  // the observer places the strip first as it starts. It is placed at the next
+  // frame: moved within the observer's call, it would change what it observes.
+  new ResizeObserver(() => requestAnimationFrame(place)).observe($('play'));
 }
 
 const Recordings = (() => {

@@ -567,7 +567,7 @@ def case_share_line(args):
         data = base64.b64encode(rec.recording(events=[(10, rec.SERIES, BESTS[name])])).decode()
         v.page.evaluate(f"FS.writeFile(RecordingsStore.dir + '/{name}', Uint8Array.from("
                         f"atob('{data}'), c => c.charCodeAt(0))); Module.onRecordingsKept('')")
-        wait_for(lambda: bests(v), 10, "the best")
+        wait_for(lambda: seen(v, "#bests li .share"), 10, "the best's Share beside the picture")
         for what, clipboard, kind in CLIPBOARDS:
             v.page.evaluate(f"Object.defineProperty(navigator, 'clipboard', {{configurable: true,"
                             f" value: {clipboard}}}); window.copied = null; {LINE_BOX}.hidden = true")
@@ -587,12 +587,13 @@ def case_share_line(args):
         v.page.evaluate("document.querySelector('#bests li .watch').click()")
         wait_for(lambda: v.status() == f"replay of {name}", 15, "the best's replay")
         wait_for(lambda: seen(v, "#clip-replay"), 10, "the replay's Clip")
+        wait_for(lambda: line(v), 30, "the replay's own line")  # it ends at once
         v.page.evaluate("window.bad = new File([new Uint8Array(10)], 'bad.trec'); 0")
         v.page.evaluate("(() => { const t = new DataTransfer(); t.items.add(window.bad);"
                         " const input = document.getElementById('open-recording');"
                         " input.files = t.files; input.dispatchEvent(new Event('change')); })()")
-        said = wait_for(lambda: (line(v) or [None, ""])[1].startswith("bad.trec") and line(v),
-                        10, "the bad file's line")
+        said = wait_for(lambda: (lambda now: now and now[1].startswith("bad.trec") and now)(
+            line(v)), 10, "the bad file's line")
         check(said[0] == "unusable", f"the bad file's line: {said}")
         at, clip = (v.page.evaluate(SEEN % json.dumps(s))["box"]
                     for s in ("#replay-line", "#clip-replay"))
