@@ -67,7 +67,7 @@ STORED_FILES = """new Promise((resolve, reject) => {
 
 
 def line(v):
-    """The replay's line beside the canvas: (its kind, its text), or None while hidden."""
+    """The page's line: (its kind, its text), or None while hidden."""
     return v.page.evaluate(f"(() => {{ const e = {LINE}; return e && !{LINE_BOX}.hidden ? "
                            "[e.dataset.kind, e.textContent] : null; })()")
 
@@ -447,7 +447,8 @@ ROOM = ("(() => { const s = document.getElementById('stage'), c = document.getEl
         "('screen'); return [document.getElementById('play').clientWidth, s.clientHeight,"
         " parseFloat(c.style.width), parseFloat(c.style.height)]; })()")
 # The header's status shown whole: in the viewport, nothing of it cut off.
-STATUS_WHOLE = ("(() => { const e = document.getElementById('status'), r = e.getBoundingClientRect();"
+STATUS_WHOLE = ("(() => { const e = document.getElementById('status'),"
+                " r = e.getBoundingClientRect();"
                 " return r.left >= 0 && r.right <= innerWidth + 0.5 && r.height > 0 &&"
                 " e.scrollWidth <= e.clientWidth + 1 && e.scrollHeight <= e.clientHeight + 1; })()")
 BEST_BUTTONS = [f"#bests li[data-file='{name}'] .{b}" for name in BESTS
@@ -570,7 +571,8 @@ def case_share_line(args):
         wait_for(lambda: seen(v, "#bests li .share"), 10, "the best's Share beside the picture")
         for what, clipboard, kind in CLIPBOARDS:
             v.page.evaluate(f"Object.defineProperty(navigator, 'clipboard', {{configurable: true,"
-                            f" value: {clipboard}}}); window.copied = null; {LINE_BOX}.hidden = true")
+                            f" value: {clipboard}}}); window.copied = null;"
+                            f" {LINE_BOX}.hidden = true")
             viewport_click(v, "#bests li .share")
             got = wait_for(lambda: line(v), 10, f"Share's line when {what}")
             link = v.page.evaluate("document.getElementById('share-link').value")
