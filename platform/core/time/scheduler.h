@@ -53,8 +53,9 @@ class Scheduler {
   // A replay's own time: emulated time since the start, less the waits for
   // input it skipped.
   std::int64_t replay_time() const { return replay_shown_; }
-  // A key the player pressed in a replay, which may steer it.
-  void steer(std::uint8_t character);
+  // A key the player pressed in a replay, which may steer it; a jump back
+  // ends the run, to start it again.
+  void steer(std::uint8_t character, std::uint8_t scan);
   // A replay: the host's input is not the program's.
   bool replaying() const { return replayer_ != nullptr; }
   // Who records the run's input, if anyone: none in a replay.
@@ -99,9 +100,7 @@ class Scheduler {
   // Presents a frame when the picture changed and one is due; otherwise has
   // the next look come when it is due.
   void offer_frame(std::int64_t now);
-  bool frame_pending() const {
-    return (frame_due_ || owed()) && !refused_ && host_.takes_frames;
-  }
+  bool frame_pending() const { return (frame_due_ || owed()) && !refused_ && host_.takes_frames; }
   // A frame the host has not taken yet is to be offered again.
   bool owed() const { return whole_ || !missed_.empty(); }
   void present(std::int64_t now, bool last);
@@ -116,6 +115,7 @@ class Scheduler {
   void replay_pace();
   void replay_look(std::int64_t now);
   void replay_finish(int code);
+  void replay_hold_end();
 
   Machine& m_;
   Host& host_;
