@@ -20,6 +20,7 @@
 #include "sessions/keeper.h"
 #include "sessions/link.h"
 #include "sessions/load.h"
+#include "sessions/moments.h"
 #include "sessions/names.h"
 #include "sessions/replay_folder.h"
 
@@ -31,8 +32,7 @@ namespace {
 
 const char* const kBuild = TURTLES_VERSION;
 // A verification may take as long as a recording can last, and a day.
-constexpr std::int64_t kLongestRun =
-    (record::kMaxLengthNs + 86'400'000'000'000LL) / 1'000'000;
+constexpr std::int64_t kLongestRun = (record::kMaxLengthNs + 86'400'000'000'000LL) / 1'000'000;
 
 void say(const std::string& program, const std::string& line) {
   std::cerr << program << ": " << line << "\n" << std::flush;
@@ -138,21 +138,38 @@ std::string speed_name(int quarters) {
   return std::to_string(quarters / record::Replayer::kNormal) + "x";
 }
 
+// What a replay's end says in one line: whether the pictures matched, and
+// the last series' table of times.
+std::string result(const record::Replayer& r) {
+  if (!r.matched()) return "it went apart from the recording";
+  std::string line = "the pictures matched";
+  if (r.series().empty()) return line;
+  const char* between = "; times: ";
+  for (const std::uint32_t t : r.series().back().times) {
+    line.append(between).append(race_time(t));
+    between = ", ";
+  }
+  return line;
+}
+
 // What a replay in the window shows in its title: its time, its length, its
-// speed, a pause, and a wait it skips while it does.
+// speed, a pause, and a wait it skips while it does; at its end, its result.
 class ReplayTitle {
  public:
   ReplayTitle(std::string base, std::int64_t length_ns)
       : base_(std::move(base)), length_ns_(length_ns) {}
   void skipping(std::int64_t at_ns, std::int64_t skipped_ns) {
     skip_ = ", skipping " + record::seconds(skipped_ns);
+    skip_from_ns_ = at_ns;
     skip_until_ns_ = at_ns + record::kLongestShownWaitNs;
   }
   // The title at that moment of the replay, when it changed.
   std::optional<std::string> at(std::int64_t replay_ns, const record::Replayer& r) {
-    if (!skip_.empty() && replay_ns >= skip_until_ns_) skip_.clear();
+    // A wait skipped is said while it is shown, not after a jump away from it.
+    if (!skip_.empty() && (replay_ns >= skip_until_ns_ || replay_ns < skip_from_ns_)) skip_.clear();
     std::string title = base_ + " " + clock_time(replay_ns) + " / " + clock_time(length_ns_) +
                         ", " + speed_name(r.quarters()) + (r.paused() ? ", paused" : "") + skip_;
+    if (r.at_end()) title = base_ + " ended: " + result(r);
     if (title == shown_) return std::nullopt;
     shown_ = title;
     return title;
@@ -161,7 +178,7 @@ class ReplayTitle {
  private:
   std::string base_, shown_, skip_;
   std::int64_t length_ns_;
-  std::int64_t skip_until_ns_ = 0;
+  std::int64_t skip_from_ns_ = 0, skip_until_ns_ = 0;
 };
 
 // The series a replay's program reported, as the table of times says them.
@@ -185,6 +202,9 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
   if (!folder.ok()) return say(p.name, folder.error()), 1;
   record::Replayer replayer(r);
   replayer.on_desync = [&](const std::string& line) { say(p.name, o.file + ": " + line); };
+  const std::vector<Race> races = sessions::races_in(r, p.main, folder.path());
+  replayer.mark(races);
+  if (!o.from_start && !races.empty()) replayer.seek_to(races.front().ready_ns);
   WindowLook look = p.look;
   look.title += " (replay)";
   ReplayTitle title(look.title, record::shown_length(r));
@@ -194,12 +214,17 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
       [&](WindowHost& h) {
         h.settings.directory = folder.path();
         h.settings.start_time_of_day_ns = r.start.time_of_day_ns;
+        h.settings.hold_replay_end = true;
         const auto retitle = [&] {
           if (const auto t = title.at(replay_ns, replayer)) h.set_title(*t);
         };
-        replayer.on_skip = [&](std::int64_t at_ns, std::int64_t skipped_ns) {
-          say(p.name, o.file + ": at " + record::seconds(at_ns) + " a wait for input is shown " +
-                          record::seconds(skipped_ns) + " shorter");
+        // Each wait is said once, though a jump back shows it again.
+        replayer.on_skip = [&, said = std::int64_t{-1}](std::int64_t at_ns,
+                                                        std::int64_t skipped_ns) mutable {
+          if (at_ns > said)
+            say(p.name, o.file + ": at " + record::seconds(at_ns) + " a wait for input is shown " +
+                            record::seconds(skipped_ns) + " shorter");
+          said = std::max(said, at_ns);
           title.skipping(replay_ns, skipped_ns);
         };
         replayer.on_look = [&, retitle](std::int64_t ns) {
@@ -207,22 +232,25 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
           retitle();
         };
         replayer.on_steer = retitle;
+        // Said at each end it reaches, while the window keeps its last picture.
+        replayer.on_over = [&, retitle] {
+          std::cout << o.file << ": replayed, " << r.digest.frames << " frames, "
+                    << record::seconds(r.length_ns) << "\n";
+          if (replayer.matched()) {
+            std::cout << o.file << ": the pictures matched the recording (" << r.digest.frames
+                      << " frames)\n";
+            say_series(replayer.series(), std::cout);
+          }
+          std::cout << std::flush;
+          retitle();
+        };
         return Run{.observer = p.observer, .replayer = &replayer};
       },
       o.window);
   if (replayer.desync()) return 1;
-  if (replayer.stopped()) {
+  if (replayer.stopped())
     std::cout << o.file << ": the replay was ended before the recording's end\n";
-    return code;
-  }
-  std::cout << o.file << ": replayed, " << r.digest.frames << " frames, "
-            << record::seconds(r.length_ns) << "\n";
-  if (replayer.matched()) {
-    std::cerr << p.name << ": " << o.file << ": the pictures matched the recording ("
-              << r.digest.frames << " frames)\n";
-    say_series(replayer.series(), std::cerr);
-  }
-  return 0;
+  return code;
 }
 
 // A recording replayed in the headless host, at full speed, in a folder of its

@@ -262,7 +262,7 @@ HELP_SAYS = {"turtles": "Plays turtles, a hot-seat time-trial turtle race",
              "turtles-setup": "Chooses the processor class that sets the speed of turtles"}
 LAUNCHER_OPTIONS = ("--keep-text-screen", "--window-size", "--fullscreen", "--windowed",
                     "--help", "--version")
-GAME_OPTIONS = ("--replay", "--verify", "--link", "--clip", "--bests")
+GAME_OPTIONS = ("--replay", "--from-start", "--verify", "--link", "--clip", "--bests")
 # The launchers' options: (launcher, options, exit code, standard output, standard
 # error); "help" and "version" stand for the launcher's help and version.
 OPTION_CASES = [

@@ -46,6 +46,7 @@ const Event* Replayer::next(std::uint64_t call, std::int64_t at_ns, bool up_to_w
 }
 
 void Replayer::frame(std::int64_t at_ns, const KeptFrame& kept) {
+  seek_shown_ = seek_shown_ || at_ns >= seek_to_ns_;
   if (frames_ % kCheckpointFrames == 0) checked_from_ns_ = at_ns;
   hash_ = chain(hash_, at_ns, kept);
   ++frames_;
@@ -120,7 +121,7 @@ bool Replayer::jump(Jump to, std::int64_t at_ns) {
     case Jump::start:
       break;
   }
-  seek_to_ns_ = target;
+  seek_to(target);
   rewinding_ = target < at_ns;
   if (on_steer) on_steer();
   return true;
@@ -196,6 +197,7 @@ bool Replayer::over(std::uint64_t call, std::int64_t at_ns) {
 void Replayer::end(std::uint64_t call, std::int64_t at_ns, int exit_code) {
   if (stopped_) return;
   finished_ = true;
+  seek_shown_ = true;  // what there is to see of the moment sought is the last picture
   if (!cut_reached_) {
     if (!rec_.program_ended || next_ < rec_.events.size() || call < rec_.calls)
       went_apart(at_ns, "the program ended before the recording did");

@@ -172,6 +172,8 @@ class Replayer {
   // to the recording to its end.
   bool matched() const { return !desync_ && finished_; }
   bool stopped() const { return stopped_; }
+  // Whether it reached the recording's end (and has not started again since).
+  bool at_end() const { return finished_; }
   const std::optional<std::string>& desync() const { return desync_; }
 
   // From the core, as the run goes. The next event of the call, if any is
@@ -188,15 +190,20 @@ class Replayer {
   // Steering, by the player (the replay's keys) or whoever plays it: a pause,
   // the speed in quarters of real time (from 1/4x to 8x), and a moment to
   // seek to, which the replay reaches at full speed showing nothing on the
-  // way, to go on in real time from there.
+  // way, to go on in real time from there. The moment is reached with the
+  // first picture composed at or after it, so that a replay paused there
+  // shows what was drawn by then.
   static constexpr int kSlowest = 1, kNormal = 4, kFastest = 32;
   bool paused() const { return paused_; }
   void pause(bool on);
   int quarters() const { return quarters_; }
   void speed(int quarters);
-  void seek_to(std::int64_t at_ns) { seek_to_ns_ = at_ns; }
+  void seek_to(std::int64_t at_ns) {
+    seek_to_ns_ = at_ns;
+    seek_shown_ = false;
+  }
   std::int64_t sought() const { return seek_to_ns_; }
-  bool seeking(std::int64_t at_ns) const { return at_ns < seek_to_ns_; }
+  bool seeking(std::int64_t at_ns) const { return at_ns < seek_to_ns_ || !seek_shown_; }
   // The moments a replay jumps to, its races found before it opens
   // (sessions/moments.h): each race's get-ready screen, and each lap's
   // beginning (its race's start and every lap line).
@@ -251,6 +258,7 @@ class Replayer {
   bool paused_ = false;
   int quarters_ = kNormal;
   std::int64_t seek_to_ns_ = 0;
+  bool seek_shown_ = true;  // a picture was composed at or after the moment sought
   bool rewinding_ = false;
   std::vector<std::int64_t> races_ns_, laps_ns_;  // mark()
   std::optional<std::string> desync_;
