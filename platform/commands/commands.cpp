@@ -23,6 +23,7 @@
 #include "sessions/moments.h"
 #include "sessions/names.h"
 #include "sessions/replay_folder.h"
+#include "sessions/replay_line.h"
 
 namespace platform::commands {
 
@@ -125,62 +126,6 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
   return code;
 }
 
-// A moment of a replay as its title says it: minutes and seconds.
-std::string clock_time(std::int64_t ns) {
-  const long long s = ns / 1'000'000'000;
-  const std::string seconds = std::to_string(s % 60);
-  return std::to_string(s / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds;
-}
-
-std::string speed_name(int quarters) {
-  if (quarters < record::Replayer::kNormal)
-    return "1/" + std::to_string(record::Replayer::kNormal / quarters) + "x";
-  return std::to_string(quarters / record::Replayer::kNormal) + "x";
-}
-
-// What a replay's end says in one line: whether the pictures matched, and
-// the last series' table of times.
-std::string result(const record::Replayer& r) {
-  if (!r.matched()) return "it went apart from the recording";
-  std::string line = "the pictures matched";
-  if (r.series().empty()) return line;
-  const char* between = "; times: ";
-  for (const std::uint32_t t : r.series().back().times) {
-    line.append(between).append(race_time(t));
-    between = ", ";
-  }
-  return line;
-}
-
-// What a replay in the window shows in its title: its time, its length, its
-// speed, a pause, and a wait it skips while it does; at its end, its result.
-class ReplayTitle {
- public:
-  ReplayTitle(std::string base, std::int64_t length_ns)
-      : base_(std::move(base)), length_ns_(length_ns) {}
-  void skipping(std::int64_t at_ns, std::int64_t skipped_ns) {
-    skip_ = ", skipping " + record::seconds(skipped_ns);
-    skip_from_ns_ = at_ns;
-    skip_until_ns_ = at_ns + record::kLongestShownWaitNs;
-  }
-  // The title at that moment of the replay, when it changed.
-  std::optional<std::string> at(std::int64_t replay_ns, const record::Replayer& r) {
-    // A wait skipped is said while it is shown, not after a jump away from it.
-    if (!skip_.empty() && (replay_ns >= skip_until_ns_ || replay_ns < skip_from_ns_)) skip_.clear();
-    std::string title = base_ + " " + clock_time(replay_ns) + " / " + clock_time(length_ns_) +
-                        ", " + speed_name(r.quarters()) + (r.paused() ? ", paused" : "") + skip_;
-    if (r.at_end()) title = base_ + " ended: " + result(r);
-    if (title == shown_) return std::nullopt;
-    shown_ = title;
-    return title;
-  }
-
- private:
-  std::string base_, shown_, skip_;
-  std::int64_t length_ns_;
-  std::int64_t skip_from_ns_ = 0, skip_until_ns_ = 0;
-};
-
 // The series a replay's program reported, as the table of times says them.
 void say_series(const std::vector<record::Series>& all, std::ostream& out) {
   int n = 0;
@@ -207,7 +152,7 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
   if (!o.from_start && !races.empty()) replayer.seek_to(races.front().ready_ns);
   WindowLook look = p.look;
   look.title += " (replay)";
-  ReplayTitle title(look.title, record::shown_length(r));
+  sessions::ReplayLine line(record::shown_length(r));
   std::int64_t replay_ns = 0;
   const int code = run_in_window(
       look, p.main,
@@ -216,7 +161,7 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
         h.settings.start_time_of_day_ns = r.start.time_of_day_ns;
         h.settings.hold_replay_end = true;
         const auto retitle = [&] {
-          if (const auto t = title.at(replay_ns, replayer)) h.set_title(*t);
+          if (const auto said = line.at(replay_ns, replayer)) h.set_title(look.title + " " + *said);
         };
         // Each wait is said once, though a jump back shows it again.
         replayer.on_skip = [&, said = std::int64_t{-1}](std::int64_t at_ns,
@@ -225,7 +170,7 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
             say(p.name, o.file + ": at " + record::seconds(at_ns) + " a wait for input is shown " +
                             record::seconds(skipped_ns) + " shorter");
           said = std::max(said, at_ns);
-          title.skipping(replay_ns, skipped_ns);
+          line.skipping(replay_ns, skipped_ns);
         };
         replayer.on_look = [&, retitle](std::int64_t ns) {
           replay_ns = ns;

@@ -40,13 +40,10 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {Id::replay, "--replay", "FILE", 1, true, Command::replay,
-     "play a recording in the window from its first race;\n"
-     "Space pauses, - and + halve and double the speed,\n"
-     "Page Down and Page Up go to the next and the\n"
-     "previous race, L to the next lap, Home to the start;\n"
-     "Esc ends it"},
+     "play a recording in the window; Esc ends it; its keys:\n"
+     "Space pause, -/+ speed, PgDn/PgUp race, L lap, Home start"},
     {Id::from_start, "--from-start", "", 0, true, Command::play,
-     "with --replay: play it from its beginning"},
+     "with --replay: open at its beginning, not its first race"},
     {Id::verify, "--verify", "FILE", 1, true, Command::verify,
      "check a recording with no display; exit 0 when it matched"},
     {Id::link, "--link", "FILE", 1, true, Command::link,

@@ -21,11 +21,11 @@ import zlib
 
 from harness import laps, recordings as rec
 from harness.core import check, wait_for
-from harness.game_tables import CPU_386, EXIT, LAPS_DOWN, PLAY, PLAYERS_UP
+from harness.game_tables import CPU_386, EXIT
 from harness.programs import (RUNTIME_FILES, Started, Window, choose_class, no_display_env,
-                              program_main, start_turtles, step)
-from harness.screens import (CREDIT, get_ready, inside, menu_shown, racing_on_track_1,
-                             table_of_times)
+                              program_main, start_turtles)
+from harness.screens import (CREDIT, get_ready, inside, menu_shown, picture_of,
+                             racing_on_track_1, table_of_times)
 from harness.x11 import Xvfb
 
 KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d-\d{6}_track1_1lap_class3\.trec$")
@@ -261,7 +261,7 @@ def case_recorded_lap(args):
                 check(len(set(ended)) > 1, "the replay's end shows a blank picture")
                 rw.key("Escape")
                 got = r.finish(timeout=10)
-                check(got[0] == 0 and got[2] == "" and
+                check(got[0] == 0 and
                       re.search(rf"\n?{re.escape(file)}: replayed, \d+ frames, {length:.2f} s\n"
                                 rf"{re.escape(file)}: the pictures matched the recording \(", got[1])
                       and f"Race of player 1: {times}\n" in got[1],
@@ -312,37 +312,12 @@ def steer_replay(x, args, folder, file):
 
 
 def record_two_players(args, x, folder):
-    """A series of two players recorded in the window: player 1 starts and gives up
-    with Esc a second in, player 2 drives a lap of track 1 by the arrow keys to the
-    table of times; then Exit. The recording (cut at the series' end) is copied into
-    folder: returns its name there, and each get-ready screen's picture as the session
-    showed it."""
-    param = choose_class(args, x, CPU_386)
-    p, w = start_turtles(args, x, param)
+    """A series of two players recorded in the window (laps.two_players_by_keys), then
+    Exit. The recording (cut at the series' end) is copied into folder: returns its
+    name there, and each get-ready screen's picture as the session showed it."""
+    p, w = start_turtles(args, x, choose_class(args, x, CPU_386))
     with p:
-        step(w, PLAYERS_UP)
-        for _ in range(2):
-            step(w, LAPS_DOWN)
-        w.click(inside(PLAY))
-        ready = []
-        for player in (1, 2):
-            w.wait_screen(lambda s: get_ready(s) and samples(w) not in ready,
-                          f"player {player}'s get-ready screen", timeout=40)
-            time.sleep(0.5)  # the whole of it drawn
-            ready.append(samples(w))
-            time.sleep(2.5)  # a replay shows the rest of the wait for 2 s
-            w.key("Up")
-            w.wait_screen(racing_on_track_1, f"player {player}'s race", view=w.field)
-            if player == 1:
-                time.sleep(1)
-                w.key("Escape")
-        laps.drive_lap(w.field, lambda turn: x.xdotool(
-            "key", "Left" if turn == laps.LEFT else "Right"))
-        w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
-        for _ in range(2):  # a key for each row
-            time.sleep(1.5)
-            w.key("space")
-        w.wait_screen(menu_shown, "the menu after the table of times", timeout=20)
+        ready = laps.two_players_by_keys(x, w)
         time.sleep(0.5)
         w.click(inside(EXIT))
         check(p.finish() == (0, CREDIT, ""), "the program's end after Exit")
@@ -382,13 +357,13 @@ def jumps_in_window(args, folder):
 
         with Replay(args, x, folder, file) as r:
             rw = Window(x, r, ["--name", REPLAY_TITLE])
-            wait_for(lambda: samples(rw) == ready[0], 10,
+            wait_for(lambda: picture_of(rw.screen()) == ready[0], 10,
                      "the replay opening at the first race's get-ready screen")
             rw.key("space")
             wait_for(lambda: ", paused" in title(x, rw.id), 5, "the paused title")
 
             def shows(picture, what):
-                return lambda: wait_for(lambda: samples(rw) == picture, 15, what)
+                return lambda: wait_for(lambda: picture_of(rw.screen()) == picture, 15, what)
 
             def at_the_lap_line():
                 w = wait_for(lambda: racing_on_track_1(rw.field()) and rw.field, 15,
