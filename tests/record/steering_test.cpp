@@ -183,12 +183,14 @@ TEST(Steering, AJumpShowsThePictureOfItsMomentAndGoesOnAsTheWholeReplay) {
   const platform::Race &first = races[0], &second = races[1];
   const std::int64_t lap_line = first.start_ns + first.lap_ns[0];
   // Each from a moment sought at the start, a key a second later on the
-  // host's clock (which a jump back does not set back), or two.
+  // host's clock (which a jump back does not set back), or two; and some
+  // while paused, which shows the moment jumped to and holds it.
   const struct {
     const char* name;
     std::int64_t from_ns;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> keys;  // character, scan code
     std::int64_t to_ns;
+    bool paused = false;  // half a second before the keys, until two seconds after them
   } jumps[] = {
       {"the next race, at the first's get-ready screen",
        first.ready_ns,
@@ -210,13 +212,25 @@ TEST(Steering, AJumpShowsThePictureOfItsMomentAndGoesOnAsTheWholeReplay) {
        {{'l', 38}, {'l', 38}},
        lap_line},
       {"from the start, in the second race", second.start_ns, {{0, kHome}}, 0},
+      {"the next race, paused at the first's get-ready screen",
+       first.ready_ns,
+       {{0, kPageDown}},
+       second.ready_ns,
+       true},
+      {"the previous race, paused in the second race",
+       second.start_ns,
+       {{0, kPageUp}},
+       first.ready_ns,
+       true},
   };
   const std::vector<Presented>& all = whole().pictures.all;
   for (const auto& jump : jumps) {
     SCOPED_TRACE(jump.name);
-    constexpr double kPressMs = 1000;
+    constexpr double kPressMs = 1000, kGoOnMs = 3000;
+    const auto space = [](Machine& m) { platform::input::key(m, ' ', 57); };
     Replayed r([&](HeadlessHost& host, record::Replayer& p) {
       p.seek_to(jump.from_ns);
+      if (jump.paused) host.at(kPressMs - 500, space).at(kGoOnMs, space);
       for (const auto& [character, scan] : jump.keys)
         host.at(kPressMs,
                 [character, scan](Machine& m) { platform::input::key(m, character, scan); });
@@ -226,14 +240,20 @@ TEST(Steering, AJumpShowsThePictureOfItsMomentAndGoesOnAsTheWholeReplay) {
     const auto after = std::find_if(r.pictures.all.begin(), r.pictures.all.end(),
                                     [&](const Presented& p) { return p.host_ns >= pressed_ns; });
     ASSERT_NE(after, r.pictures.all.end());
-    // Shown at once: the picture a whole replay stopped at that moment shows.
     const auto next = std::find_if(all.begin(), all.end(),
                                    [&](const Presented& p) { return p.at_ns >= jump.to_ns; });
     ASSERT_NE(next, all.end());
-    EXPECT_GE(after->at_ns, jump.to_ns);
-    EXPECT_LE(after->at_ns, std::max(next->at_ns, jump.to_ns + 10 * kMs));
+    // Shown at once: the first picture a whole replay showed at or after that
+    // moment, what was drawn by then (a get-ready screen jumped to, paused).
+    EXPECT_EQ(after->at_ns, next->at_ns);
     EXPECT_LE(after->host_ns - pressed_ns, 10 * kMs);
-    EXPECT_EQ(after->frame.rgb, shown_at(after->at_ns).rgb);
+    EXPECT_EQ(after->frame.rgb, next->frame.rgb);
+    // Paused, it holds that picture until it goes on.
+    if (jump.paused) {
+      ASSERT_NE(after + 1, r.pictures.all.end());
+      EXPECT_GE((after + 1)->host_ns,
+                platform::VirtualClock::kStart + static_cast<std::int64_t>(kGoOnMs) * kMs);
+    }
     // Then each picture the whole replay showed after it, in real time.
     const auto from = std::find_if(all.begin(), all.end(),
                                    [&](const Presented& p) { return p.at_ns > after->at_ns; });

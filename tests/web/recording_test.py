@@ -396,7 +396,8 @@ def case_jumps(args):
         check(v.page.evaluate("!document.getElementById('again').hidden"),
               "no Play again at the replay's end")
         v.page.evaluate("document.getElementById('again').click()")
-        wait_for(lambda: v.status() == "turtles", 20, "the game after Play again")
+        # The page has no processor class yet: setup comes first.
+        wait_for(lambda: v.status() == "setup", 20, "the game's setup after Play again")
         check(line(v) is None, f"the replay's line after Play again: {line(v)}")
 
 
