@@ -118,8 +118,7 @@ void Scheduler::replay_pace() {
     // speed) moves the moment due.
     std::int64_t until = next_look_;
     if (until < replay_due_)
-      until +=
-          (replay_due_ - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
+      until += (replay_due_ - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
     sleep(replay_due_, until);
   }
   if (o != nullptr) o->on_resume(m_);

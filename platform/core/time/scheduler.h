@@ -100,7 +100,9 @@ class Scheduler {
   // Presents a frame when the picture changed and one is due; otherwise has
   // the next look come when it is due.
   void offer_frame(std::int64_t now);
-  bool frame_pending() const { return (frame_due_ || owed()) && !refused_ && host_.takes_frames; }
+  bool frame_pending() const {
+    return (frame_due_ || owed()) && !refused_ && host_.takes_frames;
+  }
   // A frame the host has not taken yet is to be offered again.
   bool owed() const { return whole_ || !missed_.empty(); }
   void present(std::int64_t now, bool last);
