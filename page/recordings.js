@@ -210,6 +210,9 @@ const Recordings = (() => {
     return watch(label, bytes);
   }
 
+  // A new game leaves the last replay's line behind.
+  $('again').addEventListener('click', unsay);
+
   $('clip-replay').addEventListener('click', (e) => {
     e.target.blur();
     if (played) clip(played.label, played.bytes);

@@ -20,6 +20,7 @@ enum class Id {
   windowed,
   keep_text_screen,
   replay,
+  from_start,
   verify,
   link,
   base,
@@ -39,7 +40,10 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {Id::replay, "--replay", "FILE", 1, true, Command::replay,
-     "play a recording in the window; Esc ends it"},
+     "play a recording in the window; Esc ends it; its keys:\n"
+     "Space pause, -/+ speed, PgDn/PgUp race, L lap, Home start"},
+    {Id::from_start, "--from-start", "", 0, true, Command::play,
+     "with --replay: open at its beginning, not its first race"},
     {Id::verify, "--verify", "FILE", 1, true, Command::verify,
      "check a recording with no display; exit 0 when it matched"},
     {Id::link, "--link", "FILE", 1, true, Command::link,
@@ -73,6 +77,7 @@ struct Refused {
 constexpr Refused kRefused[] = {
     {Id::fullscreen, Id::windowed, true, "--fullscreen and --windowed contradict each other"},
     {Id::base, Id::link, false, "--base goes with --link"},
+    {Id::from_start, Id::replay, false, "--from-start goes with --replay"},
 };
 
 const Option* find(const std::string& name, bool recorded) {
@@ -168,6 +173,9 @@ Parsed parse(const std::vector<std::string>& args, bool recorded) {
         break;
       case Id::base:
         o.base = values[0];
+        break;
+      case Id::from_start:
+        o.from_start = true;
         break;
       default:
         break;

@@ -33,7 +33,8 @@ from harness import engines, laps, recordings as rec
 from harness.core import Failure, Skipped, cases_of, check, wait_for
 from harness.game_tables import CPU_386, EXIT, PLAY
 from harness.programs import choose_class, no_display_env, start_turtles
-from harness.screens import CREDIT, get_ready, inside, menu_shown, racing_on_track_1
+from harness.screens import (CREDIT, get_ready, inside, menu_shown, picture_of,
+                             racing_on_track_1, table_of_times)
 from harness.x11 import Xvfb
 from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, main, race_lap, run_setup,
                        times_shown, to_menu, wait_parts, wait_program)
@@ -136,7 +137,7 @@ def record_lap(args):
         check(wait_for(lambda: bests(v) or None, 10, "the bests after the reload") == listed,
               f"after the reload the bests are {bests(v)}")
         v.page.evaluate("document.querySelector('#bests li .watch').click()")
-        wait_for(lambda: v.status() == f"replay of {name}", 15, "the replay to start")
+        wait_for(lambda: v.status().startswith(f"replay of {name} "), 15, "the replay to start")
         said = wait_for(lambda: line(v), 120, "the replay's line")
         check(said[0] == "matched", f"the replay in Chromium says {said}")
         check(v.page.evaluate(STORED_FILES) == v.page.evaluate(STORED_FILES) and
@@ -180,7 +181,7 @@ def case_recorded_elsewhere(args):
     check(len(link) < 2000, f"the share link is {len(link)} characters long")
     fragment = link[link.index("#"):]
     with Visit(args, path=fragment) as v:
-        wait_for(lambda: v.status() == "replay of the link", 20, "the link's replay")
+        wait_for(lambda: v.status().startswith("replay of the link "), 20, "the link's replay")
         said = wait_for(lambda: line(v), 150, "the replay's line")
         check(said == ["matched", f"the link: the pictures matched the recording "
                                   f"({said[1].split('(')[-1]}"], f"the replay says {said}")
@@ -257,7 +258,7 @@ def case_desktop_recording(args):
         with open(clip, "rb") as f:
             desktop_clip = f.read()
     with Visit(args, path=out.strip()[len("http://page/"):], before=CATCH_DOWNLOAD) as v:
-        wait_for(lambda: v.status() == "replay of the link", 20, "the link's replay")
+        wait_for(lambda: v.status().startswith("replay of the link "), 20, "the link's replay")
         said = wait_for(lambda: line(v), 150, "the replay's line")
         check(said[0] == "matched", f"the desktop's recording in the page: {said}")
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
@@ -285,6 +286,125 @@ def case_desktop_recording(args):
           f"the page's clip: {len(page_images)} images, the desktop's {len(desktop_images)}; "
           f"the first that differ: " + str(next(((a, b) for a, b in zip(page_images, desktop_images)
                                                  if a != b), None)))
+
+
+def desktop_two_players(args):
+    """A series of two players played in the desktop's window (laps.two_players_by_keys),
+    setup's 386 chosen first: the bytes of the recording kept in its recordings/."""
+    desktop(args, "--bests")  # skipped without a desktop build
+    if not os.access(args.xsend, os.X_OK):
+        raise Skipped(f"no {args.xsend}: the release preset builds it")
+    with Xvfb() as x:
+        p, w = start_turtles(args, x, choose_class(args, x, CPU_386))
+        with p:
+            laps.two_players_by_keys(x, w)
+            time.sleep(0.5)
+            w.click(inside(EXIT))
+            check(p.finish() == (0, CREDIT, ""), "the desktop's end after Exit")
+            kept = os.listdir(os.path.join(p.dir, "recordings"))
+            check(len(kept) == 1, f"the desktop's recordings/ holds {kept}")
+            with open(os.path.join(p.dir, "recordings", kept[0]), "rb") as f:
+                return f.read()
+
+
+def page_visible(v, visible):
+    """The page's tab hidden or shown again, as the browser tells it."""
+    v.page.evaluate(f"(() => {{ for (const [key, value] of [['hidden', {str(not visible).lower()}],"
+                    f" ['visibilityState', '{'visible' if visible else 'hidden'}']])"
+                    " Object.defineProperty(document, key, {value, configurable: true});"
+                    " document.dispatchEvent(new Event('visibilitychange'));"
+                    " delete document.hidden; delete document.visibilityState; })()")
+
+
+def case_jumps(args):
+    """A series of two players recorded in the desktop's window plays in the page from
+    its link, opening at the first race's get-ready screen, the status saying its time,
+    its length and its speed. From the start (its button) it plays as a whole replay up
+    to the second race's get-ready screen, each get-ready screen's picture taken as it
+    shows; paused there, the buttons jump: Previous race to the first race's, Next race
+    to the second's, each the picture the whole replay showed there, pixel for pixel;
+    Next lap twice to the second race's start and its lap line, the field with the turtle
+    at the line. Going on, a hidden tab pauses it, the picture standing still and the
+    status saying why, and it goes on once shown. Its end keeps the table of times, the
+    status says the result and the line that the pictures matched; Play again clears
+    the line."""
+    data = desktop_two_players(args)
+    with tempfile.TemporaryDirectory() as folder:
+        file = os.path.join(folder, "two.trec")
+        with open(file, "wb") as f:
+            f.write(data)
+        code, out, err = desktop(args, "--link", file, "--base", "http://page/")
+        check(code == 0 and err == "", f"--link: {code} {err!r}")
+    with Visit(args, path=out.strip()[len("http://page/"):]) as v:
+        screen = lambda: picture_of(v.page.screen())  # noqa: E731
+        click = lambda button: v.page.evaluate(  # noqa: E731
+            f"document.getElementById('replay-{button}').click()")
+        replaying = re.compile(r"replay of the link \d+:\d\d / \d+:\d\d, 1x(, paused)?.*")
+        v.wait_screen(get_ready, "the replay opening at the first race's get-ready screen", 30)
+        check(replaying.fullmatch(v.status()), f"the replay's status: {v.status()!r}")
+
+        click("start")
+        v.wait_screen(lambda s: not get_ready(s), "the replay from its start", 20)
+        ready = []
+        for n in (1, 2):
+            v.wait_screen(lambda s: get_ready(s) and picture_of(s) not in ready,
+                          f"the whole replay's get-ready screen of player {n}", 60)
+            time.sleep(0.3)
+            if n == 2:
+                click("pause")
+            ready.append(screen())
+        wait_for(lambda: ", paused" in v.status(), 10, "the paused status")
+        check(screen() == ready[1], "the get-ready screen changed as the replay paused")
+
+        def shows(n):
+            return lambda: wait_for(lambda: screen() == ready[n - 1], 20,
+                                    f"player {n}'s get-ready screen as the whole replay showed it")
+
+        def at_the_lap_line():
+            f = wait_for(lambda: racing_on_track_1(v.field()) and v.field, 20,
+                         "the field at the lap line")
+            check(laps.turtle_pixels(f(), near=(160, 25)), "no turtle at the lap line")
+
+        for buttons, then in [(["previous"], shows(1)), (["next"], shows(2)),
+                              (["previous", "next"], shows(2)),
+                              (["lap", "lap"], at_the_lap_line),
+                              (["previous"], shows(1)), (["next"], shows(2))]:
+            for button in buttons:
+                click(button)
+            then()
+            check(", paused" in v.status(), f"after {buttons}: {v.status()!r}")
+
+        click("pause")
+        wait_for(lambda: replaying.fullmatch(v.status()) and "paused" not in v.status(), 10,
+                 "the replay going on")
+        v.wait_screen(racing_on_track_1, "the second race going on", 20, view=v.field)
+        page_visible(v, False)
+        wait_for(lambda: v.status().endswith(", paused: the tab is hidden"), 10,
+                 "the status of a replay in a hidden tab")
+        time.sleep(0.5)
+        held = screen()
+        time.sleep(1)
+        check(screen() == held, "the replay in a hidden tab went on")
+        page_visible(v, True)
+        wait_for(lambda: "paused" not in v.status(), 10, "the replay going on once shown")
+        wait_for(lambda: screen() != held, 10, "the replay's picture going on once shown")
+
+        said = wait_for(lambda: line(v), 90, "the replay's line at its end")
+        check(said[0] == "matched" and said[1].startswith(
+            "the link: the pictures matched the recording ("), f"the replay's end: {said}")
+        wait_for(lambda: v.status().startswith(
+            "replay of the link ended: the pictures matched; times: "), 10,
+            "the status of the replay's end")
+        v.wait_screen(table_of_times, "the table of times kept at the replay's end", 10)
+        kept = screen()
+        time.sleep(1)
+        check(screen() == kept, "the picture at the replay's end changed")
+        check(v.page.evaluate("!document.getElementById('again').hidden"),
+              "no Play again at the replay's end")
+        v.page.evaluate("document.getElementById('again').click()")
+        # The page has no processor class yet: setup comes first.
+        wait_for(lambda: v.status() == "setup", 20, "the game's setup after Play again")
+        check(line(v) is None, f"the replay's line after Play again: {line(v)}")
 
 
 def case_storage_refused(args):
