@@ -11,6 +11,11 @@
 
 const Recordings = (() => {
   const LINK = RecordingsStore.fragment;
+  // The largest recording a link carries. A link is an address, which browsers
+  // cap at 2 MB or less, and a recording packs four or five times (a lap's
+  // 3 KB to 700 bytes): one of 16 MB would not fit in any. A link that
+  // inflates further is refused there, costing the reading no more than that.
+  const LINK_LARGEST = Math.min(16 << 20, RecordingsStore.largest);
   let played = null;  // the recording replayed last, for its clip: {label, bytes}
 
   // The button goes in the header; the bests and the lines in a strip under the
@@ -122,7 +127,7 @@ const Recordings = (() => {
   async function playLink(fragment) {
     const label = 'the link';
     const {bytes, wrong} = await RecordingLink.decode(
-      fragment.slice(LINK.length), RecordingsStore.largest, RecordingsStore.tooLarge);
+      fragment.slice(LINK.length), LINK_LARGEST, RecordingsStore.tooLarge);
     if (wrong) return say(`${label}: ${wrong}`, 'unusable'), false;
     return watch(label, bytes);
   }

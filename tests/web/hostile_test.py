@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Browser tests of the page against what an attacker, or a broken browser, hands it:
-a link or a file far larger than a recording is refused at the module's largest
-recording, without the renderer growing by more than a recording's worth and with
+a link or a file far larger than a recording is refused at the largest recording it
+can carry, without the renderer growing by more than a recording's worth and with
 nothing left behind; a link pasted into the tab plays; a recordings store of
 another shape is made anew; a script of the recordings that cannot be fetched is
 said and tried again; two clips asked for at once are both made.
@@ -24,6 +24,7 @@ from page_test import Visit, main, wait_program
 from recording_test import FOLDER_FILES, LINE_BOX, STORED_FILES, deflate_raw, line, wait_panel
 
 MB = 1 << 20
+LINK_LARGEST = 16 * MB  # the largest recording a link carries
 # The words of the module's line for a file larger than its largest recording.
 TOO_LARGE = "is too large to be a recording"
 # What a refused link or file may cost the renderer at its peak, and what it may
@@ -119,8 +120,8 @@ def opened_left(v):
 
 def case_bombs(args):
     """Links and files far larger than a recording: each refused in the module's line
-    for a file too large, soon after the page stops reading it at the module's
-    largest recording; the renderer grows by at most a recording's worth and has it
+    for a file too large, soon after the page stops reading it at the largest
+    recording it can carry (a link's is smaller than a file's); the renderer grows by at most a recording's worth and has it
     back after; nothing is left in the module's files, its folder or the store, and
     the game plays on."""
     with Visit(args) as v:
@@ -153,6 +154,24 @@ def case_bombs(args):
             check(v.page.evaluate(STORED_FILES) == {} and v.page.evaluate(FOLDER_FILES) == {},
                   f"{what} was stored")
             check(v.status() == "setup", f"after {what} the page shows {v.status()!r}")
+
+
+def case_link_at_its_largest(args):
+    """A link carries a recording of up to 16 MB, as large as an address can carry: one
+    that inflates to that is read whole and answered by the module (here: not a
+    recording), one a byte larger is refused as too large."""
+    with Visit(args) as v:
+        wait_program(v, "setup", 20, "setup")
+        wait_panel(v)
+        for size, too_large in [(LINK_LARGEST, False), (LINK_LARGEST + 1, True)]:
+            v.page.evaluate(f"{LINE_BOX}.hidden = true")
+            c = zlib.compressobj(9, zlib.DEFLATED, -15)
+            packed = c.compress(bytes(size)) + c.flush()
+            link = "#replay=" + base64.urlsafe_b64encode(packed).decode().rstrip("=")
+            v.page.evaluate(f"Recordings.playLink({link!r})")
+            said = wait_for(lambda: line(v), 30, f"the line for a link of {size} bytes")
+            check(said[0] == "unusable" and (TOO_LARGE in said[1]) == too_large,
+                  f"a link of {size} bytes: {said}")
 
 
 def case_pasted_link(args):
