@@ -3,7 +3,8 @@
 a link or a file far larger than a recording is refused at the largest recording it
 can carry, without the renderer growing by more than a recording's worth and with
 nothing left behind; a link pasted into the tab plays; a recordings store of
-another shape is made anew; a script of the recordings that cannot be fetched is
+another shape is made anew, and of its own shape gives the module only its
+recordings; a script of the recordings that cannot be fetched is
 said and tried again; two clips asked for at once are both made.
 
 Usage: hostile_test.py CASE --site DIR [--engine chromium|firefox|webkit]
@@ -231,6 +232,31 @@ def case_store_of_another_shape(args):
             check(v.page.evaluate(STORE_SHAPE) == [1, ["files"]],
                   f"a store {what} is left {v.page.evaluate(STORE_SHAPE)}")
             check(line(v) is None, f"a store {what}: {line(v)}")
+
+
+# Entries of the page's own store that are no recording the keeper wrote, beside one
+# that is: a hidden name (a file being written), another extension, a name with a
+# folder in it, and one that holds no bytes.
+ODD_ENTRIES = """r.onupgradeneeded = () => {
+  const s = r.result.createObjectStore('files');
+  s.put(new Uint8Array([1, 2, 3]), 'kept.trec');
+  s.put(new Uint8Array([4]), '.kept.trec');
+  s.put(new Uint8Array([5]), 'kept.txt');
+  s.put(new Uint8Array([6]), 'in/kept.trec');
+  s.put('text', 'text.trec');
+};"""
+
+
+def case_store_of_odd_entries(args):
+    """A store holding entries that are no kept recording beside one that is: only that
+    one is put into the module's recordings, and nothing is said about the storage."""
+    with Visit(args, before=MADE_BEFORE % ("1", ODD_ENTRIES)) as v:
+        wait_program(v, "setup", 20, "setup with a store of odd entries")
+        wait_panel(v)
+        v.page.evaluate("RecordingsStore.opened")
+        check(sorted(v.page.evaluate(FOLDER_FILES)) == ["kept.trec"],
+              f"the module's recordings are {sorted(v.page.evaluate(FOLDER_FILES))}")
+        check(line(v) is None, f"a store of odd entries: {line(v)}")
 
 
 # A script of the recordings failing: the file, how many of its requests fail (None:

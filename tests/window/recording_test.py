@@ -317,6 +317,10 @@ def case_recorded_lap(args):
                 with Replay(args, x, p.dir, file) as r:
                     rw = Window(x, r, ["--name", REPLAY_TITLE])
                     time.sleep(1)
+                    # Its first seconds, each of two digits.
+                    shown = title(x, rw.id)
+                    check(re.search(r" 0:0[0-9] / [0-9]+:[0-9][0-9], 1x", shown),
+                          f"the title a second into the replay: {shown!r}")
                     if end == "Esc":
                         x.xdotool("windowfocus", rw.id)
                         x.xdotool("key", "Escape")
