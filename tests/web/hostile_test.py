@@ -25,7 +25,6 @@ from page_test import Visit, main, wait_program
 from recording_test import FOLDER_FILES, LINE_BOX, STORED_FILES, deflate_raw, line, wait_panel
 
 MB = 1 << 20
-LINK_LARGEST = 16 * MB  # the largest recording a link carries
 # The words of the module's line for a file larger than its largest recording.
 TOO_LARGE = "is too large to be a recording"
 # What a refused link or file may cost the renderer at its peak, and what it may
@@ -157,22 +156,40 @@ def case_bombs(args):
             check(v.status() == "setup", f"after {what} the page shows {v.status()!r}")
 
 
-def case_link_at_its_largest(args):
-    """A link carries a recording of up to 16 MB, as large as an address can carry: one
-    that inflates to that is read whole and answered by the module (here: not a
-    recording), one a byte larger is refused as too large."""
+def packed_link(size):
+    """A link whose recording is size bytes of zeros."""
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = c.compress(bytes(size)) + c.flush()
+    return "#replay=" + base64.urlsafe_b64encode(packed).decode().rstrip("=")
+
+
+# The largest recording each way of handing one to the page carries, and how: a link
+# as large as an address can carry, a file as large as the module reads.
+LARGEST = [
+    ("a link", 16 * MB, lambda size: (f"Recordings.playLink({packed_link(size)!r})",)),
+    ("a file", 64 * MB, open_file),
+]
+
+
+def case_largest_recordings(args):
+    """A link carries a recording of up to 16 MB, a file one of up to 64 MB: one of
+    that size is read whole and answered by the module (here: not a recording), one a
+    byte larger is refused as too large."""
     with Visit(args) as v:
         wait_program(v, "setup", 20, "setup")
         wait_panel(v)
-        for size, too_large in [(LINK_LARGEST, False), (LINK_LARGEST + 1, True)]:
-            v.page.evaluate(f"{LINE_BOX}.hidden = true")
-            c = zlib.compressobj(9, zlib.DEFLATED, -15)
-            packed = c.compress(bytes(size)) + c.flush()
-            link = "#replay=" + base64.urlsafe_b64encode(packed).decode().rstrip("=")
-            v.page.evaluate(f"Recordings.playLink({link!r})")
-            said = wait_for(lambda: line(v), 30, f"the line for a link of {size} bytes")
-            check(said[0] == "unusable" and (TOO_LARGE in said[1]) == too_large,
-                  f"a link of {size} bytes: {said}")
+        for what, largest, handed in LARGEST:
+            for size in (largest, largest + 1):
+                start, *made = handed(size)
+                made = made[1:]
+                if made:
+                    v.page.evaluate(made[0])
+                v.page.evaluate(f"{LINE_BOX}.hidden = true")
+                v.page.evaluate(start)
+                said = wait_for(lambda: line(v), 30, f"the line for {what} of {size} bytes")
+                v.page.evaluate("window.bomb = null")
+                check(said[0] == "unusable" and (TOO_LARGE in said[1]) == (size > largest),
+                      f"{what} of {size} bytes: {said}")
 
 
 def case_pasted_link(args):
