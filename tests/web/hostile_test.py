@@ -4,8 +4,8 @@ a link or a file far larger than a recording is refused at the largest recording
 can carry, without the renderer growing by more than a recording's worth and with
 nothing left behind; a link pasted into the tab plays; a recordings store of
 another shape is made anew, and of its own shape gives the module only its
-recordings; a script of the recordings that cannot be fetched is
-said and tried again; two clips asked for at once are both made.
+recordings; a script of the recordings that cannot be fetched is said and tried
+again, as is the clips' encoder; two clips asked for at once are both made.
 
 Usage: hostile_test.py CASE --site DIR [--engine chromium|firefox|webkit]
        hostile_test.py --list    (its cases, one a line)
@@ -360,6 +360,33 @@ def case_two_clips(args):
         wait_for(lambda: len(ends()) >= 2, 30, "both clips to end")
         check([s.split(" ended")[0] for s in ends()[:2]] == ["clip of one.trec", "clip of two.trec"],
               f"the runs that ended: {ends()}")
+
+
+def case_clip_encoder_failed(args):
+    """A clip asked for while the server fails the GIF encoder's script: no clip, said
+    in one line; asked for again once the server mends, the encoder is fetched then and
+    the clip is made."""
+    data = base64.b64encode(rec.recording()).decode()
+    holder = {}
+
+    def serve(folder):
+        holder["site"] = site = FaultySite(folder)
+        site.fail("omggif.js", Fault.status(503))
+        return site
+    with Visit(args, serve=serve) as v:
+        wait_program(v, "setup", 20, "setup")
+        wait_panel(v)
+        v.page.evaluate(WATCH_STATUS)
+        clip = (f"ReplayRunner.run('clip', 'one.trec', Uint8Array.from(atob('{data}'),"
+                " c => c.charCodeAt(0)))")
+        v.page.evaluate(clip)
+        said = wait_for(lambda: line(v), 30, "the line of the clip without its encoder")
+        check(said == ["unusable", "one.trec: no clip is made: the page could not fetch its "
+                                   "GIF encoder"], f"the clip without its encoder: {said}")
+        holder["site"].mend()
+        v.page.evaluate(clip)
+        wait_for(lambda: [s for s in v.page.evaluate("statuses") if s.startswith(
+            "clip of one.trec ended: ")], 30, "the clip once the server mended")
 
 
 CASES = cases_of(globals())
