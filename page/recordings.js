@@ -11,9 +11,9 @@
 
 const Recordings = (() => {
   const LINK = RecordingsStore.fragment;
-  // The largest recording a link carries. A link is an address, which browsers
-  // cap at 2 MB or less, and a recording packs four or five times (a lap's
-  // 3 KB to 700 bytes): one of 16 MB would not fit in any. A link that
+  // The largest recording a link carries. A link is an address, which Chromium
+  // caps at 2 MB and Firefox at 1 MB, and a recording packs four or five times
+  // (a lap's 3 KB to 700 bytes): one of 16 MB would not fit. A link that
   // inflates further is refused there, costing the reading no more than that.
   const LINK_LARGEST = Math.min(16 << 20, RecordingsStore.largest);
   let played = null;  // the recording replayed last, for its clip: {label, bytes}
