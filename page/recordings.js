@@ -78,6 +78,11 @@ function placePanel(panel, shower) {
 
 const Recordings = (() => {
   const LINK = RecordingsStore.fragment;
+  // The largest recording a link carries. A link is an address, which Chromium
+  // caps at 2 MB and Firefox at 1 MB, and a recording packs four or five times
+  // (a lap's 3 KB to 700 bytes): one of 16 MB would not fit. A link that
+  // inflates further is refused there, costing the reading no more than that.
+  const LINK_LARGEST = Math.min(16 << 20, RecordingsStore.largest);
   let played = null;  // the recording replayed last, for its clip: {label, bytes}
 
   // The buttons go in the header; the bests in a strip beside the picture,
@@ -205,7 +210,7 @@ const Recordings = (() => {
   async function playLink(fragment) {
     const label = 'the link';
     const {bytes, wrong} = await RecordingLink.decode(
-      fragment.slice(LINK.length), RecordingsStore.largest, RecordingsStore.tooLarge);
+      fragment.slice(LINK.length), LINK_LARGEST, RecordingsStore.tooLarge);
     if (wrong) return say(`${label}: ${wrong}`, 'unusable'), false;
     return watch(label, bytes);
   }

@@ -19,6 +19,7 @@ with xdotool; --xsend is the window tests' window_xsend of that build.
 
 import argparse
 import base64
+import datetime
 import json
 import os
 import re
@@ -75,6 +76,16 @@ def line(v):
 
 def decoded(files):
     return {name: base64.b64decode(data) for name, data in files.items()}
+
+
+def stamped_now(name, form):
+    """Whether the name is of the form, its date and time the local one of these
+    minutes."""
+    try:
+        at = datetime.datetime.strptime(name, form)
+    except ValueError:
+        return False
+    return abs((datetime.datetime.now() - at).total_seconds()) < 300
 
 
 def desktop(args, *options):
@@ -275,7 +286,7 @@ def case_desktop_recording(args):
                              "the clip's download")
         gif = base64.b64decode(gif)
         said = line(v)
-        check(re.fullmatch(r"turtles_\d{4}-\d\d-\d\d_\d{6}\.gif", name) and
+        check(stamped_now(name, "turtles_%Y-%m-%d_%H%M%S.gif") and
               said == ["clip", f"the link: the clip {name} is made "
                                f"({len(gif_images(gif))} images, {-(-len(gif) // 1024)} KB)"],
               f"the clip {name!r}, the line {said}")
@@ -796,7 +807,7 @@ def shot(v, what):
     v.page.evaluate("window.caughtDownload = null; document.getElementById('screenshot').click()")
     name, data = wait_for(lambda: v.page.evaluate("window.caughtDownload"), 10,
                           f"the screenshot of {what}")
-    check(re.fullmatch(r"turtles-\d{4}-\d\d-\d\d-\d{6}\.png", name), f"the download is {name}")
+    check(stamped_now(name, "turtles-%Y-%m-%d-%H%M%S.png"), f"the download is {name}")
     return png_pixels(base64.b64decode(data))
 
 

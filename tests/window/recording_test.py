@@ -153,9 +153,9 @@ def case_recorded_lap(args):
     matching the digest, and is the personal best --bests lists; at the Pentium's pace
     it goes apart in the race, and --verify says where; it replays in the window,
     titled as a replay, to the same table of times, pixel for pixel, and ends by
-    itself saying what it replayed; a replay ended by Esc ends at once, saying so. The
-    program copied to a game folder of its own answers --verify, --bests and --help
-    alike when started from another folder."""
+    itself saying what it replayed; a replay ended by Esc or by a signal ends at once,
+    saying so, a signal's with its code. The program copied to a game folder of its own
+    answers --verify, --bests and --help alike when started from another folder."""
     with Xvfb() as x:
         param = choose_class(args, x, CPU_386)
         check(param == b"3", f"setup wrote {param!r}")
@@ -330,15 +330,24 @@ def case_recorded_lap(args):
 
             steer_replay(x, args, p.dir, file)
 
-            with Replay(args, x, p.dir, file) as r:
-                rw = Window(x, r, ["--name", REPLAY_TITLE])
-                time.sleep(1)
-                x.xdotool("windowfocus", rw.id)
-                x.xdotool("key", "Escape")
-                got = r.finish(timeout=5)
-                check(got[0] == 0 and got[2] == "" and got[1].endswith(
-                      f"{file}: the replay was ended before the recording's end\n"),
-                      f"the replay after Esc: {got}")
+            # Ended early by Esc, or by a signal as any run is: the signal's code.
+            for end, code in [("Esc", 0), ("SIGTERM", 128 + signal.SIGTERM)]:
+                with Replay(args, x, p.dir, file) as r:
+                    rw = Window(x, r, ["--name", REPLAY_TITLE])
+                    time.sleep(1)
+                    # Its first seconds, each of two digits.
+                    shown = title(x, rw.id)
+                    check(re.search(r" 0:0[0-9] / [0-9]+:[0-9][0-9], 1x", shown),
+                          f"the title a second into the replay: {shown!r}")
+                    if end == "Esc":
+                        x.xdotool("windowfocus", rw.id)
+                        x.xdotool("key", "Escape")
+                    else:
+                        r.proc.send_signal(signal.SIGTERM)
+                    got = r.finish(timeout=5)
+                    check(got[0] == code and got[2] == "" and got[1].endswith(
+                          f"{file}: the replay was ended before the recording's end\n"),
+                          f"the replay after {end}: {got}")
 
 
 # A replay's title: its time, its length and its speed.
