@@ -718,7 +718,7 @@ def case_share_line(args):
                   f"when {what} the link is not shown selected")
         # A replay of the best, then a file that cannot be played.
         v.page.evaluate("document.querySelector('#bests li .watch').click()")
-        wait_for(lambda: v.status() == f"replay of {name}", 15, "the best's replay")
+        wait_for(lambda: v.status().startswith(f"replay of {name} "), 15, "the best's replay")
         wait_for(lambda: seen(v, "#clip-replay"), 10, "the replay's Clip")
         wait_for(lambda: line(v), 30, "the replay's own line")  # it ends at once
         v.page.evaluate("window.bad = new File([new Uint8Array(10)], 'bad.trec'); 0")
