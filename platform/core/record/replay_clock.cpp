@@ -52,6 +52,8 @@ void Scheduler::replay_events(bool up_to_wait) {
         exit_program(static_cast<int>(e->a));
       case record::kinds::Role::report:
         break;  // the program reports it (never handed out)
+      case record::kinds::Role::note:
+        break;
     }
     if (up_to_wait && e->kind == record::Kind::waited) return;
   }
@@ -118,7 +120,8 @@ void Scheduler::replay_pace() {
     // speed) moves the moment due.
     std::int64_t until = next_look_;
     if (until < replay_due_)
-      until += (replay_due_ - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
+      until +=
+          (replay_due_ - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
     sleep(replay_due_, until);
   }
   if (o != nullptr) o->on_resume(m_);

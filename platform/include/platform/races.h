@@ -38,6 +38,12 @@ struct Race {
   TurtlePose pose_at(std::int64_t race_ns) const;
 };
 
+// A recorded run notes the ghost its race starts beside (a ghost is never
+// part of what the program sees): its recording's picture digest, 0 for a
+// race of the same run, and which of that run's races it is, from 1. A
+// replay notes nothing.
+void note_ghost(Machine& m, std::uint64_t digest, int race);
+
 // Watches a run for its races, passing everything on to the next observer.
 class RaceLog : public Relay {
  public:

@@ -1,0 +1,407 @@
+// Races beside a ghost, headless, on the straight track driven by the
+// autopilot. The ghost stands at every frame where its recording's turtle
+// stood at the same race time, as that run's own live log saw it; a race
+// raced beside a ghost records what the same inputs record without one, but
+// for the note of its ghost; in a hot-seat series the second player races
+// the leader; a ghost that cannot be raced is said in one line and the race
+// runs without one.
+#include "ghost/ghost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/machine.h"
+#include "game_dir.h"
+#include "game_test.h"
+#include "headless/headless_host.h"
+#include "platform/recording.h"
+#include "platform/screen.h"
+#include "sessions/folder.h"
+#include "sessions/keeper.h"
+#include "watch.h"
+
+namespace {
+
+using platform::HeadlessHost;
+using platform::Machine;
+using platform::Race;
+using platform::TurtlePose;
+using platform::ghost::Choice;
+using platform::ghost::Gap;
+using platform::ghost::GhostRace;
+namespace record = platform::record;
+namespace sessions = platform::sessions;
+using game_test::kDrive;
+
+HeadlessHost::Options options(const testing_support::GameDir& d) {
+  HeadlessHost::Options o;
+  o.dir = d.path();
+  o.time_limit_ms = 60 * 60 * 1000;
+  return o;
+}
+
+void series(turtles::Turtles& g, int track, int players) {
+  g.TR = static_cast<std::int16_t>(track);
+  g.KOL = 1;
+  g.HRAC = static_cast<std::int16_t>(players);
+  g.GD = 0;
+  platform::INITGRAPH(g.GD, g.GM, "");
+  g.race_series();
+}
+
+// The program a ghost's recording is replayed with: a series of one player on
+// the straight track, as the recordings below were made.
+void one_race() {
+  turtles::Turtles g;
+  series(g, 4, 1);
+}
+
+// Once the turtle has come halfway down the first straight, a key that cuts
+// the turtle's delay: a faster race over the same route.
+game_test::Watcher hurry() {
+  return [done = false](Machine& m) mutable {
+    if (done || m.monitor() != platform::Monitor::field) return;
+    if (game_test::turtle_spot(m) == game_test::Spot{15, 100}) {
+      platform::input::key(m, 'H', 0);
+      done = true;
+    }
+  };
+}
+
+// What each frame of a race showed of the ghost, at that moment of the run.
+struct Seen {
+  std::int64_t run_ns = 0;
+  std::optional<TurtlePose> ghost;
+};
+
+struct Watched : testing_support::Watch {
+  const GhostRace* ghost = nullptr;
+  std::vector<Seen> seen;
+  void on_frame(Machine& m, std::int64_t at_ns, const platform::Frame& f) override {
+    if (m.monitor() == platform::Monitor::field)
+      seen.push_back({platform::run_ns(m), ghost->pose(m)});
+    Watch::on_frame(m, at_ns, f);
+  }
+};
+
+// A run of a series in a game folder, recorded, with or without a ghost.
+struct Driven {
+  std::vector<std::string> lines;
+  std::vector<Gap> gaps;
+  std::vector<std::vector<std::string>> tables;
+  std::vector<std::string> from;  // each race's ghost, "" for none
+  Watched watched;
+  std::unique_ptr<GhostRace> ghost;
+  record::Recording recording;
+};
+
+struct Drive {
+  int track = 4;
+  int players = 1;
+  bool fast = false;
+  bool quit = false;  // Esc at the get-ready screen: the race ends at once
+  Choice choice{};
+  const char* param = "4\r\n";
+  int processor_class = 4;
+};
+
+std::unique_ptr<Driven> drive(const testing_support::GameDir& dir, const Drive& d) {
+  auto out = std::make_unique<Driven>();
+  Driven& r = *out;
+  dir.write("param.dat", d.param);
+  const sessions::FilesFolder game(dir.path().string());
+  testing_support::GameDir scratch_dir(false);
+  sessions::FilesFolder scratch(scratch_dir.path().string());
+  HeadlessHost host(options(dir));
+  record::Recorder recorder("turtles", "test");
+  std::vector<game_test::Watcher> watchers{
+      game_test::answer_series(
+          host, std::vector<game_test::Key>(d.players, d.quit ? game_test::kQuit : kDrive)),
+      game_test::autopilot()};
+  if (d.fast) watchers.push_back(hurry());
+  r.watched.tick = game_test::watch(std::move(watchers)).tick;
+  r.watched.frame = [](std::int64_t, const platform::Frame&) {};
+  r.ghost = std::make_unique<GhostRace>(
+      GhostRace::Setup{.choice = d.choice,
+                       .program_name = "turtles",
+                       .program = one_race,
+                       .game = &game,
+                       .scratch = &scratch,
+                       .processor_class = d.processor_class},
+      GhostRace::Shows{
+          .line = [&r](const std::string& l) { r.lines.push_back(l); },
+          .gap = [&r](Machine&, const Gap& g) { r.gaps.push_back(g); },
+          .table = [&r](Machine&, const std::vector<std::string>& t) { r.tables.push_back(t); }},
+      &r.watched);
+  r.watched.ghost = r.ghost.get();
+  struct Starts : platform::Relay {
+    Driven* run;
+    Starts(Driven* rn, Observer* next) : Relay(next), run(rn) {}
+    void on_race(Machine& m, const platform::RaceReport& rep) override {
+      Relay::on_race(m, rep);
+      if (rep.what == platform::RaceReport::What::start)
+        run->from.push_back(run->ghost->ghost() ? run->ghost->ghost()->from : "");
+    }
+  } starts(&r, r.ghost.get());
+  turtles::Turtles g;
+  EXPECT_EQ(platform::run(host, [&] { series(g, d.track, d.players); },
+                          {.observer = &starts, .recorder = &recorder}),
+            0);
+  r.recording = recorder.recording();
+  return out;
+}
+
+// The recordings the tests race against, made once: a plain race and a
+// faster one, each with the live log of its run.
+struct Ghosts {
+  testing_support::GameDir dir;
+  std::unique_ptr<Driven> plain = drive(dir, {});
+  std::unique_ptr<Driven> fast = drive(dir, {.fast = true});
+  std::string write(const std::string& name, const record::Recording& r) const {
+    const auto bytes = record::encode(r);
+    dir.write(name, std::string(bytes.begin(), bytes.end()));
+    return (dir / name).string();
+  }
+};
+
+const Ghosts& ghosts() {
+  static const Ghosts g;
+  return g;
+}
+
+const Race& only_race(const Driven& r) {
+  EXPECT_EQ(r.ghost->races().size(), 1u);
+  return r.ghost->races().front();
+}
+
+std::vector<record::Event> without_notes(std::vector<record::Event> events) {
+  std::erase_if(events, [](const record::Event& e) { return e.kind == record::Kind::ghost; });
+  return events;
+}
+
+TEST(Ghost, TheGhostStandsWhereItsRecordingsTurtleStoodAtEveryFrame) {
+  const Ghosts& g = ghosts();
+  const Race& slow = only_race(*g.plain);
+  const Race& fast = only_race(*g.fast);
+  ASSERT_LT(fast.time_cs, slow.time_cs);
+  struct Case {
+    const char* name;
+    const Driven& ghost;
+    bool fast;
+  };
+  for (const Case& c :
+       {Case{"the faster race", *g.fast, false}, Case{"the slower", *g.plain, true}}) {
+    SCOPED_TRACE(c.name);
+    testing_support::GameDir dir;
+    const std::string file = g.write("ghost.trec", c.ghost.recording);
+    const auto live = drive(dir, {.fast = c.fast, .choice = {Choice::Kind::file, file}});
+    EXPECT_TRUE(live->lines.empty()) << live->lines.front();
+    ASSERT_EQ(live->from, std::vector<std::string>{file});
+    const Race& raced = only_race(*live);
+    const Race& recorded = only_race(c.ghost);
+    std::size_t placed = 0;
+    for (const Seen& s : live->watched.seen) {
+      const std::int64_t t = s.run_ns - raced.start_ns;
+      if (s.run_ns < raced.start_ns || s.run_ns > raced.end_ns) continue;
+      if (t > recorded.end_ns - recorded.start_ns) {
+        EXPECT_FALSE(s.ghost) << "at " << t << " ns, after the ghost's finish";
+        continue;
+      }
+      const TurtlePose want = recorded.pose_at(t);
+      ASSERT_EQ(s.ghost.has_value(), want.shown) << "at " << t << " ns";
+      if (!want.shown) continue;
+      EXPECT_EQ(s.ghost->x, want.x) << "at " << t << " ns";
+      EXPECT_EQ(s.ghost->y, want.y) << "at " << t << " ns";
+      EXPECT_EQ(s.ghost->heading, want.heading) << "at " << t << " ns";
+      ++placed;
+    }
+    EXPECT_GT(placed, 1000u);
+    // Its lap line and the finish: behind the faster ghost, ahead of the slower.
+    ASSERT_EQ(live->gaps.size(), 2u);
+    EXPECT_EQ(live->gaps[0].lap, 1);
+    EXPECT_EQ(live->gaps[1].lap, 0);
+    EXPECT_EQ(live->gaps[1].cs, static_cast<std::int64_t>(raced.time_cs) - recorded.time_cs);
+    for (const Gap& gap : live->gaps) EXPECT_EQ(gap.behind(), !c.fast) << gap.text();
+    ASSERT_EQ(live->tables.size(), 1u);
+    EXPECT_EQ(live->tables[0].size(), 3u);  // the heads, the lap, the time
+  }
+}
+
+TEST(Ghost, ARaceBesideAGhostRecordsWhatTheSameInputsRecordWithoutOne) {
+  const Ghosts& g = ghosts();
+  testing_support::GameDir dir;
+  const std::string file = g.write("ghost.trec", g.fast->recording);
+  const auto beside = drive(dir, {.choice = {Choice::Kind::file, file}});
+  const record::Recording& alone = g.plain->recording;
+  const record::Recording& with = beside->recording;
+  EXPECT_EQ(with.digest, alone.digest);
+  EXPECT_EQ(without_notes(with.events), alone.events);
+  EXPECT_EQ(with.length_ns, alone.length_ns);
+  // The note: the ghost's recording by its digest, and its one race.
+  std::vector<record::Event> notes = with.events;
+  std::erase_if(notes, [](const record::Event& e) { return e.kind != record::Kind::ghost; });
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(static_cast<std::uint64_t>(notes[0].a), g.fast->recording.digest.hash);
+  EXPECT_EQ(notes[0].b, 1);
+  // The note is read back, and a replay passes it by.
+  const auto decoded = record::decode(record::encode(with));
+  ASSERT_TRUE(decoded.recording) << decoded.error;
+  EXPECT_EQ(decoded.recording->events, with.events);
+  HeadlessHost host(options(dir));
+  host.settings.start_time_of_day_ns = with.start.time_of_day_ns;
+  record::Replayer replayer(*decoded.recording);
+  platform::run(host, one_race, {.replayer = &replayer});
+  EXPECT_TRUE(replayer.matched()) << replayer.desync().value_or("");
+}
+
+TEST(Ghost, InAHotSeatSeriesTheSecondPlayerRacesTheLeader) {
+  const Ghosts& g = ghosts();
+  struct Case {
+    const char* name;
+    bool kept;  // recordings/ holds a best of the same time as the series' first race
+    std::vector<std::string> from;
+  };
+  const Case cases[] = {
+      {"no best kept", false, {"", "player 1's race"}},
+      {"an equal best kept", true, {"best.trec", "best.trec"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::GameDir dir;
+    if (c.kept) {
+      std::filesystem::create_directory(dir / sessions::kFolder);
+      const auto bytes = record::encode(g.plain->recording);
+      dir.write(std::string(sessions::kFolder) + "/best.trec",
+                std::string(bytes.begin(), bytes.end()));
+    }
+    const auto live = drive(dir, {.players = 2, .choice = {Choice::Kind::best, {}}});
+    EXPECT_TRUE(live->lines.empty()) << live->lines.front();
+    EXPECT_EQ(live->from, c.from);
+    const std::vector<Race>& races = live->ghost->races();
+    ASSERT_EQ(races.size(), 2u);
+    // The second race's ghost is the first race, frame by frame.
+    std::size_t placed = 0;
+    for (const Seen& s : live->watched.seen) {
+      if (s.run_ns < races[1].start_ns || s.run_ns > races[1].end_ns) continue;
+      const std::int64_t t = s.run_ns - races[1].start_ns;
+      if (t > races[0].end_ns - races[0].start_ns) continue;
+      const TurtlePose want = races[0].pose_at(t);
+      ASSERT_EQ(s.ghost.has_value(), want.shown) << "at " << t << " ns";
+      if (!want.shown) continue;
+      EXPECT_EQ(std::tie(s.ghost->x, s.ghost->y, s.ghost->heading),
+                std::tie(want.x, want.y, want.heading));
+      ++placed;
+    }
+    EXPECT_GT(placed, 1000u);
+    EXPECT_EQ(live->gaps.back().cs, 0);
+  }
+}
+
+TEST(Ghost, AGhostThatCannotBeRacedIsSaidInOneLineAndTheRaceRunsWithoutOne) {
+  const Ghosts& g = ghosts();
+  const record::Recording& good = g.plain->recording;
+  testing_support::GameDir files;
+  const auto write = [&](const std::string& name, std::vector<std::uint8_t> bytes) {
+    files.write(name, std::string(bytes.begin(), bytes.end()));
+    return (files / name).string();
+  };
+  std::vector<std::uint8_t> damaged = record::encode(good);
+  damaged.resize(damaged.size() / 2);
+  std::vector<std::uint8_t> newer = record::encode(good);
+  newer[4] = 2;  // the version, after the magic
+  record::Recording of_setup = good;
+  of_setup.start.program = "setup";
+  record::Recording apart = good;
+  // One turn fewer: the replay leaves the route and its pictures differ.
+  for (auto it = apart.events.begin(); it != apart.events.end(); ++it)
+    if (it->kind == record::Kind::key && it->a == 'K') {
+      apart.events.erase(it);
+      break;
+    }
+  struct Case {
+    const char* name;
+    std::string file;
+    int track = 4;
+    bool quit = false;
+    const char* param = "4\r\n";
+    int processor_class = 4;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"damaged", write("damaged.trec", damaged), 4, false, "4\r\n", 4, "damaged"},
+      {"a newer version", write("newer.trec", newer), 4, false, "4\r\n", 4, "newer version"},
+      {"another program", write("setup.trec", record::encode(of_setup)), 4, false, "4\r\n", 4,
+       "recording of setup, not of turtles"},
+      {"another class", write("class.trec", record::encode(good)), 4, false, "3\r\n", 3,
+       "processor class is 4, this game's is 3"},
+      {"another track", write("track.trec", record::encode(good)), 1, true, "4\r\n", 4,
+       "no finished race of track 1 over 1 lap"},
+      {"goes apart", write("apart.trec", record::encode(apart)), 4, false, "4\r\n", 4,
+       "went apart"},
+      {"no file", (files / "missing.trec").string(), 4, false, "4\r\n", 4, "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::GameDir dir;
+    const auto live = drive(dir, {.track = c.track,
+                                  .quit = c.quit,
+                                  .choice = {Choice::Kind::file, c.file},
+                                  .param = c.param,
+                                  .processor_class = c.processor_class});
+    ASSERT_EQ(live->lines.size(), 1u);
+    EXPECT_NE(live->lines[0].find(c.file + ": "), std::string::npos) << live->lines[0];
+    EXPECT_NE(live->lines[0].find(c.says), std::string::npos) << live->lines[0];
+    EXPECT_NE(live->lines[0].find("without a ghost"), std::string::npos) << live->lines[0];
+    // The race ran, alone, and its recording notes no ghost.
+    EXPECT_EQ(live->from, std::vector<std::string>{""});
+    EXPECT_EQ(live->ghost->races().size(), 1u);
+    EXPECT_TRUE(live->gaps.empty());
+    EXPECT_EQ(without_notes(live->recording.events), live->recording.events);
+  }
+}
+
+TEST(Ghost, GapsAreToTheHundredthWithTheirSign) {
+  struct Case {
+    std::int64_t ns;
+    const char* text;
+  };
+  const Case cases[] = {
+      {420'000'000, "+0.42"},       {-420'000'000, "-0.42"},   {4'999'999, "0.00"},
+      {-4'999'999, "0.00"},         {5'000'000, "+0.01"},      {-5'000'000, "-0.01"},
+      {123'454'999'999, "+123.45"}, {-1'000'000'000, "-1.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ns);
+    const Gap gap{1, platform::ghost::hundredths(c.ns)};
+    EXPECT_EQ(gap.text(), c.text);
+    EXPECT_EQ(gap.behind(), c.text[0] == '+');
+    EXPECT_EQ(gap.ahead(), c.text[0] == '-');
+  }
+}
+
+TEST(Ghost, TheTableMarksTheLapWhereMostTimeWasLost) {
+  Race you, ghost;
+  you.lap_ns = {10'000'000'000, 21'500'000'000, 31'000'000'000};
+  ghost.lap_ns = {10'200'000'000, 20'700'000'000, 30'600'000'000};
+  you.end_ns = ghost.end_ns = 1;
+  you.finished = ghost.finished = true;
+  you.time_cs = 3100;
+  ghost.time_cs = 3060;
+  const std::vector<std::string> want{
+      "Lap        You    Ghost     Gap",
+      "1        10.00    10.20   -0.20",
+      "2        11.50    10.50   +1.00  most time lost",
+      "3         9.50     9.90   -0.40",
+      "Time     31.00    30.60   +0.40",
+  };
+  EXPECT_EQ(platform::ghost::side_by_side(you, ghost), want);
+  // A race left before its end: its laps so far, and no time.
+  you.finished = false;
+  you.lap_ns.resize(1);
+  EXPECT_EQ(platform::ghost::side_by_side(you, ghost),
+            (std::vector<std::string>{want[0], want[1]}));
+}
+
+}  // namespace
