@@ -84,11 +84,13 @@ void Scheduler::replay_frame() {
   }
   const Frame& f = kept_.frame();
   const FrameRect all{0, 0, f.width, f.height};
-  const Picture picture{
-      f, whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>(kept_.changed()),
-      m_.monitor(), picture::text_shown(m_), false};
-  whole_ = !host_.present(m_, picture);
-  if (!whole_ && m_.observer != nullptr) m_.observer->on_frame(m_, host_.now_ns(), f);
+  const std::int64_t now = host_.now_ns();
+  whole_ = !hand_over(
+      whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>(kept_.changed()),
+      false, now);
+  if (whole_) return;
+  next_frame_ = now + host_.frame_period_ns;
+  if (m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
 }
 
 void Scheduler::replay_pace() {
@@ -122,7 +124,11 @@ void Scheduler::replay_pace() {
     if (until < replay_due_)
       until +=
           (replay_due_ - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
-    sleep(replay_due_, until);
+    if (const std::int64_t layers = layers_wake(now); layers < until) {
+      until = layers;
+      next_look_ = std::min(next_look_, layers);
+    }
+    sleep(std::min(replay_due_, until), until);
   }
   if (o != nullptr) o->on_resume(m_);
 }
@@ -140,6 +146,7 @@ void Scheduler::replay_hold() {
       replay_look(now);
       continue;
     }
+    next_look_ = std::min(next_look_, layers_wake(now));
     woken_ = host_.sleep_until(next_look_, next_look_) == Wake::input;
   }
   replay_due_ = host_.now_ns() + ahead;
@@ -153,15 +160,18 @@ void Scheduler::replay_look(std::int64_t now) {
   if (replayer_->on_look) replayer_->on_look(replay_shown_);
   // A host that lost its picture is given it again, whole; as is one at the
   // end of a seek.
-  if (whole_ && host_.takes_frames && !kept_.frame().rgb.empty() &&
-      !replayer_->seeking(since_start())) {
-    const Frame& f = kept_.frame();
-    const FrameRect all{0, 0, f.width, f.height};
-    const Picture picture{f, std::span<const FrameRect>(&all, 1), m_.monitor(),
-                          picture::text_shown(m_), false};
-    whole_ = !host_.present(m_, picture);
-    if (!whole_ && m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
-  }
+  // The layers changed, or a line of theirs ended, between the recorded frames.
+  if (!host_.takes_frames || kept_.frame().rgb.empty() || replayer_->seeking(since_start())) return;
+  const bool layers = !whole_ && layers_due(now);
+  if (!whole_ && !layers) return;
+  const Frame& f = kept_.frame();
+  const FrameRect all{0, 0, f.width, f.height};
+  const std::span<const FrameRect> changed =
+      whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>();
+  whole_ = !hand_over(changed, false, now);
+  if (whole_) return;
+  next_frame_ = now + host_.frame_period_ns;
+  if (m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
 }
 
 void Scheduler::replay_finish(int code) {

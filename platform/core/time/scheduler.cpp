@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "core/time/costs.h"
 #include "core/machine.h"
+#include "core/time/costs.h"
 #include "platform/observer.h"
 #include "platform/picture.h"
 #include "platform/recording.h"
@@ -32,7 +32,8 @@ void add_missed(std::vector<FrameRect>& missed, std::span<const FrameRect> chang
   }
   std::erase_if(missed, [](const FrameRect& r) { return r.w == 0 || r.h == 0; });
   for (const FrameRect& r : changed)
-    if (std::none_of(missed.begin(), missed.end(), [&](const FrameRect& m) { return inside(r, m); }))
+    if (std::none_of(missed.begin(), missed.end(),
+                     [&](const FrameRect& m) { return inside(r, m); }))
       missed.push_back(r);
 }
 
@@ -149,6 +150,10 @@ void Scheduler::wait_until(std::int64_t deadline) {
       until = next_frame_;
       drawn_out_ = std::max<std::int64_t>(0, until - deadline);
     }
+    if (const std::int64_t layers = layers_wake(now); layers < until) {
+      until = layers;
+      next_look_ = std::min(next_look_, layers);
+    }
     sleep(std::min(deadline, until), until);
   }
 }
@@ -160,8 +165,9 @@ void Scheduler::wait_for_input(std::int64_t bound) {
     look(now);
     if (input_arrived_ || now >= bound) return;
     std::int64_t until = frame_pending() ? std::min(bound, next_frame_) : bound;
-    // A stick out of its dead zone or a held direction needs its looks.
-    until = std::min(until, m_.pads.next_due());
+    // A stick out of its dead zone or a held direction needs its looks, and
+    // the layers their frames.
+    until = std::min({until, m_.pads.next_due(), layers_wake(now)});
     sleep(until, until);
   }
 }
@@ -188,7 +194,7 @@ void Scheduler::look(std::int64_t now) {
 
 void Scheduler::offer_frame(std::int64_t now) {
   if (m_.take_dirty()) frame_due_ = true;
-  if ((!frame_due_ && !owed()) || refused_ || !host_.takes_frames) return;
+  if (refused_ || !host_.takes_frames || (!frame_due_ && !owed() && !layers_due(now))) return;
   if (now >= next_frame_) {
     present(now, false);
   } else {
@@ -207,13 +213,12 @@ void Scheduler::present(std::int64_t now, bool last) {
   // fewer frames than the program draws still draws only what changed.
   if (composed && !missed_.empty()) add_missed(missed_, kept_.changed(), all);
   if (missed_.size() > kMaxMissed) whole_ = true;
-  const std::span<const FrameRect> changed =
-      whole_               ? std::span<const FrameRect>(&all, 1)
-      : missed_.empty() ? std::span<const FrameRect>(kept_.changed())
-                        : std::span<const FrameRect>(missed_);
-  const Picture picture{f, changed, m_.monitor(), picture::text_shown(m_), last};
+  const std::span<const FrameRect> changed = whole_ ? std::span<const FrameRect>(&all, 1)
+                                             : missed_.empty()
+                                                 ? std::span<const FrameRect>(kept_.changed())
+                                                 : std::span<const FrameRect>(missed_);
   frame_due_ = false;
-  const bool taken = host_.present(m_, picture);
+  const bool taken = hand_over(changed, last, now);
   if (composed && recorder_ != nullptr) recorder_->frame(calls_, since_start(), kept_, !taken);
   if (!taken) {
     refused_ = true;
@@ -230,6 +235,32 @@ void Scheduler::present(std::int64_t now, bool last) {
   whole_ = refused_ = false;
   next_frame_ = now + host_.frame_period_ns;
   if (m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
+}
+
+bool Scheduler::hand_over(std::span<const FrameRect> changed, bool last, std::int64_t now) {
+  Layers& layers = m_.layers;
+  Frame& f = kept_.under_layers();
+  const bool laid = layers.active();
+  if (laid) {
+    layers.place(m_, now);
+    changed = layers.lay(m_, f, changed);
+  }
+  const bool taken = host_.present(m_, {f, changed, m_.monitor(), picture::text_shown(m_), last});
+  if (laid) layers.lift(f, taken);
+  return taken;
+}
+
+bool Scheduler::layers_due(std::int64_t now) {
+  // A frame for the layers alone records nothing: there has to be a
+  // program's frame for them to lie over.
+  return m_.layers.active() && now >= next_frame_ && !kept_.frame().rgb.empty() &&
+         m_.layers.place(m_, now);
+}
+
+std::int64_t Scheduler::layers_wake(std::int64_t now) const {
+  if (!m_.layers.active() || refused_ || !host_.takes_frames) return Layers::kNever;
+  // The look at now has placed them: the next frame comes a period on.
+  return m_.layers.next_change(next_frame_ > now ? next_frame_ : now + host_.frame_period_ns);
 }
 
 void Scheduler::interrupted() { host_.take_input(m_); }
@@ -256,10 +287,11 @@ void Scheduler::keep_text_screen() {
     const unsigned presses = m_.mouse.presses();
     const std::int64_t end = host_.now_ns() + cost::kKeepTextScreen;
     for (;;) {
-      if (owed()) present(host_.now_ns(), true);
       const std::int64_t now = host_.now_ns();
+      if (owed() || layers_due(now)) present(now, true);
       if (now >= end) return;
-      host_.sleep_until(end, end);
+      const std::int64_t until = std::min(end, layers_wake(now));
+      host_.sleep_until(until, until);
       host_.take_input(m_);
       if (m_.keys.pressed() || m_.mouse.presses() != presses) return;
     }

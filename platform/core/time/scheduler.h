@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/video/composer.h"
@@ -99,12 +100,18 @@ class Scheduler {
   // Presents a frame when the picture changed and one is due; otherwise has
   // the next look come when it is due.
   void offer_frame(std::int64_t now);
-  bool frame_pending() const {
-    return (frame_due_ || owed()) && !refused_ && host_.takes_frames;
-  }
+  bool frame_pending() const { return (frame_due_ || owed()) && !refused_ && host_.takes_frames; }
   // A frame the host has not taken yet is to be offered again.
   bool owed() const { return whole_ || !missed_.empty(); }
   void present(std::int64_t now, bool last);
+  // Every picture goes to the host through here: the kept frame with the
+  // layers over it while the host presents it; true when the host took it.
+  bool hand_over(std::span<const FrameRect> changed, bool last, std::int64_t now);
+  // The layers changed or a line of theirs ended, though the program drew
+  // nothing: a frame is owed for them when one is due.
+  bool layers_due(std::int64_t now);
+  // The earliest sleep's end the layers allow, from now.
+  std::int64_t layers_wake(std::int64_t now) const;
   void keep_text_screen();
   // The replay's side (record/replay_clock.cpp).
   void replay_charge(std::int64_t ns, bool poll);
