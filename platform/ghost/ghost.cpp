@@ -11,6 +11,7 @@
 // second stack.
 #include "ghost/ghost.h"
 
+#include "core/machine.h"
 #include "sessions/keeper.h"
 #include "sessions/load.h"
 
@@ -19,6 +20,13 @@ namespace platform::ghost {
 namespace {
 
 std::string laps_name(int laps) { return std::to_string(laps) + (laps == 1 ? " lap" : " laps"); }
+
+// How long a gap shows in its corner, and the lap times over the table.
+constexpr std::int64_t kGapNs = 2'000'000'000, kTableNs = 10'000'000'000;
+
+Tone tone(const Gap& g) {
+  return g.behind() ? Tone::behind : g.ahead() ? Tone::ahead : Tone::plain;
+}
 
 }  // namespace
 
@@ -48,19 +56,30 @@ void GhostRace::on_race(Machine& m, const RaceReport& r) {
       ghost_ = std::move(chosen_);
       chosen_.reset();
       start_ns_ = races().back().start_ns;
-      if (ghost_) note_ghost(m, ghost_->digest, ghost_->number);
+      if (!ghost_) break;
+      note_ghost(m, ghost_->digest, ghost_->number);
+      m.layers.refresh = [this](Machine& at) {
+        const auto p = pose(at);
+        at.layers.set_ghost(p ? std::optional<GhostPose>({p->x, p->y, p->heading}) : std::nullopt);
+      };
       break;
     case RaceReport::What::lap:
-      if (!ghost_ || !shows_.gap) break;
-      if (const auto gap = lap_gap(races().back(), ghost_->race, r.laps)) shows_.gap(m, *gap);
-      break;
-    case RaceReport::What::end:
       if (!ghost_) break;
-      if (r.finished && shows_.gap)
-        shows_.gap(m, {0, static_cast<std::int64_t>(r.time_cs) - ghost_->race.time_cs});
-      if (shows_.table) shows_.table(m, side_by_side(races().back(), ghost_->race));
+      if (const auto gap = lap_gap(races().back(), ghost_->race, r.laps)) show(m, *gap);
+      break;
+    case RaceReport::What::end: {
+      if (!ghost_) break;
+      if (r.finished) show(m, {0, static_cast<std::int64_t>(r.time_cs) - ghost_->race.time_cs});
+      const std::vector<std::string> table = side_by_side(races().back(), ghost_->race);
+      std::string text;
+      for (const std::string& row : table) text += (text.empty() ? "" : "\n") + row;
+      m.layers.show_message(text, m.host.now_ns() + kTableNs);
+      if (shows_.table) shows_.table(m, table);
+      m.layers.refresh = nullptr;
+      m.layers.set_ghost(std::nullopt);
       ghost_.reset();
       break;
+    }
   }
 }
 
@@ -142,6 +161,11 @@ const Replayed* GhostRace::replayed(const std::string& path, const std::string& 
   kept.replayed = replay_races(kept.recording, setup_.program, *setup_.game, *setup_.scratch);
   if (!kept.replayed.error.empty()) return failed(kept.replayed.error);
   return &kept.replayed;
+}
+
+void GhostRace::show(Machine& m, const Gap& gap) {
+  m.layers.show_corner(gap.text(), tone(gap), m.host.now_ns() + kGapNs);
+  if (shows_.gap) shows_.gap(m, gap);
 }
 
 void GhostRace::say(const std::string& line) {

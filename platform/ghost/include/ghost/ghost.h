@@ -50,7 +50,9 @@ class GhostRace : public RaceLog {
     sessions::Folder* scratch;      // where a ghost's recording is replayed
     int processor_class = 0;        // of the run raced in
   };
-  // What the host shows of it; any may be empty.
+  // What the host shows of it besides the layers over the picture (the
+  // ghost, the gap in a corner, the lap times as a message); any may be
+  // empty.
   struct Shows {
     // A ghost that cannot be raced, once: the race runs without one.
     std::function<void(const std::string&)> line;
@@ -76,6 +78,7 @@ class GhostRace : public RaceLog {
   std::optional<Ghost> of_series(int track, int laps) const;
   // The races of a recording, replayed once; none when it has been said why not.
   const Replayed* replayed(const std::string& path, const std::string& name);
+  void show(Machine& m, const Gap& gap);
   void say(const std::string& line);
 
   Setup setup_;
