@@ -25,6 +25,7 @@ enum class Id {
   base,
   clip,
   bests,
+  ghost,
 };
 
 struct Option {
@@ -50,6 +51,9 @@ constexpr Option kOptions[] = {
      "make a recording into an animated GIF, with no display"},
     {Id::bests, "--bests", "", 0, true, Command::bests,
      "list the personal bests kept in recordings/"},
+    {Id::ghost, "--ghost", "best|FILE|off", 1, true, Command::play,
+     "race beside a ghost: the best race known of the track,\n"
+     "the fastest of a recording, or none; kept for next time"},
     {Id::keep_text_screen, "--keep-text-screen", "", 0, false, Command::play,
      "keep the text the program ends with in sight\n"
      "until a key, a click or the close, at most 10 s"},
@@ -73,6 +77,11 @@ struct Refused {
 constexpr Refused kRefused[] = {
     {Id::fullscreen, Id::windowed, true, "--fullscreen and --windowed contradict each other"},
     {Id::base, Id::link, false, "--base goes with --link"},
+    {Id::ghost, Id::replay, true, "--ghost goes with a new session, not with --replay"},
+    {Id::ghost, Id::verify, true, "--ghost goes with a new session, not with --verify"},
+    {Id::ghost, Id::link, true, "--ghost goes with a new session, not with --link"},
+    {Id::ghost, Id::clip, true, "--ghost goes with a new session, not with --clip"},
+    {Id::ghost, Id::bests, true, "--ghost goes with a new session, not with --bests"},
 };
 
 const Option* find(const std::string& name, bool recorded) {
@@ -168,6 +177,10 @@ Parsed parse(const std::vector<std::string>& args, bool recorded) {
         break;
       case Id::base:
         o.base = values[0];
+        break;
+      case Id::ghost:
+        if (values[0].empty()) return {std::nullopt, "--ghost needs best, off or a recording"};
+        o.ghost = values[0];
         break;
       default:
         break;

@@ -18,6 +18,9 @@ struct Options {
   std::string file;  // the recording, for replay, verify, link and clip
   std::string base;  // the page's address, for link; empty: the default
   std::string out;   // the animated GIF a clip is written to
+  // The ghost of the session's races, for this start and the next: "best",
+  // "off" or a recording; none given: the kept one.
+  std::optional<std::string> ghost;
   WindowStart window;
 };
 

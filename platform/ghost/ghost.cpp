@@ -47,6 +47,9 @@ void GhostRace::on_race(Machine& m, const RaceReport& r) {
   if (r.what == RaceReport::What::ready) {
     if (r.player == 1) series_from_ = races().size();
     chosen_ = choose(r.track, r.laps);
+    for (const std::string& line : unsaid_)
+      if (shows_.line) shows_.line(m, line);
+    unsaid_.clear();
   }
   RaceLog::on_race(m, r);
   switch (r.what) {
@@ -113,7 +116,7 @@ std::optional<Ghost> GhostRace::best(int track, int laps) {
   const sessions::FilesFolder recordings(setup_.game->path_of(sessions::kFolder));
   std::optional<sessions::Kept> kept;
   for (sessions::Kept& k : sessions::bests(recordings))
-    if (k.track == track && k.laps == laps && k.processor_class == setup_.processor_class)
+    if (k.track == track && k.laps == laps && k.processor_class == setup_.processor_class())
       kept = std::move(k);
   std::optional<Ghost> series = of_series(track, laps);
   if (series && (!kept || series->race.time_cs < kept->best_cs)) return series;
@@ -154,9 +157,9 @@ const Replayed* GhostRace::replayed(const std::string& path, const std::string& 
     return failed("it is a recording of " +
                   (start.program.empty() ? "another program" : start.program) + ", not of " +
                   setup_.program_name);
-  if (start.processor_class != setup_.processor_class)
+  if (const int live = setup_.processor_class(); start.processor_class != live)
     return failed("its processor class is " + std::to_string(start.processor_class) +
-                  ", this game's is " + std::to_string(setup_.processor_class));
+                  ", this game's is " + std::to_string(live));
   kept.recording = std::move(*loaded.recording);
   kept.replayed = replay_races(kept.recording, setup_.program, *setup_.game, *setup_.scratch);
   if (!kept.replayed.error.empty()) return failed(kept.replayed.error);
@@ -169,7 +172,7 @@ void GhostRace::show(Machine& m, const Gap& gap) {
 }
 
 void GhostRace::say(const std::string& line) {
-  if (said_.insert(line).second && shows_.line) shows_.line(line);
+  if (said_.insert(line).second) unsaid_.push_back(line);
 }
 
 }  // namespace platform::ghost

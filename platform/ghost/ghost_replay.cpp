@@ -2,6 +2,8 @@
 #include "ghost/ghost_replay.h"
 
 #include "headless/headless_host.h"
+#include "sessions/load.h"
+#include "sessions/names.h"
 #include "sessions/replay_folder.h"
 
 namespace platform::ghost {
@@ -31,6 +33,17 @@ Replayed replay_races(const record::Recording& r, const std::function<void()>& p
   }
   out.races = log.races();
   return out;
+}
+
+std::string find_recording(const sessions::Folder& folder, std::uint64_t digest) {
+  std::vector<std::uint8_t> bytes;
+  for (const std::string& name : folder.names()) {
+    if (name.starts_with(".") || !name.ends_with(sessions::kExtension)) continue;
+    if (folder.read(name, sessions::kLargest, bytes) != 0) continue;
+    const record::Decoded d = record::decode(bytes);
+    if (d.recording && d.recording->digest.hash == digest) return name;
+  }
+  return {};
 }
 
 int fastest(const std::vector<Race>& races, int track, int laps) {

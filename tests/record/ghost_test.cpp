@@ -129,9 +129,9 @@ std::unique_ptr<Driven> drive(const testing_support::GameDir& dir, const Drive& 
                        .program = one_race,
                        .game = &game,
                        .scratch = &scratch,
-                       .processor_class = d.processor_class},
+                       .processor_class = [c = d.processor_class] { return c; }},
       GhostRace::Shows{
-          .line = [&r](const std::string& l) { r.lines.push_back(l); },
+          .line = [&r](Machine&, const std::string& l) { r.lines.push_back(l); },
           .gap = [&r](Machine&, const Gap& g) { r.gaps.push_back(g); },
           .table = [&r](Machine&, const std::vector<std::string>& t) { r.tables.push_back(t); }},
       &r.watched);

@@ -34,6 +34,7 @@ void RaceLog::on_race(Machine& m, const RaceReport& r) {
       race.laps = r.laps;
       race.ready_ns = std::min(ready_ns_, now);
       race.start_ns = now;
+      race.start_call = m.clock.calls();
       races_.push_back(std::move(race));
       in_race_ = true;
       on_turtle(m);

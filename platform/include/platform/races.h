@@ -23,6 +23,7 @@ struct TurtlePose {
 
 struct Race {
   int player = 0, track = 0, laps = 0;
+  std::uint64_t start_call = 0;  // the program's calls at its start: where a note of its ghost is
   // Emulated time since the run's start (platform/observer.h, run_ns).
   std::int64_t ready_ns = 0;         // the get-ready screen drawn
   std::int64_t start_ns = 0;         // the race's clock started

@@ -44,21 +44,22 @@ class GhostRace : public RaceLog {
  public:
   struct Setup {
     Choice choice;
-    std::string program_name;       // the program's, which a ghost's recording must be of
-    std::function<void()> program;  // to replay a ghost's recording with
-    const sessions::Folder* game;   // its run-time files, and recordings/ for the bests
-    sessions::Folder* scratch;      // where a ghost's recording is replayed
-    int processor_class = 0;        // of the run raced in
+    std::string program_name;                // the program's, which a ghost's recording must be of
+    std::function<void()> program;           // to replay a ghost's recording with
+    const sessions::Folder* game = nullptr;  // its run-time files, and recordings/ for the bests
+    sessions::Folder* scratch = nullptr;     // where a ghost's recording is replayed
+    // The processor class of the run raced in, once it has begun.
+    std::function<int()> processor_class;
   };
   // What the host shows of it besides the layers over the picture (the
   // ghost, the gap in a corner, the lap times as a message); any may be
   // empty.
   struct Shows {
     // A ghost that cannot be raced, once: the race runs without one.
-    std::function<void(const std::string&)> line;
-    std::function<void(Machine&, const Gap&)> gap;
+    std::function<void(Machine&, const std::string&)> line = nullptr;
+    std::function<void(Machine&, const Gap&)> gap = nullptr;
     // The lap times side by side, at the end of a race raced with a ghost.
-    std::function<void(Machine&, const std::vector<std::string>&)> table;
+    std::function<void(Machine&, const std::vector<std::string>&)> table = nullptr;
   };
 
   GhostRace(Setup setup, Shows shows, Observer* next = nullptr);
@@ -92,6 +93,7 @@ class GhostRace : public RaceLog {
   };
   std::map<std::string, Kept> replays_;  // by path
   std::set<std::string> said_;
+  std::vector<std::string> unsaid_;  // the lines of the choice just made
 };
 
 }  // namespace platform::ghost

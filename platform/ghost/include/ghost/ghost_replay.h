@@ -24,6 +24,10 @@ struct Replayed {
 Replayed replay_races(const record::Recording& r, const std::function<void()>& program,
                       const sessions::Folder& game, sessions::Folder& scratch);
 
+// The name of the recording in folder whose picture digest that is; empty
+// when none is.
+std::string find_recording(const sessions::Folder& folder, std::uint64_t digest);
+
 // The fastest race of that track and laps that ran all its laps; the first
 // of equal ones. Its place among races, or -1 when there is none.
 int fastest(const std::vector<Race>& races, int track, int laps);
