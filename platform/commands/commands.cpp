@@ -137,6 +137,11 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
            [&](Machine& m, const std::string& line) {
              say(p.name, line);
              show_warning(m, line);
+           },
+       .table =
+           [](Machine&, const std::vector<std::string>& rows) {
+             for (const std::string& row : rows) std::cerr << "  " << row << "\n";
+             std::cerr << std::flush;
            }},
       p.observer);
   if (choice.kind != ghost::Choice::Kind::off && !scratch.ok()) say(p.name, scratch.error());

@@ -168,7 +168,6 @@ const Replayed* GhostRace::replayed(const std::string& path, const std::string& 
 
 void GhostRace::show(Machine& m, const Gap& gap) {
   m.layers.show_corner(gap.text(), tone(gap), m.host.now_ns() + kGapNs);
-  if (shows_.gap) shows_.gap(m, gap);
 }
 
 void GhostRace::say(const std::string& line) {

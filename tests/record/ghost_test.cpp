@@ -1,6 +1,8 @@
 // Races beside a ghost, headless, on the straight track driven by the
-// autopilot. The ghost stands at every frame where its recording's turtle
-// stood at the same race time, as that run's own live log saw it; a race
+// autopilot, every presented picture looked at with its layers. The ghost
+// stands at every frame where its recording's turtle stood at the same race
+// time, as that run's own live log saw it, and the gap shows in its sign's
+// colour at the lap line; a race
 // raced beside a ghost records what the same inputs record without one, but
 // for the note of its ghost; in a hot-seat series the second player races
 // the leader; a ghost that cannot be raced is said in one line and the race
@@ -9,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/field/turtle.h"
 #include "core/machine.h"
 #include "game_dir.h"
 #include "game_test.h"
@@ -58,41 +63,89 @@ void one_race() {
   series(g, 4, 1);
 }
 
-// Once the turtle has come halfway down the first straight, a key that cuts
-// the turtle's delay: a faster race over the same route.
-game_test::Watcher hurry() {
-  return [done = false](Machine& m) mutable {
-    if (done || m.monitor() != platform::Monitor::field) return;
-    if (game_test::turtle_spot(m) == game_test::Spot{15, 100}) {
-      platform::input::key(m, 'H', 0);
-      done = true;
-    }
+// Once the turtle has come halfway down the first straight in the race-th
+// race, a key that cuts the turtle's delay: a faster race over the same route.
+game_test::Watcher hurry(int race) {
+  return [race, passes = 0, there = false](Machine& m) mutable {
+    if (m.monitor() != platform::Monitor::field) return;
+    const bool at = game_test::turtle_spot(m) == game_test::Spot{15, 100};
+    if (at && !there && ++passes == race) platform::input::key(m, 'H', 0);
+    there = at;
   };
 }
 
-// What each frame of a race showed of the ghost, at that moment of the run.
-struct Seen {
+// What a presented picture showed, the layers over it: where it showed the
+// ghost against where its recording's turtle stood at that race time, and the
+// gap in the top left corner.
+enum class Corner { none, ahead, behind, plain };
+struct Shown {
   std::int64_t run_ns = 0;
-  std::optional<TurtlePose> ghost;
+  std::size_t ghost_pixels = 0;
+  bool misplaced = false;  // the ghost's pixels are not the recorded turtle's shape there
+  Corner corner = Corner::none;
 };
 
-struct Watched : testing_support::Watch {
-  const GhostRace* ghost = nullptr;
-  std::vector<Seen> seen;
-  void on_frame(Machine& m, std::int64_t at_ns, const platform::Frame& f) override {
-    if (m.monitor() == platform::Monitor::field)
-      seen.push_back({platform::run_ns(m), ghost->pose(m)});
-    Watch::on_frame(m, at_ns, f);
+constexpr std::uint32_t kGhostA = 0x55FFFF, kGhostB = 0xFFFFFF;
+constexpr std::uint32_t kBacking = 0x101018, kAhead = 0x55FF55, kBehind = 0xFF5555,
+                        kPlain = 0xE8E8E8;
+
+Corner corner_of(const platform::Frame& f) {
+  bool backing = false, ahead = false, behind = false, plain = false;
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const std::uint32_t c = f.pixel(x, y);
+      backing = backing || c == kBacking;
+      ahead = ahead || c == kAhead;
+      behind = behind || c == kBehind;
+      plain = plain || c == kPlain;
+    }
+  if (!backing) return Corner::none;
+  return ahead ? Corner::ahead : behind ? Corner::behind : plain ? Corner::plain : Corner::none;
+}
+
+// The headless host, looking at every picture it is given.
+struct Looking : HeadlessHost {
+  using HeadlessHost::HeadlessHost;
+  const GhostRace* log = nullptr;
+  const Race* expect = nullptr;  // the race the ghost should be
+  std::vector<Shown> shown;
+  bool present(Machine& m, const platform::Picture& p) override {
+    Shown s{.run_ns = platform::run_ns(m), .corner = corner_of(p.frame)};
+    if (p.monitor == platform::Monitor::field) {
+      std::set<std::pair<int, int>> want, got;
+      for (int y = 0; y < p.frame.height; ++y)
+        for (int x = 0; x < p.frame.width; ++x)
+          if (const auto c = p.frame.pixel(x, y); c == kGhostA || c == kGhostB) got.insert({x, y});
+      const Race* live = log->races().empty() ? nullptr : &log->races().back();
+      const std::int64_t t = live != nullptr ? s.run_ns - live->start_ns : -1;
+      if (expect != nullptr && log->ghost() && live != nullptr && !live->over() && t >= 0 &&
+          t <= expect->end_ns - expect->start_ns) {
+        const TurtlePose at = expect->pose_at(t);
+        const int c = platform::TurtleField::column_of(at.x),
+                  r = platform::TurtleField::row_of(at.y);
+        const platform::TurtleShape shape = platform::turtle_shape(at.heading);
+        for (int i = 0; at.shown && i < shape.count; ++i) {
+          const auto o = shape.points[static_cast<std::size_t>(i)];
+          const int x = c + o.x, y = r + o.y;
+          if (x >= 0 && y >= 0 && x < p.frame.width && y < p.frame.height &&
+              !m.field.under_turtle(x, y))
+            want.insert({x, y});
+        }
+      }
+      s.ghost_pixels = got.size();
+      s.misplaced = got != want;
+    }
+    shown.push_back(s);
+    return true;
   }
 };
 
 // A run of a series in a game folder, recorded, with or without a ghost.
 struct Driven {
   std::vector<std::string> lines;
-  std::vector<Gap> gaps;
   std::vector<std::vector<std::string>> tables;
   std::vector<std::string> from;  // each race's ghost, "" for none
-  Watched watched;
+  std::vector<Shown> shown;
   std::unique_ptr<GhostRace> ghost;
   record::Recording recording;
 };
@@ -100,11 +153,12 @@ struct Driven {
 struct Drive {
   int track = 4;
   int players = 1;
-  bool fast = false;
+  int hurry = 0;      // the race driven faster, from 1; 0: none
   bool quit = false;  // Esc at the get-ready screen: the race ends at once
   Choice choice{};
   const char* param = "4\r\n";
   int processor_class = 4;
+  const Race* expect = nullptr;  // where the ghost should be at every picture
 };
 
 std::unique_ptr<Driven> drive(const testing_support::GameDir& dir, const Drive& d) {
@@ -114,15 +168,16 @@ std::unique_ptr<Driven> drive(const testing_support::GameDir& dir, const Drive& 
   const sessions::FilesFolder game(dir.path().string());
   testing_support::GameDir scratch_dir(false);
   sessions::FilesFolder scratch(scratch_dir.path().string());
-  HeadlessHost host(options(dir));
+  Looking host(options(dir));
   record::Recorder recorder("turtles", "test");
   std::vector<game_test::Watcher> watchers{
       game_test::answer_series(
           host, std::vector<game_test::Key>(d.players, d.quit ? game_test::kQuit : kDrive)),
       game_test::autopilot()};
-  if (d.fast) watchers.push_back(hurry());
-  r.watched.tick = game_test::watch(std::move(watchers)).tick;
-  r.watched.frame = [](std::int64_t, const platform::Frame&) {};
+  if (d.hurry > 0) watchers.push_back(hurry(d.hurry));
+  testing_support::Watch watch = game_test::watch(std::move(watchers));
+  // Frames composed and presented, as in the window.
+  watch.frame = [](std::int64_t, const platform::Frame&) {};
   r.ghost = std::make_unique<GhostRace>(
       GhostRace::Setup{.choice = d.choice,
                        .program_name = "turtles",
@@ -132,10 +187,10 @@ std::unique_ptr<Driven> drive(const testing_support::GameDir& dir, const Drive& 
                        .processor_class = [c = d.processor_class] { return c; }},
       GhostRace::Shows{
           .line = [&r](Machine&, const std::string& l) { r.lines.push_back(l); },
-          .gap = [&r](Machine&, const Gap& g) { r.gaps.push_back(g); },
           .table = [&r](Machine&, const std::vector<std::string>& t) { r.tables.push_back(t); }},
-      &r.watched);
-  r.watched.ghost = r.ghost.get();
+      &watch);
+  host.log = r.ghost.get();
+  host.expect = d.expect;
   struct Starts : platform::Relay {
     Driven* run;
     Starts(Driven* rn, Observer* next) : Relay(next), run(rn) {}
@@ -150,7 +205,29 @@ std::unique_ptr<Driven> drive(const testing_support::GameDir& dir, const Drive& 
                           {.observer = &starts, .recorder = &recorder}),
             0);
   r.recording = recorder.recording();
+  r.shown = std::move(host.shown);
   return out;
+}
+
+// The pictures shown while a race ran and the ghost's own race lasted: how
+// many showed the ghost, and how many showed it elsewhere than its turtle.
+struct Placed {
+  std::size_t with_ghost = 0, misplaced = 0;
+};
+Placed placed(const Driven& d) {
+  Placed p;
+  for (const Shown& s : d.shown) {
+    p.with_ghost += s.ghost_pixels > 0;
+    p.misplaced += s.misplaced;
+  }
+  return p;
+}
+
+// The corner's gap in the first picture presented at or after a moment of the run.
+Corner corner_after(const Driven& d, std::int64_t run_ns) {
+  for (const Shown& s : d.shown)
+    if (s.run_ns >= run_ns) return s.corner;
+  return Corner::none;
 }
 
 // The recordings the tests race against, made once: a plain race and a
@@ -158,7 +235,7 @@ std::unique_ptr<Driven> drive(const testing_support::GameDir& dir, const Drive& 
 struct Ghosts {
   testing_support::GameDir dir;
   std::unique_ptr<Driven> plain = drive(dir, {});
-  std::unique_ptr<Driven> fast = drive(dir, {.fast = true});
+  std::unique_ptr<Driven> fast = drive(dir, {.hurry = 1});
   std::string write(const std::string& name, const record::Recording& r) const {
     const auto bytes = record::encode(r);
     dir.write(name, std::string(bytes.begin(), bytes.end()));
@@ -196,36 +273,31 @@ TEST(Ghost, TheGhostStandsWhereItsRecordingsTurtleStoodAtEveryFrame) {
     SCOPED_TRACE(c.name);
     testing_support::GameDir dir;
     const std::string file = g.write("ghost.trec", c.ghost.recording);
-    const auto live = drive(dir, {.fast = c.fast, .choice = {Choice::Kind::file, file}});
+    const Race& recorded = only_race(c.ghost);
+    const auto live = drive(
+        dir, {.hurry = c.fast ? 1 : 0, .choice = {Choice::Kind::file, file}, .expect = &recorded});
     EXPECT_TRUE(live->lines.empty()) << live->lines.front();
     ASSERT_EQ(live->from, std::vector<std::string>{file});
     const Race& raced = only_race(*live);
-    const Race& recorded = only_race(c.ghost);
-    std::size_t placed = 0;
-    for (const Seen& s : live->watched.seen) {
-      const std::int64_t t = s.run_ns - raced.start_ns;
-      if (s.run_ns < raced.start_ns || s.run_ns > raced.end_ns) continue;
-      if (t > recorded.end_ns - recorded.start_ns) {
-        EXPECT_FALSE(s.ghost) << "at " << t << " ns, after the ghost's finish";
-        continue;
-      }
-      const TurtlePose want = recorded.pose_at(t);
-      ASSERT_EQ(s.ghost.has_value(), want.shown) << "at " << t << " ns";
-      if (!want.shown) continue;
-      EXPECT_EQ(s.ghost->x, want.x) << "at " << t << " ns";
-      EXPECT_EQ(s.ghost->y, want.y) << "at " << t << " ns";
-      EXPECT_EQ(s.ghost->heading, want.heading) << "at " << t << " ns";
-      ++placed;
-    }
-    EXPECT_GT(placed, 1000u);
-    // Its lap line and the finish: behind the faster ghost, ahead of the slower.
-    ASSERT_EQ(live->gaps.size(), 2u);
-    EXPECT_EQ(live->gaps[0].lap, 1);
-    EXPECT_EQ(live->gaps[1].lap, 0);
-    EXPECT_EQ(live->gaps[1].cs, static_cast<std::int64_t>(raced.time_cs) - recorded.time_cs);
-    for (const Gap& gap : live->gaps) EXPECT_EQ(gap.behind(), !c.fast) << gap.text();
+    // Every picture: the ghost's pixels are the recorded turtle's shape where
+    // it stood at that race time, but where the player's turtle covers them,
+    // and none once either race is over.
+    const Placed p = placed(*live);
+    EXPECT_EQ(p.misplaced, 0u);
+    EXPECT_GT(p.with_ghost, 1000u);
+    // The gap at its lap line, which is the finish, in its sign's colour:
+    // behind the faster ghost, ahead of the slower; none before.
+    ASSERT_EQ(raced.lap_ns.size(), 1u);
+    const Corner sign = c.fast ? Corner::ahead : Corner::behind;
+    EXPECT_EQ(corner_after(*live, raced.start_ns), Corner::none);
+    EXPECT_EQ(corner_after(*live, raced.start_ns + raced.lap_ns[0]), sign);
+    EXPECT_EQ(corner_after(*live, raced.end_ns), sign);
+    // The lap times side by side: the heads, the lap, the time and its gap.
     ASSERT_EQ(live->tables.size(), 1u);
-    EXPECT_EQ(live->tables[0].size(), 3u);  // the heads, the lap, the time
+    ASSERT_EQ(live->tables[0].size(), 3u);
+    const Gap finish{0, static_cast<std::int64_t>(raced.time_cs) - recorded.time_cs};
+    EXPECT_EQ(finish.behind(), !c.fast);
+    EXPECT_TRUE(live->tables[0][2].ends_with(" " + finish.text())) << live->tables[0][2];
   }
 }
 
@@ -276,26 +348,28 @@ TEST(Ghost, InAHotSeatSeriesTheSecondPlayerRacesTheLeader) {
       dir.write(std::string(sessions::kFolder) + "/best.trec",
                 std::string(bytes.begin(), bytes.end()));
     }
-    const auto live = drive(dir, {.players = 2, .choice = {Choice::Kind::best, {}}});
+    // The series' first race is the lone one of the same inputs, to the pose;
+    // the second player drives faster.
+    const auto live = drive(dir, {.players = 2,
+                                  .hurry = 2,
+                                  .choice = {Choice::Kind::best, {}},
+                                  .expect = &only_race(*g.plain)});
     EXPECT_TRUE(live->lines.empty()) << live->lines.front();
     EXPECT_EQ(live->from, c.from);
     const std::vector<Race>& races = live->ghost->races();
     ASSERT_EQ(races.size(), 2u);
-    // The second race's ghost is the first race, frame by frame.
-    std::size_t placed = 0;
-    for (const Seen& s : live->watched.seen) {
-      if (s.run_ns < races[1].start_ns || s.run_ns > races[1].end_ns) continue;
-      const std::int64_t t = s.run_ns - races[1].start_ns;
-      if (t > races[0].end_ns - races[0].start_ns) continue;
-      const TurtlePose want = races[0].pose_at(t);
-      ASSERT_EQ(s.ghost.has_value(), want.shown) << "at " << t << " ns";
-      if (!want.shown) continue;
-      EXPECT_EQ(std::tie(s.ghost->x, s.ghost->y, s.ghost->heading),
-                std::tie(want.x, want.y, want.heading));
-      ++placed;
-    }
-    EXPECT_GT(placed, 1000u);
-    EXPECT_EQ(live->gaps.back().cs, 0);
+    EXPECT_EQ(races[0].poses, only_race(*g.plain).poses);
+    EXPECT_LT(races[1].time_cs, races[0].time_cs);
+    // A ghost of the same race lies wholly beneath the player's turtle: only
+    // the faster second race leaves it in sight, exactly where it should be.
+    const Placed p = placed(*live);
+    EXPECT_EQ(p.misplaced, 0u);
+    EXPECT_GT(p.with_ghost, 1000u);
+    ASSERT_EQ(live->tables.size(), c.kept ? 2u : 1u);
+    EXPECT_TRUE(live->tables.back().back().ends_with(
+        " " + Gap{0, static_cast<std::int64_t>(races[1].time_cs) - races[0].time_cs}.text()))
+        << live->tables.back().back();
+    EXPECT_EQ(corner_after(*live, races[1].end_ns), Corner::ahead);
   }
 }
 
@@ -357,7 +431,8 @@ TEST(Ghost, AGhostThatCannotBeRacedIsSaidInOneLineAndTheRaceRunsWithoutOne) {
     // The race ran, alone, and its recording notes no ghost.
     EXPECT_EQ(live->from, std::vector<std::string>{""});
     EXPECT_EQ(live->ghost->races().size(), 1u);
-    EXPECT_TRUE(live->gaps.empty());
+    EXPECT_TRUE(live->tables.empty());
+    EXPECT_EQ(placed(*live).with_ghost, 0u);
     EXPECT_EQ(without_notes(live->recording.events), live->recording.events);
   }
 }

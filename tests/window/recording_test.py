@@ -333,7 +333,7 @@ def damaged_files():
 # The ghost's checker of two colours, and the gap's colours ahead and behind, as the
 # layers draw them; the lap times' backing.
 GHOST_COLOURS = {(0x55, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF)}
-AHEAD, BEHIND = (0x55, 0xFF, 0x55), LIGHT_RED
+AHEAD, BEHIND, LEVEL = (0x55, 0xFF, 0x55), LIGHT_RED, (0xE8, 0xE8, 0xE8)
 # The route of a lap of track 1 through the field: the start, then where each turn
 # of laps.LAP_OF_TRACK_1 is, then the finish line's column.
 ROUTE = [(155, 70), (75, 70), (75, 25), (25, 25), (25, 175), (75, 175), (75, 125),
@@ -411,7 +411,7 @@ def case_ghost_best(args):
             def gap_shown():
                 corner = w.screen()
                 tones.update(corner(cx, cy) for cy in range(12) for cx in range(48))
-                return tones & {AHEAD, BEHIND}
+                return tones & {AHEAD, BEHIND, LEVEL}
             wait_for(gap_shown, 5, "the gap in the corner at the finish")
             w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
             time.sleep(1.5)  # its row drawn
@@ -436,10 +436,14 @@ def case_ghost_best(args):
             w.wait_screen(menu_shown, "the menu after the table of times")
             time.sleep(0.5)
             w.click(inside(EXIT))
-            code, out, err = p.finish()
-            check(code == 0 and out == CREDIT and err == "", f"the end: {code} {out!r} {err!r}")
+            code, out, raced = p.finish()
+            # The lap times side by side on standard error too, as over the picture.
+            check(code == 0 and out == CREDIT and
+                  re.fullmatch(r"  Lap +You +Ghost +Gap\n  1 .*\n  Time .*\n", raced),
+                  f"the end: {code} {out!r} {raced!r}")
             kept = sorted(os.listdir(os.path.join(p.dir, "recordings")))
             check(len(kept) == 2 and ghost_file in kept, f"recordings/ holds {kept}")
+
             (new,) = [k for k in kept if k != ghost_file]
             code, out, err = command(args, p.dir, "--verify", os.path.join("recordings", new))
             check(code == 0 and err == "" and "Pictures: matched the digest" in out,
@@ -449,9 +453,13 @@ def case_ghost_best(args):
                              rf" +1 +\d+\.\d\d +\d+\.\d\d +\S+.*\n"
                              rf" +Time +\d+\.\d\d +\d+\.\d\d +(\S+)\n", out)
             check(side, f"--verify gives no lap times beside the ghost's:\n{out}")
+            # The same table as the race gave at its end.
+            table = out[side.start():side.end()].splitlines()[1:]
+            check([row[4:] for row in table] == [row[2:] for row in raced.splitlines()],
+                  f"--verify's lap times\n{table}\nare not the race's\n{raced}")
             gap = side.group(1)
-            want = AHEAD if gap.startswith("-") else BEHIND if gap.startswith("+") else None
-            check(want in tones if want else not tones & {AHEAD, BEHIND},
+            want = AHEAD if gap.startswith("-") else BEHIND if gap.startswith("+") else LEVEL
+            check(tones & {AHEAD, BEHIND, LEVEL} == {want},
                   f"a gap of {gap} at the finish, the corner's colours {tones}")
             with open(os.path.join(x.config_home, "turtles", "ghost")) as f:
                 check(f.read() == "best\n", "the ghost's choice is not kept")

@@ -57,7 +57,6 @@ class GhostRace : public RaceLog {
   struct Shows {
     // A ghost that cannot be raced, once: the race runs without one.
     std::function<void(Machine&, const std::string&)> line = nullptr;
-    std::function<void(Machine&, const Gap&)> gap = nullptr;
     // The lap times side by side, at the end of a race raced with a ghost.
     std::function<void(Machine&, const std::vector<std::string>&)> table = nullptr;
   };
