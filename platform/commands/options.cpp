@@ -52,8 +52,7 @@ constexpr Option kOptions[] = {
     {Id::bests, "--bests", "", 0, true, Command::bests,
      "list the personal bests kept in recordings/"},
     {Id::ghost, "--ghost", "best|FILE|off", 1, true, Command::play,
-     "race beside a ghost: the best race known of the track,\n"
-     "the fastest of a recording, or none; kept for next time"},
+     "race beside the best race known, a recording's, or none"},
     {Id::keep_text_screen, "--keep-text-screen", "", 0, false, Command::play,
      "keep the text the program ends with in sight\n"
      "until a key, a click or the close, at most 10 s"},
