@@ -84,13 +84,10 @@ void Scheduler::replay_frame() {
   }
   const Frame& f = kept_.frame();
   const FrameRect all{0, 0, f.width, f.height};
-  const std::int64_t now = host_.now_ns();
   whole_ = !hand_over(
       whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>(kept_.changed()),
-      false, now);
-  if (whole_) return;
-  next_frame_ = now + host_.frame_period_ns;
-  if (m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
+      false, host_.now_ns());
+  if (!whole_ && m_.observer != nullptr) m_.observer->on_frame(m_, host_.now_ns(), f);
 }
 
 void Scheduler::replay_pace() {
@@ -112,7 +109,11 @@ void Scheduler::replay_pace() {
   if (o != nullptr) o->on_clock_wait(m_);
   for (;;) {
     const std::int64_t now = host_.now_ns();
-    if (now >= next_look_ || woken_) replay_look(now);
+    if (now >= next_look_ || woken_) {
+      replay_look(now);
+    } else {
+      offer_layers(now);
+    }
     if (replayer_->paused()) replay_hold();
     if (now >= replay_due_) break;
     // As a live pause does, a wait passes its looks in one sleep, to the first
@@ -122,13 +123,8 @@ void Scheduler::replay_pace() {
     // speed) moves the moment due.
     std::int64_t until = next_look_;
     if (until < replay_due_)
-      until +=
-          (replay_due_ - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
-    if (const std::int64_t layers = layers_wake(now); layers < until) {
-      until = layers;
-      next_look_ = std::min(next_look_, layers);
-    }
-    sleep(std::min(replay_due_, until), until);
+      until += (replay_due_ - until + cost::kLookPeriod - 1) / cost::kLookPeriod * cost::kLookPeriod;
+    sleep(replay_due_, until);
   }
   if (o != nullptr) o->on_resume(m_);
 }
@@ -146,8 +142,7 @@ void Scheduler::replay_hold() {
       replay_look(now);
       continue;
     }
-    next_look_ = std::min(next_look_, layers_wake(now));
-    woken_ = host_.sleep_until(next_look_, next_look_) == Wake::input;
+    sleep(next_look_, next_look_);
   }
   replay_due_ = host_.now_ns() + ahead;
   if (o != nullptr) o->on_resume(m_);
@@ -160,18 +155,15 @@ void Scheduler::replay_look(std::int64_t now) {
   if (replayer_->on_look) replayer_->on_look(replay_shown_);
   // A host that lost its picture is given it again, whole; as is one at the
   // end of a seek.
-  // The layers changed, or a line of theirs ended, between the recorded frames.
-  if (!host_.takes_frames || kept_.frame().rgb.empty() || replayer_->seeking(since_start())) return;
-  const bool layers = !whole_ && layers_due(now);
-  if (!whole_ && !layers) return;
-  const Frame& f = kept_.frame();
-  const FrameRect all{0, 0, f.width, f.height};
-  const std::span<const FrameRect> changed =
-      whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>();
-  whole_ = !hand_over(changed, false, now);
-  if (whole_) return;
-  next_frame_ = now + host_.frame_period_ns;
-  if (m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
+  if (whole_ && host_.takes_frames && !kept_.frame().rgb.empty() &&
+      !replayer_->seeking(since_start())) {
+    const Frame& f = kept_.frame();
+    const FrameRect all{0, 0, f.width, f.height};
+    whole_ = !hand_over(std::span<const FrameRect>(&all, 1), false, now);
+    if (!whole_ && m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
+  } else if (!replayer_->seeking(since_start())) {
+    offer_layers(now);
+  }
 }
 
 void Scheduler::replay_finish(int code) {

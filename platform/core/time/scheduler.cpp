@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "core/machine.h"
 #include "core/time/costs.h"
+#include "core/machine.h"
 #include "platform/observer.h"
 #include "platform/picture.h"
 #include "platform/recording.h"
@@ -32,8 +32,7 @@ void add_missed(std::vector<FrameRect>& missed, std::span<const FrameRect> chang
   }
   std::erase_if(missed, [](const FrameRect& r) { return r.w == 0 || r.h == 0; });
   for (const FrameRect& r : changed)
-    if (std::none_of(missed.begin(), missed.end(),
-                     [&](const FrameRect& m) { return inside(r, m); }))
+    if (std::none_of(missed.begin(), missed.end(), [&](const FrameRect& m) { return inside(r, m); }))
       missed.push_back(r);
 }
 
@@ -113,6 +112,22 @@ void Scheduler::sleep(std::int64_t earliest, std::int64_t latest) {
     latest = std::max(next_look_, host_.now_ns());
     earliest = std::min(earliest, latest);
   }
+  // The layers' frames come within the sleep, with no look at the input: the
+  // looks keep their times, and the program's input its calls.
+  while (m_.layers.active()) {
+    const std::int64_t at = layers_wake(host_.now_ns());
+    if (at >= latest) break;
+    if (at >= earliest) {
+      latest = at;
+      break;
+    }
+    if (host_.sleep_until(at, at) == Wake::input) {
+      woken_ = true;
+      last_sleep_ = host_.now_ns();
+      return;
+    }
+    offer_layers(host_.now_ns());
+  }
   woken_ = host_.sleep_until(earliest, latest) == Wake::input;
   last_sleep_ = host_.now_ns();
 }
@@ -136,6 +151,8 @@ void Scheduler::wait_until(std::int64_t deadline) {
       look(now);
     } else if (m_.dirty() && deadline > next_look_) {
       offer_frame(now);
+    } else {
+      offer_layers(now);
     }
     if (now >= deadline) return;
     std::int64_t until = next_look_;
@@ -150,10 +167,6 @@ void Scheduler::wait_until(std::int64_t deadline) {
       until = next_frame_;
       drawn_out_ = std::max<std::int64_t>(0, until - deadline);
     }
-    if (const std::int64_t layers = layers_wake(now); layers < until) {
-      until = layers;
-      next_look_ = std::min(next_look_, layers);
-    }
     sleep(std::min(deadline, until), until);
   }
 }
@@ -165,9 +178,8 @@ void Scheduler::wait_for_input(std::int64_t bound) {
     look(now);
     if (input_arrived_ || now >= bound) return;
     std::int64_t until = frame_pending() ? std::min(bound, next_frame_) : bound;
-    // A stick out of its dead zone or a held direction needs its looks, and
-    // the layers their frames.
-    until = std::min({until, m_.pads.next_due(), layers_wake(now)});
+    // A stick out of its dead zone or a held direction needs its looks.
+    until = std::min(until, m_.pads.next_due());
     sleep(until, until);
   }
 }
@@ -194,7 +206,8 @@ void Scheduler::look(std::int64_t now) {
 
 void Scheduler::offer_frame(std::int64_t now) {
   if (m_.take_dirty()) frame_due_ = true;
-  if (refused_ || !host_.takes_frames || (!frame_due_ && !owed() && !layers_due(now))) return;
+  if (!frame_due_ && !owed()) return offer_layers(now);
+  if (refused_ || !host_.takes_frames) return;
   if (now >= next_frame_) {
     present(now, false);
   } else {
@@ -213,10 +226,10 @@ void Scheduler::present(std::int64_t now, bool last) {
   // fewer frames than the program draws still draws only what changed.
   if (composed && !missed_.empty()) add_missed(missed_, kept_.changed(), all);
   if (missed_.size() > kMaxMissed) whole_ = true;
-  const std::span<const FrameRect> changed = whole_ ? std::span<const FrameRect>(&all, 1)
-                                             : missed_.empty()
-                                                 ? std::span<const FrameRect>(kept_.changed())
-                                                 : std::span<const FrameRect>(missed_);
+  const std::span<const FrameRect> changed =
+      whole_               ? std::span<const FrameRect>(&all, 1)
+      : missed_.empty() ? std::span<const FrameRect>(kept_.changed())
+                        : std::span<const FrameRect>(missed_);
   frame_due_ = false;
   const bool taken = hand_over(changed, last, now);
   if (composed && recorder_ != nullptr) recorder_->frame(calls_, since_start(), kept_, !taken);
@@ -247,20 +260,30 @@ bool Scheduler::hand_over(std::span<const FrameRect> changed, bool last, std::in
   }
   const bool taken = host_.present(m_, {f, changed, m_.monitor(), picture::text_shown(m_), last});
   if (laid) layers.lift(f, taken);
+  if (taken) next_layers_ = now + host_.frame_period_ns;
   return taken;
 }
 
-bool Scheduler::layers_due(std::int64_t now) {
-  // A frame for the layers alone records nothing: there has to be a
-  // program's frame for them to lie over.
-  return m_.layers.active() && now >= next_frame_ && !kept_.frame().rgb.empty() &&
-         m_.layers.place(m_, now);
+void Scheduler::offer_layers(std::int64_t now, bool last) {
+  // A program's frame owed is presented with the layers as it comes; before
+  // the program's first there is nothing for them to lie over.
+  if (!m_.layers.active() || refused_ || !host_.takes_frames || owed() ||
+      kept_.frame().rgb.empty() || now < std::max(next_frame_, next_layers_) ||
+      !m_.layers.place(m_, now))
+    return;
+  if (!hand_over({}, last, now)) {
+    refused_ = whole_ = true;
+    return;
+  }
+  if (m_.observer != nullptr) m_.observer->on_frame(m_, now, kept_.frame());
 }
 
 std::int64_t Scheduler::layers_wake(std::int64_t now) const {
   if (!m_.layers.active() || refused_ || !host_.takes_frames) return Layers::kNever;
-  // The look at now has placed them: the next frame comes a period on.
-  return m_.layers.next_change(next_frame_ > now ? next_frame_ : now + host_.frame_period_ns);
+  // offer_layers has just had them placed for now: the next frame comes a
+  // period on at the soonest.
+  const std::int64_t due = std::max(next_frame_, next_layers_);
+  return m_.layers.next_change(due > now ? due : now + host_.frame_period_ns);
 }
 
 void Scheduler::interrupted() { host_.take_input(m_); }
@@ -288,7 +311,11 @@ void Scheduler::keep_text_screen() {
     const std::int64_t end = host_.now_ns() + cost::kKeepTextScreen;
     for (;;) {
       const std::int64_t now = host_.now_ns();
-      if (owed() || layers_due(now)) present(now, true);
+      if (owed()) {
+        present(now, true);
+      } else {
+        offer_layers(now, true);
+      }
       if (now >= end) return;
       const std::int64_t until = std::min(end, layers_wake(now));
       host_.sleep_until(until, until);

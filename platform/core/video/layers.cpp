@@ -102,20 +102,26 @@ std::int64_t Layers::next_change(std::int64_t next_frame) const {
   std::int64_t at = kNever;
   for (const Line* line : {&corner_, &message_})
     if (!line->text.empty()) at = std::min(at, line->until);
-  return at;
+  // A line's end shows at the first frame from it.
+  return at == kNever ? kNever : std::max(at, next_frame);
 }
 
 std::span<const FrameRect> Layers::lay(const Machine& m, Frame& f,
                                        std::span<const FrameRect> changed) {
-  rects_.assign(changed.begin(), changed.end());
-  for (const FrameRect& r : laid_) rects_.push_back(clipped(r, f));
   saved_.clear();
   lay_ghost(m, f);
   lay_corner(f);
   lay_message(f);
+  laying_ = version_;
+  // Layers that lie as they lay in the host's picture change nothing in it.
+  const bool same = version_ == presented_ && saved_.size() == laid_.size() &&
+                    std::equal(saved_.begin(), saved_.end(), laid_.begin(),
+                               [](const Saved& s, const FrameRect& r) { return s.at == r; });
+  if (same) return changed;
+  rects_.assign(changed.begin(), changed.end());
+  for (const FrameRect& r : laid_) rects_.push_back(clipped(r, f));
   for (const Saved& s : saved_) rects_.push_back(s.at);
   std::erase_if(rects_, [](const FrameRect& r) { return r.w == 0 || r.h == 0; });
-  laying_ = version_;
   return rects_;
 }
 

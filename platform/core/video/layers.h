@@ -57,8 +57,9 @@ class Layers {
   // Refreshes the layers for a frame at now and lets the lines due to end go;
   // true when the picture with them differs from the one the host last took.
   bool place(Machine& m, std::int64_t now);
-  // When the layers may next change by themselves: next_frame while a
-  // source places them or a change waits for a frame, else the end of a line.
+  // When the layers may next change by themselves, from the next frame on:
+  // next_frame while a source places them or a change waits for a frame,
+  // else the end of a line.
   std::int64_t next_change(std::int64_t next_frame) const;
   // Lays the layers over the frame: changed with the places the layers lay in
   // the last frame the host took and the places they lie in now.
