@@ -350,15 +350,14 @@ TEST(Ghost, InAHotSeatSeriesTheSecondPlayerRacesTheLeader) {
     }
     // The series' first race is the lone one of the same inputs, to the pose;
     // the second player drives faster.
-    const auto live = drive(dir, {.players = 2,
-                                  .hurry = 2,
-                                  .choice = {Choice::Kind::best, {}},
-                                  .expect = &only_race(*g.plain)});
+    const Race* leader = &only_race(*g.plain);
+    const auto live = drive(
+        dir, {.players = 2, .hurry = 2, .choice = {Choice::Kind::best, {}}, .expect = leader});
     EXPECT_TRUE(live->lines.empty()) << live->lines.front();
     EXPECT_EQ(live->from, c.from);
     const std::vector<Race>& races = live->ghost->races();
     ASSERT_EQ(races.size(), 2u);
-    EXPECT_EQ(races[0].poses, only_race(*g.plain).poses);
+    EXPECT_EQ(races[0].poses, leader->poses);
     EXPECT_LT(races[1].time_cs, races[0].time_cs);
     // A ghost of the same race lies wholly beneath the player's turtle: only
     // the faster second race leaves it in sight, exactly where it should be.
