@@ -19,6 +19,7 @@
 #include "platform/layers.h"
 #include "platform/recording.h"
 #include "scratch_folder.h"
+#include "sessions/checked_bests.h"
 #include "sessions/keeper.h"
 #include "sessions/link.h"
 #include "sessions/load.h"
@@ -111,6 +112,54 @@ ghost::Choice ghost_choice(const Options& o) {
   return {ghost::Choice::Kind::file, ghost};
 }
 
+// A recording replayed in the headless host, at full speed, in a folder of its
+// own: run(host, program, how()) runs the program there.
+class HeadlessReplay {
+ public:
+  HeadlessReplay(const record::Recording& r, const FilesFolder& game)
+      : folder_(r, game), replayer_(r), host_(options(r, folder_.path())) {
+    host_.settings.start_time_of_day_ns = r.start.time_of_day_ns;
+  }
+  Run how() { return {.replayer = &replayer_}; }
+  const ScratchFolder& folder() const { return folder_; }
+  HeadlessHost& host() { return host_; }
+  const record::Replayer& replayer() const { return replayer_; }
+
+ private:
+  static HeadlessHost::Options options(const record::Recording& r,
+                                       const std::filesystem::path& dir) {
+    HeadlessHost::Options o;
+    o.display = r.start.display;
+    o.dir = dir;
+    o.time_limit_ms = kLongestRun;
+    return o;
+  }
+  ScratchFolder folder_;
+  record::Replayer replayer_;
+  HeadlessHost host_;
+};
+
+// Whether a kept recording of the program still plays to the same pictures.
+bool reproduces(const Program& p, const std::string& file, const FilesFolder& game) {
+  const sessions::Loaded loaded = sessions::load(file);
+  if (!loaded.recording || loaded.recording->start.program != p.name) return false;
+  HeadlessReplay replay(*loaded.recording, game);
+  if (!replay.folder().ok()) return false;
+  platform::run(replay.host(), p.main, replay.how());
+  return replay.replayer().matched();
+}
+
+// The first start of a new build plays the bests of earlier builds again, a
+// few milliseconds each, before the window opens.
+void check_bests(const Program& p, const FilesFolder& game) {
+  FilesFolder recordings(game.path_of(sessions::kFolder));
+  if (!sessions::bests_to_check(recordings, kBuild)) return;
+  const std::string warning = sessions::check_bests(
+      recordings, kBuild,
+      [&](const std::string& name) { return reproduces(p, recordings.path_of(name), game); });
+  if (!warning.empty()) std::cerr << warning << "\n" << std::flush;
+}
+
 // A new session in the window; a recorded program's is kept at each series'
 // end, and at its end when no series ended in it. A recording that cannot be
 // kept is said once.
@@ -165,6 +214,7 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
     warned = warned || !warning.empty();
   };
   recorder.on_series = keep;
+  check_bests(p, game);
   const int code = run_in_window(
       p.look, p.main,
       [&](WindowHost& h) {
@@ -277,33 +327,6 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
   }
   return 0;
 }
-
-// A recording replayed in the headless host, at full speed, in a folder of its
-// own: run(host, program, how()) runs the program there.
-class HeadlessReplay {
- public:
-  HeadlessReplay(const record::Recording& r, const FilesFolder& game)
-      : folder_(r, game), replayer_(r), host_(options(r, folder_.path())) {
-    host_.settings.start_time_of_day_ns = r.start.time_of_day_ns;
-  }
-  Run how() { return {.replayer = &replayer_}; }
-  const ScratchFolder& folder() const { return folder_; }
-  HeadlessHost& host() { return host_; }
-  const record::Replayer& replayer() const { return replayer_; }
-
- private:
-  static HeadlessHost::Options options(const record::Recording& r,
-                                       const std::filesystem::path& dir) {
-    HeadlessHost::Options o;
-    o.display = r.start.display;
-    o.dir = dir;
-    o.time_limit_ms = kLongestRun;
-    return o;
-  }
-  ScratchFolder folder_;
-  record::Replayer replayer_;
-  HeadlessHost host_;
-};
 
 // The races of a replay raced beside a ghost, as its recording notes them:
 // the lap times side by side with the ghost's, when the ghost's recording is
@@ -422,16 +445,18 @@ int share(const Program& p, const Options& o) {
 }
 
 int list_bests(const FilesFolder& game) {
-  const std::vector<sessions::Kept> all =
-      sessions::bests(FilesFolder(game.path_of(sessions::kFolder)));
+  const std::vector<sessions::CheckedBest> all =
+      sessions::checked_bests(FilesFolder(game.path_of(sessions::kFolder)), kBuild);
   if (all.empty()) {
     std::cout << "No personal bests yet: " << sessions::kFolder << "/ holds no finished series.\n";
     return 0;
   }
-  for (const sessions::Kept& k : all)
+  for (const sessions::CheckedBest& b : all) {
+    const sessions::Kept& k = b.best;
     std::cout << "track " << k.track << ", " << laps_name(k.laps) << ", "
               << class_name(k.processor_class) << ": " << race_time(k.best_cs) << "  "
-              << sessions::kFolder << "/" << k.name << "\n";
+              << sessions::kFolder << "/" << k.name << "  " << sessions::state_words(b) << "\n";
+  }
   return 0;
 }
 

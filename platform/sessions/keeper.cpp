@@ -21,7 +21,7 @@ std::optional<Kept> read_kept(const Folder& folder, const std::string& name) {
   if (folder.read(name, kLargest, bytes) != 0) return std::nullopt;
   const auto d = record::decode(bytes);
   if (!d.recording) return std::nullopt;
-  Kept k{name, 0, 0, d.recording->start.processor_class, 0, false};
+  Kept k{name, 0, 0, d.recording->start.processor_class, 0, false, d.recording->start.build};
   const auto series = record::series_of(*d.recording);
   if (series.empty() || series.back().times.empty()) return k;
   const auto& times = series.back().times;

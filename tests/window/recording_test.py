@@ -60,6 +60,64 @@ def command(args, folder, *options, temp=None):
     return got.returncode, got.stdout, got.stderr
 
 
+def with_build(data, build):
+    """The recording's bytes as if another build had made it, sealed again."""
+    at = len(rec.MAGIC) + 1
+    at += 1 + data[at]  # the program's name; the build's follows
+    return rec.seal(bytes(data[:at]) + rec.text(build) + bytes(data[at + 1 + data[at]:-8]))
+
+
+def check_new_build(x, program, game, file, elsewhere):
+    """The first start of a build plays the bests of other builds again: the lap's
+    best, said to be of build 0.9, still reproduces; the same lap at the Pentium's
+    pace, a best of its own class, goes apart and is marked with the build that made
+    it, and stays listed. --bests says each state; a later start checks nothing
+    again."""
+    with open(os.path.join(game, file), "rb") as f:
+        data = f.read()
+    at = rec.class_offset(data)
+    pentium = bytearray(data)
+    pentium[at] = 5
+    with open(os.path.join(game, "param.dat"), "wb") as f:
+        f.write(b"3\r\n")
+    kept = os.path.join(game, "recordings")
+    for name in os.listdir(kept):
+        os.remove(os.path.join(kept, name))
+    old = os.path.join(kept, "2026-01-01-100000_track1_1lap_class3.trec")
+    with open(old, "wb") as f:
+        f.write(with_build(data, "0.9"))
+    with open(os.path.join(kept, "2026-01-01-110000_track1_1lap_class5.trec"), "wb") as f:
+        f.write(with_build(rec.seal(bytes(pentium[:-8])), "0.9"))
+
+    def bests():
+        got = subprocess.run([program, "--bests"], cwd=elsewhere, env=no_display_env(),
+                             capture_output=True, text=True, timeout=60)
+        check(got.returncode == 0 and got.stderr == "", f"--bests: {got}")
+        return [line.split("  ")[-1] for line in got.stdout.splitlines()]
+
+    unchecked = "not checked by this build yet (made by 0.9)"
+    check(bests() == [unchecked, unchecked], f"--bests before the new build's start: {bests()}")
+    checked = os.path.join(kept, "bests-checked.txt")
+    game_run = subprocess.Popen([program], cwd=elsewhere, env=x.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, text=True)
+    try:
+        wait_for(lambda: os.path.exists(checked), 20, "the bests checked at the start")
+    finally:
+        game_run.terminate()
+        _, err = game_run.communicate(timeout=20)
+    check(err == "", f"the start's warnings: {err!r}")
+    want = ["reproduces on this build", "does not reproduce on this build (made by 0.9)"]
+    check(bests() == want, f"--bests after the check: {bests()}")
+    stamp = os.stat(checked).st_mtime_ns
+    later = subprocess.Popen([program], cwd=elsewhere, env=x.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    time.sleep(2)
+    later.terminate()
+    later.wait(timeout=20)
+    check(os.stat(checked).st_mtime_ns == stamp and bests() == want,
+          "a later start of the same build checked the bests again")
+
+
 def samples(w):
     s = w.screen()
     return [s(x, y) for x, y in SAMPLES]
@@ -185,7 +243,8 @@ def case_recorded_lap(args):
 
             code, out, err = command(args, p.dir, "--bests")
             check((code, out, err) == (0, f"track 1, 1 lap, class 3 (386): {race.group(1)}."
-                                          f"{race.group(2)} s  {file}\n", ""),
+                                          f"{race.group(2)} s  {file}  reproduces on this "
+                                          f"build\n", ""),
                   f"--bests: {code} {out!r} {err!r}")
 
             # From another folder: the run-time files and recordings/ are the
@@ -200,7 +259,8 @@ def case_recorded_lap(args):
                 program = os.path.join(game, "turtles")
                 for options, want in [
                         (["--verify", os.path.join(game, file)], "Pictures: matched the digest"),
-                        (["--bests"], f"{race.group(1)}.{race.group(2)} s  {file}\n"),
+                        (["--bests"], f"{race.group(1)}.{race.group(2)} s  {file}  "
+                                      f"reproduces on this build\n"),
                         (["--help"], "  --window-size WxH"),
                         (["--fullscreen", "--windowed"], "")]:
                     got = subprocess.run([program, *options], cwd=elsewhere,
@@ -214,6 +274,7 @@ def case_recorded_lap(args):
                               (1, "", "turtles: --fullscreen and --windowed contradict each "
                                       "other (see turtles --help)\n"),
                               f"{options} from another folder: {got}")
+                check_new_build(x, program, game, file, elsewhere)
             finally:
                 shutil.rmtree(game)
                 shutil.rmtree(elsewhere)
@@ -544,13 +605,15 @@ def case_bests(args):
             with open(os.path.join(alone, "recordings", "alone.trec"), "wb") as f:
                 f.write(data)
             got = command(args, alone, "--bests")
-            want = f"{best}  recordings/alone.trec\n" if best else none
+            # Made by a build called "test": this one has not played it again yet.
+            unchecked = "  not checked by this build yet (made by test)"
+            want = f"{best}  recordings/alone.trec{unchecked}\n" if best else none
             check(got == (0, want, ""), f"--bests of a file of {what}: {got}, not {want!r}")
             name = f"file{n}.trec"
             with open(os.path.join(together, "recordings", name), "wb") as f:
                 f.write(data)
             if best:
-                every.append(f"{best}  recordings/{name}\n")
+                every.append(f"{best}  recordings/{name}{unchecked}\n")
         got = command(args, together, "--bests")
         want = "".join(sorted(every))
         check(got == (0, want, ""), f"--bests of them all: {got}, not {want!r}")

@@ -25,6 +25,7 @@ struct Kept {
   int track = 0, laps = 0, processor_class = 0;
   std::uint32_t best_cs = 0;  // its best race
   bool timed = false;         // it ends with a table of times; only such a one is a best
+  std::string build;          // the build that made it
 };
 
 // The one line for whatever cannot be kept: what, in which folder, and why
