@@ -174,13 +174,19 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
         o.window);
   record::Recorder recorder(p.name, kBuild);
   const ghost::Choice choice = ghost_choice(o);
-  ScratchFolder scratch;
+  // Where a ghost's recording is replayed, when there is a ghost.
+  std::optional<ScratchFolder> scratch;
+  if (choice.kind != ghost::Choice::Kind::off) scratch.emplace();
+  if (scratch && !scratch->ok()) {
+    say(p.name, scratch->error() + "; the races run without a ghost");
+    scratch.reset();
+  }
   ghost::GhostRace beside(
       {.choice = choice,
        .program_name = p.name,
        .program = p.main,
        .game = &game,
-       .scratch = &scratch.folder(),
+       .scratch = scratch ? &scratch->folder() : nullptr,
        .processor_class = [&] { return recorder.recording().start.processor_class; }},
       {.line =
            [&](Machine& m, const std::string& line) {
@@ -193,9 +199,7 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
              std::cerr << std::flush;
            }},
       p.observer);
-  if (choice.kind != ghost::Choice::Kind::off && !scratch.ok()) say(p.name, scratch.error());
-  Observer* const observer =
-      choice.kind != ghost::Choice::Kind::off && scratch.ok() ? &beside : p.observer;
+  Observer* const observer = scratch ? &beside : p.observer;
   bool kept_one = false, warned = false;
   // While the program runs, the window says it over the picture too; its
   // recording kept at its end comes after the window has gone.
