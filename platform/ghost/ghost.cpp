@@ -2,7 +2,8 @@
 //
 // A ghost's recording is replayed whole on a machine of its own, on the
 // headless host's virtual clock with a race log watching, before the race it
-// is raced in (a one-minute session replays in about a millisecond); at each
+// is raced in (a one-minute session of the game, intro and menu included,
+// replays in about 20 ms, its pictures checked against its digest); at each
 // frame of the live race the ghost stands at the pose that log gives for the
 // live race's time. That is the pose a second machine stepped in lockstep
 // beside the live one would have at that race time, and the same replay of
