@@ -109,8 +109,8 @@ std::optional<Ghost> GhostRace::of_file(int track, int laps) {
         laps_name(laps) + "; the race runs without a ghost");
     return std::nullopt;
   }
-  return Ghost{replay->races[static_cast<std::size_t>(i)], file,
-               replays_.at(file).recording.digest.hash, i + 1};
+  return Ghost{replay->races[static_cast<std::size_t>(i)], replays_.at(file).recording.digest.hash,
+               i + 1};
 }
 
 std::optional<Ghost> GhostRace::best(int track, int laps) {
@@ -126,8 +126,8 @@ std::optional<Ghost> GhostRace::best(int track, int laps) {
   const Replayed* replay = replayed(path, std::string(sessions::kFolder) + "/" + kept->name);
   const int i = replay != nullptr ? fastest(replay->races, track, laps) : -1;
   if (i < 0) return series;
-  return Ghost{replay->races[static_cast<std::size_t>(i)], kept->name,
-               replays_.at(path).recording.digest.hash, i + 1};
+  return Ghost{replay->races[static_cast<std::size_t>(i)], replays_.at(path).recording.digest.hash,
+               i + 1};
 }
 
 std::optional<Ghost> GhostRace::of_series(int track, int laps) const {
@@ -136,8 +136,7 @@ std::optional<Ghost> GhostRace::of_series(int track, int laps) const {
   for (std::size_t i = series_from_; i < all.size(); ++i) {
     const Race& r = all[i];
     if (!r.over() || !r.finished || r.track != track || r.laps != laps) continue;
-    if (!best || r.time_cs < best->race.time_cs)
-      best = Ghost{r, "player " + std::to_string(r.player) + "'s race", 0, static_cast<int>(i) + 1};
+    if (!best || r.time_cs < best->race.time_cs) best = Ghost{r, 0, static_cast<int>(i) + 1};
   }
   return best;
 }

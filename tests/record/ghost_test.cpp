@@ -103,11 +103,22 @@ Corner corner_of(const platform::Frame& f) {
   return ahead ? Corner::ahead : behind ? Corner::behind : plain ? Corner::plain : Corner::none;
 }
 
+// The ghost a recording notes for a race: its recording's digest and which
+// of its races; none for a race alone.
+using Note = std::optional<std::pair<std::uint64_t, std::int64_t>>;
+Note noted(const record::Recording& r, const Race& race) {
+  for (const record::Event& e : r.events)
+    if (e.kind == record::Kind::ghost && e.call == race.start_call)
+      return std::pair{static_cast<std::uint64_t>(e.a), e.b};
+  return std::nullopt;
+}
+
 // The headless host, looking at every picture it is given.
 struct Looking : HeadlessHost {
   using HeadlessHost::HeadlessHost;
   const GhostRace* log = nullptr;
-  const Race* expect = nullptr;  // the race the ghost should be
+  const record::Recorder* recorder = nullptr;
+  const Race* expect = nullptr;  // the race the ghost should be, where a race has one
   std::vector<Shown> shown;
   bool present(Machine& m, const platform::Picture& p) override {
     Shown s{.run_ns = platform::run_ns(m), .corner = corner_of(p.frame)};
@@ -118,8 +129,8 @@ struct Looking : HeadlessHost {
           if (const auto c = p.frame.pixel(x, y); c == kGhostA || c == kGhostB) got.insert({x, y});
       const Race* live = log->races().empty() ? nullptr : &log->races().back();
       const std::int64_t t = live != nullptr ? s.run_ns - live->start_ns : -1;
-      if (expect != nullptr && log->ghost() && live != nullptr && !live->over() && t >= 0 &&
-          t <= expect->end_ns - expect->start_ns) {
+      if (expect != nullptr && live != nullptr && noted(recorder->recording(), *live) &&
+          !live->over() && t >= 0 && t <= expect->end_ns - expect->start_ns) {
         const TurtlePose at = expect->pose_at(t);
         const int c = platform::TurtleField::column_of(at.x),
                   r = platform::TurtleField::row_of(at.y);
@@ -144,7 +155,7 @@ struct Looking : HeadlessHost {
 struct Driven {
   std::vector<std::string> lines;
   std::vector<std::vector<std::string>> tables;
-  std::vector<std::string> from;  // each race's ghost, "" for none
+  std::vector<Note> notes;  // each race's ghost
   std::vector<Shown> shown;
   std::unique_ptr<GhostRace> ghost;
   record::Recording recording;
@@ -190,22 +201,15 @@ std::unique_ptr<Driven> drive(const testing_support::GameDir& dir, const Drive& 
           .table = [&r](Machine&, const std::vector<std::string>& t) { r.tables.push_back(t); }},
       &watch);
   host.log = r.ghost.get();
+  host.recorder = &recorder;
   host.expect = d.expect;
-  struct Starts : platform::Relay {
-    Driven* run;
-    Starts(Driven* rn, Observer* next) : Relay(next), run(rn) {}
-    void on_race(Machine& m, const platform::RaceReport& rep) override {
-      Relay::on_race(m, rep);
-      if (rep.what == platform::RaceReport::What::start)
-        run->from.push_back(run->ghost->ghost() ? run->ghost->ghost()->from : "");
-    }
-  } starts(&r, r.ghost.get());
   turtles::Turtles g;
   EXPECT_EQ(platform::run(host, [&] { series(g, d.track, d.players); },
-                          {.observer = &starts, .recorder = &recorder}),
+                          {.observer = r.ghost.get(), .recorder = &recorder}),
             0);
   r.recording = recorder.recording();
   r.shown = std::move(host.shown);
+  for (const Race& race : r.ghost->races()) r.notes.push_back(noted(r.recording, race));
   return out;
 }
 
@@ -277,7 +281,8 @@ TEST(Ghost, TheGhostStandsWhereItsRecordingsTurtleStoodAtEveryFrame) {
     const auto live = drive(
         dir, {.hurry = c.fast ? 1 : 0, .choice = {Choice::Kind::file, file}, .expect = &recorded});
     EXPECT_TRUE(live->lines.empty()) << live->lines.front();
-    ASSERT_EQ(live->from, std::vector<std::string>{file});
+    const std::vector<Note> beside{std::pair{c.ghost.recording.digest.hash, 1}};
+    EXPECT_EQ(live->notes, beside);
     const Race& raced = only_race(*live);
     // Every picture: the ghost's pixels are the recorded turtle's shape where
     // it stood at that race time, but where the player's turtle covers them,
@@ -332,12 +337,12 @@ TEST(Ghost, InAHotSeatSeriesTheSecondPlayerRacesTheLeader) {
   const Ghosts& g = ghosts();
   struct Case {
     const char* name;
-    bool kept;  // recordings/ holds a best of the same time as the series' first race
-    std::vector<std::string> from;
+    bool kept;  // recordings/ holds a best of the same time as the series' first race:
+                // then it is each race's ghost; else the first race is the second's
   };
   const Case cases[] = {
-      {"no best kept", false, {"", "player 1's race"}},
-      {"an equal best kept", true, {"best.trec", "best.trec"}},
+      {"no best kept", false},
+      {"an equal best kept", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,7 +359,11 @@ TEST(Ghost, InAHotSeatSeriesTheSecondPlayerRacesTheLeader) {
     const auto live = drive(
         dir, {.players = 2, .hurry = 2, .choice = {Choice::Kind::best, {}}, .expect = leader});
     EXPECT_TRUE(live->lines.empty()) << live->lines.front();
-    EXPECT_EQ(live->from, c.from);
+    const Note best{std::pair{g.plain->recording.digest.hash, 1}};
+    const Note first{std::pair{std::uint64_t{0}, 1}};
+    const std::vector<Note> notes =
+        c.kept ? std::vector<Note>{best, best} : std::vector<Note>{std::nullopt, first};
+    EXPECT_EQ(live->notes, notes);
     const std::vector<Race>& races = live->ghost->races();
     ASSERT_EQ(races.size(), 2u);
     EXPECT_EQ(races[0].poses, leader->poses);
@@ -428,7 +437,7 @@ TEST(Ghost, AGhostThatCannotBeRacedIsSaidInOneLineAndTheRaceRunsWithoutOne) {
     EXPECT_NE(live->lines[0].find(c.says), std::string::npos) << live->lines[0];
     EXPECT_NE(live->lines[0].find("without a ghost"), std::string::npos) << live->lines[0];
     // The race ran, alone, and its recording notes no ghost.
-    EXPECT_EQ(live->from, std::vector<std::string>{""});
+    EXPECT_EQ(live->notes, std::vector<Note>{std::nullopt});
     EXPECT_EQ(live->ghost->races().size(), 1u);
     EXPECT_TRUE(live->tables.empty());
     EXPECT_EQ(placed(*live).with_ghost, 0u);

@@ -35,7 +35,6 @@ struct Choice {
 // A race to race against, and where it comes from.
 struct Ghost {
   Race race;
-  std::string from;          // the lines' name for it: a file, or a player's race
   std::uint64_t digest = 0;  // its recording's picture digest; 0 for a race of this run
   int number = 0;            // which of its run's races, from 1
 };
@@ -63,8 +62,6 @@ class GhostRace : public RaceLog {
 
   GhostRace(Setup setup, Shows shows, Observer* next = nullptr);
 
-  // The ghost of the race that runs, if it has one.
-  const std::optional<Ghost>& ghost() const { return ghost_; }
   // Where the ghost stands at this moment of the race: none before its
   // start, once its own race is over, or while its turtle is hidden.
   std::optional<TurtlePose> pose(const Machine& m) const;
