@@ -23,8 +23,10 @@
 #include "sessions/keeper.h"
 #include "sessions/link.h"
 #include "sessions/load.h"
+#include "sessions/moments.h"
 #include "sessions/names.h"
 #include "sessions/replay_folder.h"
+#include "sessions/replay_line.h"
 
 namespace platform::commands {
 
@@ -232,45 +234,6 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
   return code;
 }
 
-// A moment of a replay as its title says it: minutes and seconds.
-std::string clock_time(std::int64_t ns) {
-  const long long s = ns / 1'000'000'000;
-  const std::string seconds = std::to_string(s % 60);
-  return std::to_string(s / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds;
-}
-
-std::string speed_name(int quarters) {
-  if (quarters < record::Replayer::kNormal)
-    return "1/" + std::to_string(record::Replayer::kNormal / quarters) + "x";
-  return std::to_string(quarters / record::Replayer::kNormal) + "x";
-}
-
-// What a replay in the window shows in its title: its time, its length, its
-// speed, a pause, and a wait it skips while it does.
-class ReplayTitle {
- public:
-  ReplayTitle(std::string base, std::int64_t length_ns)
-      : base_(std::move(base)), length_ns_(length_ns) {}
-  void skipping(std::int64_t at_ns, std::int64_t skipped_ns) {
-    skip_ = ", skipping " + record::seconds(skipped_ns);
-    skip_until_ns_ = at_ns + record::kLongestShownWaitNs;
-  }
-  // The title at that moment of the replay, when it changed.
-  std::optional<std::string> at(std::int64_t replay_ns, const record::Replayer& r) {
-    if (!skip_.empty() && replay_ns >= skip_until_ns_) skip_.clear();
-    std::string title = base_ + " " + clock_time(replay_ns) + " / " + clock_time(length_ns_) +
-                        ", " + speed_name(r.quarters()) + (r.paused() ? ", paused" : "") + skip_;
-    if (title == shown_) return std::nullopt;
-    shown_ = title;
-    return title;
-  }
-
- private:
-  std::string base_, shown_, skip_;
-  std::int64_t length_ns_;
-  std::int64_t skip_until_ns_ = 0;
-};
-
 // The series a replay's program reported, as the table of times says them.
 void say_series(const std::vector<record::Series>& all, std::ostream& out) {
   int n = 0;
@@ -292,44 +255,55 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
   if (!folder.ok()) return say(p.name, folder.error()), 1;
   record::Replayer replayer(r);
   replayer.on_desync = [&](const std::string& line) { say(p.name, o.file + ": " + line); };
+  const std::vector<Race> races = sessions::races_in(r, p.main, folder.path());
+  replayer.mark(races);
+  if (!o.from_start && !races.empty()) replayer.seek_to(races.front().ready_ns);
   WindowLook look = p.look;
   look.title += " (replay)";
-  ReplayTitle title(look.title, record::shown_length(r));
+  sessions::ReplayLine line(record::shown_length(r));
   std::int64_t replay_ns = 0;
   const int code = run_in_window(
       look, p.main,
       [&](WindowHost& h) {
         h.settings.directory = folder.path();
         h.settings.start_time_of_day_ns = r.start.time_of_day_ns;
+        h.settings.hold_replay_end = true;
         const auto retitle = [&] {
-          if (const auto t = title.at(replay_ns, replayer)) h.set_title(*t);
+          if (const auto said = line.at(replay_ns, replayer)) h.set_title(look.title + " " + *said);
         };
-        replayer.on_skip = [&](std::int64_t at_ns, std::int64_t skipped_ns) {
-          say(p.name, o.file + ": at " + record::seconds(at_ns) + " a wait for input is shown " +
-                          record::seconds(skipped_ns) + " shorter");
-          title.skipping(replay_ns, skipped_ns);
+        // Each wait is said once, though a jump back shows it again.
+        replayer.on_skip = [&, said = std::int64_t{-1}](std::int64_t at_ns,
+                                                        std::int64_t skipped_ns) mutable {
+          if (at_ns > said)
+            say(p.name, o.file + ": at " + record::seconds(at_ns) + " a wait for input is shown " +
+                            record::seconds(skipped_ns) + " shorter");
+          said = std::max(said, at_ns);
+          line.skipping(replay_ns, skipped_ns);
         };
         replayer.on_look = [&, retitle](std::int64_t ns) {
           replay_ns = ns;
           retitle();
         };
         replayer.on_steer = retitle;
+        // Said at each end it reaches, while the window keeps its last picture.
+        replayer.on_over = [&, retitle] {
+          std::cout << o.file << ": replayed, " << r.digest.frames << " frames, "
+                    << record::seconds(r.length_ns) << "\n";
+          if (replayer.matched()) {
+            std::cout << o.file << ": the pictures matched the recording (" << r.digest.frames
+                      << " frames)\n";
+            say_series(replayer.series(), std::cout);
+          }
+          std::cout << std::flush;
+          retitle();
+        };
         return Run{.observer = p.observer, .replayer = &replayer};
       },
       o.window);
   if (replayer.desync()) return 1;
-  if (replayer.stopped()) {
+  if (replayer.stopped())
     std::cout << o.file << ": the replay was ended before the recording's end\n";
-    return code;
-  }
-  std::cout << o.file << ": replayed, " << r.digest.frames << " frames, "
-            << record::seconds(r.length_ns) << "\n";
-  if (replayer.matched()) {
-    std::cerr << p.name << ": " << o.file << ": the pictures matched the recording ("
-              << r.digest.frames << " frames)\n";
-    say_series(replayer.series(), std::cerr);
-  }
-  return 0;
+  return code;
 }
 
 // The races of a replay raced beside a ghost, as its recording notes them:

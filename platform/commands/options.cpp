@@ -20,6 +20,7 @@ enum class Id {
   windowed,
   keep_text_screen,
   replay,
+  from_start,
   verify,
   link,
   base,
@@ -40,7 +41,10 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {Id::replay, "--replay", "FILE", 1, true, Command::replay,
-     "play a recording in the window; Esc ends it"},
+     "play a recording in the window; Esc ends it; its keys:\n"
+     "Space pause, -/+ speed, PgDn/PgUp race, L lap, Home start"},
+    {Id::from_start, "--from-start", "", 0, true, Command::play,
+     "with --replay: open at its beginning, not its first race"},
     {Id::verify, "--verify", "FILE", 1, true, Command::verify,
      "check a recording with no display; exit 0 when it matched"},
     {Id::link, "--link", "FILE", 1, true, Command::link,
@@ -81,6 +85,7 @@ constexpr Refused kRefused[] = {
     {Id::ghost, Id::link, true, "--ghost goes with a new session, not with --link"},
     {Id::ghost, Id::clip, true, "--ghost goes with a new session, not with --clip"},
     {Id::ghost, Id::bests, true, "--ghost goes with a new session, not with --bests"},
+    {Id::from_start, Id::replay, false, "--from-start goes with --replay"},
 };
 
 const Option* find(const std::string& name, bool recorded) {
@@ -180,6 +185,9 @@ Parsed parse(const std::vector<std::string>& args, bool recorded) {
       case Id::ghost:
         if (values[0].empty()) return {std::nullopt, "--ghost needs best, off or a recording"};
         o.ghost = values[0];
+        break;
+      case Id::from_start:
+        o.from_start = true;
         break;
       default:
         break;

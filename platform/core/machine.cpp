@@ -7,6 +7,7 @@
 #include "platform/observer.h"
 #include "platform/picture.h"
 #include "platform/program.h"
+#include "platform/recording.h"
 
 namespace platform {
 
@@ -101,16 +102,27 @@ Machine& machine() {
 void exit_program(int code) { throw ProgramExit{code}; }
 
 int run(Host& host, const std::function<void()>& program, const Run& how) {
-  Machine m(host, how);
-  struct Current {
-    Machine* outer = current;
-    explicit Current(Machine& now) { current = &now; }
-    ~Current() { current = outer; }
-  } scope(m);
-  const int code = catch_exit(program);
-  m.clock.finish(code);
-  if (how.on_end) how.on_end(m, code);
-  return code;
+  // A replay that jumps back plays again from the beginning on a fresh
+  // machine, up to the moment sought, as the host goes on.
+  const auto rewound = [&how] {
+    if (how.replayer == nullptr || !how.replayer->rewinding()) return false;
+    how.replayer->rewind();
+    return true;
+  };
+  for (;;) {
+    Machine m(host, how);
+    struct Current {
+      Machine* outer = current;
+      explicit Current(Machine& now) { current = &now; }
+      ~Current() { current = outer; }
+    } scope(m);
+    const int code = catch_exit(program);
+    if (rewound()) continue;
+    m.clock.finish(code);
+    if (rewound()) continue;
+    if (how.on_end) how.on_end(m, code);
+    return code;
+  }
 }
 
 }  // namespace platform

@@ -82,6 +82,12 @@ mergeInto(LibraryManager.library, {
     if (Module.onReplayLine) Module.onReplayLine(UTF8ToString(line), name);
   },
 
+  // A replay's line as it goes (its time, length and speed, or its result),
+  // whether it is paused and whether it is at its end.
+  web_replay_state: function (line, paused, over) {
+    if (Module.onReplayState) Module.onReplayState(UTF8ToString(line), paused !== 0, over !== 0);
+  },
+
   web_local_time: function (fields) {
     const d = new Date();
     HEAP32.set([d.getFullYear(), d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(),

@@ -107,6 +107,12 @@ mergeInto(LibraryManager.library, {
 
     expose: function () {
       Module.requestStop = function () { WebInput.push([HostConstants.event.stop]); };
+      // A key pressed by the page's own controls (a replay's buttons), as the
+      // keyboard's key of that KeyboardEvent.code and .key would be.
+      Module.pressKey = function (code, key) {
+        WebInput.push([HostConstants.event.key, WebInput.usages[code] || 0,
+                       key ? key.codePointAt(0) : 0, 0]);
+      };
       Module.programRunning = function () { return WebInput.running; };
     },
   },

@@ -161,6 +161,7 @@ int run_in_page(const std::function<void()>& program, const Run& how, const Page
   WebHost host(how.replayer == nullptr);
   if (start.directory != nullptr) host.settings.directory = start.directory;
   if (start.time_of_day_ns >= 0) host.settings.start_time_of_day_ns = start.time_of_day_ns;
+  host.settings.hold_replay_end = how.replayer != nullptr;
   const int code = run(host, program, how);
   // The last picture stays on the canvas: a program that ends with text on
   // its text screen leaves it shown there, as DOS left it.

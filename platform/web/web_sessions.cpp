@@ -19,7 +19,9 @@
 #include "sessions/keeper.h"
 #include "sessions/link.h"
 #include "sessions/load.h"
+#include "sessions/moments.h"
 #include "sessions/names.h"
+#include "sessions/replay_line.h"
 #include "sessions/replay_folder.h"
 #include "web/page_protocol.h"
 #include "web/web_host.h"
@@ -32,6 +34,9 @@ extern "C" {
 void web_local_time(int* fields);
 void web_recordings_kept(const char* warning);
 void web_replay_line(const char* line, int kind);
+// A replay's own line as it goes (sessions/replay_line.h), whether it is
+// paused, and whether it has reached its end.
+void web_replay_state(const char* line, int paused, int over);
 // A clip's images for the page's encoder (clip.js): its global table and its
 // size first, then each image as it comes (0 when it could not be taken); the page's
 // input is the clip's from the first call, until web_host_end.
@@ -143,8 +148,8 @@ bool check(const char* label, const char* file, const Replayable* programs, int 
   return read(label, file, programs, count).has_value();
 }
 
-int replay(const char* label, const char* file, const char* folder, const Replayable* programs,
-           int count, Observer* observer) {
+int replay(const char* label, const char* file, const char* folder, bool from_start,
+           const Replayable* programs, int count, Observer* observer) {
   const std::string name(label);
   std::optional<Readable> readable = prepare(name, file, folder, programs, count);
   if (!readable) return -1;
@@ -153,15 +158,34 @@ int replay(const char* label, const char* file, const char* folder, const Replay
   replayer.on_desync = [&name](const std::string& line) {
     web_replay_line((name + ": " + line).c_str(), kReplayDesync);
   };
-  const int code =
-      run_in_page(program(readable->program->main), {.observer = observer, .replayer = &replayer},
-                  {.directory = folder, .time_of_day_ns = r.start.time_of_day_ns});
-  if (replayer.matched())
-    web_replay_line((name + ": the pictures matched the recording (" +
-                     std::to_string(r.digest.frames) + " frames)")
-                        .c_str(),
-                    kReplayMatched);
-  return code;
+  const std::function<void()> main = program(readable->program->main);
+  const std::vector<Race> races = sessions::races_in(r, main, folder);
+  replayer.mark(races);
+  if (!from_start && !races.empty()) replayer.seek_to(races.front().ready_ns);
+  sessions::ReplayLine line(record::shown_length(r));
+  std::int64_t replay_ns = 0;
+  const auto tell = [&] {
+    if (const auto said = line.at(replay_ns, replayer))
+      web_replay_state(said->c_str(), replayer.paused() ? 1 : 0, replayer.at_end() ? 1 : 0);
+  };
+  replayer.on_skip = [&](std::int64_t, std::int64_t skipped_ns) {
+    line.skipping(replay_ns, skipped_ns);
+  };
+  replayer.on_look = [&](std::int64_t ns) {
+    replay_ns = ns;
+    tell();
+  };
+  replayer.on_steer = tell;
+  replayer.on_over = [&] {
+    if (replayer.matched())
+      web_replay_line((name + ": the pictures matched the recording (" +
+                       std::to_string(r.digest.frames) + " frames)")
+                          .c_str(),
+                      kReplayMatched);
+    tell();
+  };
+  return run_in_page(main, {.observer = observer, .replayer = &replayer},
+                     {.directory = folder, .time_of_day_ns = r.start.time_of_day_ns});
 }
 
 // The recording in file replayed in the clip host, its pictures laid out as a

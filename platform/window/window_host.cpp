@@ -93,11 +93,6 @@ WindowHost::WindowHost(WindowLook look, WindowStart start)
     settings.display = driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
                        std::strcmp(driver, "dummy") != 0;
     if (!settings.display) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // Controllers play only where the window shows the game.
-    if (settings.display) {
-      pads_ = std::make_unique<window::Pads>();
-      if (!pads_->start()) pads_.reset();
-    }
   } else if (const char* name = std::getenv("DISPLAY"); name != nullptr && *name != '\0') {
     // A display was named but could not be used: say why, beside the
     // program's own message about the missing mouse or screen.
@@ -218,11 +213,17 @@ void WindowHost::pointer_at(Machine& m, int wx, int wy) {
 
 bool WindowHost::present(Machine&, const Picture& picture) {
   // The window opens with the first graphics or field picture.
-  if (!screen_) {
-    if (picture.monitor == Monitor::text || !settings.display) return true;
-    open_screen();
+  if (screen_) {
+    screen_->present(picture);
+    return true;
   }
+  if (picture.monitor == Monitor::text || !settings.display) return true;
+  open_screen();
   screen_->present(picture);
+  // Controllers play only where the window shows the game; starting them
+  // (a millisecond and more) waits until it shows its first picture.
+  pads_ = std::make_unique<window::Pads>();
+  if (!pads_->start()) pads_.reset();
   return true;
 }
 

@@ -1,15 +1,16 @@
 """A lap of track 1 driven as a player would, by taps of a direction, the turtle
 found on the field's picture between them; a race of one lap played by pad from
 the menu, which the game controller tests drive in the window and in the page;
-and one played by the arrow keys in the window, which the recording tests keep."""
+and one played by the arrow keys in the window, which the recording tests keep, alone
+or as the second race of a series of two players."""
 
 import time
 
 from harness.core import wait_for
-from harness.game_tables import LAPS_DOWN, PLAY
+from harness.game_tables import LAPS_DOWN, PLAY, PLAYERS_UP
 from harness.programs import step
-from harness.screens import (FIELD_COLOURS, get_ready, inside, menu_shown, racing_on_track_1,
-                             table_of_times, track_picture)
+from harness.screens import (FIELD_COLOURS, get_ready, inside, menu_shown, picture_of,
+                             racing_on_track_1, table_of_times, track_picture)
 
 TRACK_1 = track_picture(1)
 
@@ -124,3 +125,35 @@ def lap_by_keys(x, w, tapped=None):
     drive_lap(w.field, tap)
     w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
     time.sleep(1.5)  # its row drawn
+
+
+def two_players_by_keys(x, w):
+    """In the window w on the X server x, from the menu: Players + and Laps - twice for
+    a series of two players of one lap, Play game; player 1 starts and gives up with Esc
+    a second in, player 2 drives a lap of track 1 by the arrow keys to the table of
+    times, a key for each of its rows, and the menu. Each get-ready screen is answered
+    after 3 s, so that a replay shows 2 s of it. Returns each get-ready screen's
+    picture (screens.picture_of) as the session showed it."""
+    step(w, PLAYERS_UP)
+    for _ in range(2):
+        step(w, LAPS_DOWN)
+    w.click(inside(PLAY))
+    ready = []
+    for player in (1, 2):
+        w.wait_screen(lambda s: get_ready(s) and picture_of(s) not in ready,
+                      f"player {player}'s get-ready screen", timeout=40)
+        time.sleep(0.5)  # the whole of it drawn
+        ready.append(picture_of(w.screen()))
+        time.sleep(2.5)
+        w.key("Up")
+        w.wait_screen(racing_on_track_1, f"player {player}'s race", view=w.field)
+        if player == 1:
+            time.sleep(1)
+            w.key("Escape")
+    drive_lap(w.field, lambda turn: x.xdotool("key", "Left" if turn == LEFT else "Right"))
+    w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+    for _ in range(2):  # a key for each row
+        time.sleep(1.5)
+        w.key("space")
+    w.wait_screen(menu_shown, "the menu after the table of times", timeout=20)
+    return ready

@@ -262,7 +262,7 @@ HELP_SAYS = {"turtles": "Plays turtles, a hot-seat time-trial turtle race",
              "turtles-setup": "Chooses the processor class that sets the speed of turtles"}
 LAUNCHER_OPTIONS = ("--keep-text-screen", "--window-size", "--fullscreen", "--windowed",
                     "--help", "--version")
-GAME_OPTIONS = ("--replay", "--verify", "--link", "--clip", "--bests")
+GAME_OPTIONS = ("--replay", "--from-start", "--verify", "--link", "--clip", "--bests")
 # The launchers' options: (launcher, options, exit code, standard output, standard
 # error); "help" and "version" stand for the launcher's help and version.
 OPTION_CASES = [
@@ -309,7 +309,7 @@ def check_help(name, text):
     """A few lines: how to start it, what it does, each option at the start of a line,
     and where the game folder is."""
     lines = text.splitlines()
-    check(len(lines) <= 20 and all(len(line) <= 80 for line in lines),
+    check(len(lines) <= 22 and all(len(line) <= 80 for line in lines),
           f"{name} --help is not a few lines of 80 columns at most: {text!r}")
     check(lines[0].startswith(f"Usage: {name} [OPTION]...") and
           lines[1].startswith(HELP_SAYS[name]), f"{name} --help begins {lines[:2]}")

@@ -117,6 +117,34 @@ TEST(LongWait, IsShownForTwoSecondsAndThePicturesStillMatch) {
   EXPECT_LT(host.elapsed_ms(), 10'000);
 }
 
+// A wait exactly as long as a replay shows one is shown whole, and is no
+// skip; one a nanosecond longer is skipped by that nanosecond. The recorded
+// wait is made that long; the replay goes apart after it, which is no matter.
+TEST(LongWait, OnlyAWaitLongerThanTheLongestShownIsSkipped) {
+  const Recorded& rec = recorded();
+  for (const std::int64_t longer : {std::int64_t{0}, std::int64_t{1}}) {
+    record::Recording r = rec.recording;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < r.events.size(); ++i)
+      if (r.events[i].kind == record::Kind::waited && r.events[i].a > r.events[longest].a)
+        longest = i;
+    ASSERT_EQ(r.events[longest].kind, record::Kind::waited);
+    std::size_t first = longest;
+    while (first > 0 && record::wait_from(r, first - 1).end > longest) --first;
+    const std::int64_t whole = record::wait_from(r, first).ns;
+    r.events[longest].a -= whole - (record::kLongestShownWaitNs + longer);
+    ASSERT_EQ(record::wait_from(r, first).ns, record::kLongestShownWaitNs + longer);
+
+    HeadlessHost host(options());
+    record::Replayer replayer(r);
+    std::vector<std::int64_t> skips;
+    replayer.on_skip = [&](std::int64_t, std::int64_t skipped) { skips.push_back(skipped); };
+    platform::run(host, program, {.replayer = &replayer});
+    EXPECT_EQ(skips, longer == 0 ? std::vector<std::int64_t>{} : std::vector<std::int64_t>{longer})
+        << "a wait " << longer << " ns longer than the longest shown";
+  }
+}
+
 // Each image's delay, in hundredths of a second, as giflib reads the clip.
 std::vector<int> delays(const fs::path& file) {
   std::vector<int> out;

@@ -178,6 +178,20 @@ TEST(Replay, WithAnInputLeftOutGoesApart) {
   EXPECT_EQ(replay.lines.size(), 1u);
 }
 
+// A recording whose program ended with another code than the replay's: all
+// else alike, the end is where it goes apart, and says so.
+TEST(Replay, EndingWithAnotherCodeGoesApartAtTheEnd) {
+  record::Recording other = recorded().whole;
+  ASSERT_EQ(other.exit_code, 0);
+  other.exit_code = 3;
+  Replayed replay(other);
+  EXPECT_FALSE(replay.replayer.matched());
+  ASSERT_EQ(replay.lines.size(), 1u);
+  EXPECT_NE(replay.lines[0].find("the program ended otherwise than in the recording"),
+            std::string::npos)
+      << replay.lines[0];
+}
+
 // The recording names the class the game plays at: param.dat's first line,
 // whatever follows it and however large the file.
 TEST(Recorder, TakesTheClassFromParamDatsFirstLine) {

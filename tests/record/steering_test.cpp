@@ -1,9 +1,11 @@
 // A replay steered: a recorded series of two players replayed from moments
 // sought (its races' get-ready screens, a moment within a race, the start)
 // shows there the picture a whole replay showed at that moment, on the
-// headless host's clock at once; a pause holds the picture and the replay's
-// clock; a speed of 2x halves the replay's time. Every steered replay still
-// matches its recording.
+// headless host's clock at once; the replay's jumps by the races found in it
+// (the next and the previous race, the next lap, the start), forward or back,
+// show the picture of the moment jumped to and go on as the whole replay; a
+// pause holds the picture and the replay's clock; a speed of 2x halves the
+// replay's time. Every steered replay still matches its recording.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "headless/headless_host.h"
 #include "platform/recording.h"
 #include "platform/screen.h"
+#include "sessions/moments.h"
 
 namespace {
 
@@ -31,10 +34,12 @@ HeadlessHost::Options options(const testing_support::GameDir& d) {
   return o;
 }
 
-// A series of two players, one lap each on the straight track.
-void series_program(turtles::Turtles& g) {
+// A series of two players, two laps each on the straight track, on a fresh
+// program each time it runs (a replay that jumps back runs it again).
+void series_program() {
+  turtles::Turtles g;
   g.TR = 4;
-  g.KOL = 1;
+  g.KOL = 2;
   g.HRAC = 2;
   g.GD = 0;
   platform::INITGRAPH(g.GD, g.GM, "");
@@ -54,6 +59,10 @@ struct Pictures : platform::Observer {
   bool watches_frames() const override { return true; }
 };
 
+// How long the players take to answer the get-ready screen.
+constexpr double kAnswerMs = 1500;
+constexpr std::int64_t kMs = 1'000'000;
+
 struct Recorded {
   testing_support::GameDir dir;
   record::Recording recording;
@@ -63,18 +72,17 @@ struct Recorded {
     HeadlessHost host(options(dir));
     record::Recorder recorder("turtles", "test");
     auto watch = game_test::watch(
-        {game_test::answer_series(host, {kDrive, kDrive}), game_test::autopilot()});
+        {game_test::answer_series(host, {kDrive, kDrive}, kAnswerMs), game_test::autopilot()});
     // Pictures are composed, and recorded, for a run that looks at them.
     watch.frame = [](std::int64_t, const Frame&) {};
-    turtles::Turtles g;
-    EXPECT_EQ(platform::run(host, [&] { series_program(g); },
-                            {.observer = &watch, .recorder = &recorder}),
-              0);
+    EXPECT_EQ(platform::run(host, series_program, {.observer = &watch, .recorder = &recorder}), 0);
     recording = recorder.recording();
     for (const platform::TextRecord& t : host.texts)
       if (t.text == "Pripravi se hrac ")
         get_ready_ns.push_back(t.at_ns - platform::VirtualClock::kStart);
+    races = platform::sessions::races_in(recording, series_program, dir.path());
   }
+  std::vector<platform::Race> races;  // as a replay finds them before it opens
 };
 
 const Recorded& recorded() {
@@ -91,10 +99,9 @@ struct Replayed {
   Replayed(const std::function<void(HeadlessHost&, record::Replayer&)>& steer = {})
       : host(options(dir)), replayer(recorded().recording) {
     dir.write("param.dat", "4\r\n");
+    replayer.mark(recorded().races);
     if (steer) steer(host, replayer);
-    turtles::Turtles g;
-    EXPECT_EQ(platform::run(host, [&] { series_program(g); },
-                            {.observer = &pictures, .replayer = &replayer}),
+    EXPECT_EQ(platform::run(host, series_program, {.observer = &pictures, .replayer = &replayer}),
               0);
     EXPECT_TRUE(replayer.matched()) << replayer.desync().value_or("");
   }
@@ -114,8 +121,6 @@ const Frame& shown_at(std::int64_t at_ns) {
     if (p.at_ns <= at_ns) last = &p;
   return last->frame;
 }
-
-constexpr std::int64_t kMs = 1'000'000;
 
 TEST(Steering, ASeekShowsThePictureOfItsMomentAtOnce) {
   const Recorded& rec = recorded();
@@ -153,6 +158,128 @@ TEST(Steering, ASeekShowsThePictureOfItsMomentAtOnce) {
     for (std::size_t i = 1; i < r.pictures.all.size(); ++i)
       ASSERT_EQ(r.pictures.all[i].frame.rgb, all[skipped + i].frame.rgb) << "picture " << i;
   }
+}
+
+TEST(Steering, TheRacesFoundBeforeAReplayAreItsGetReadyScreensStartsAndLaps) {
+  const Recorded& rec = recorded();
+  ASSERT_EQ(rec.races.size(), 2u);
+  for (std::size_t i = 0; i < rec.races.size(); ++i) {
+    const platform::Race& race = rec.races[i];
+    // The screen is drawn once its text is.
+    EXPECT_GE(race.ready_ns, rec.get_ready_ns[i]);
+    EXPECT_LT(race.ready_ns, rec.get_ready_ns[i] + 10 * kMs);
+    EXPECT_GE(race.start_ns, rec.get_ready_ns[i] + static_cast<std::int64_t>(kAnswerMs) * kMs);
+    ASSERT_EQ(race.lap_ns.size(), 2u);
+    EXPECT_TRUE(race.finished);
+  }
+}
+
+// The extended keys' scan codes: Page Down, Page Up, Home.
+constexpr std::uint8_t kPageDown = 81, kPageUp = 73, kHome = 71;
+
+TEST(Steering, AJumpShowsThePictureOfItsMomentAndGoesOnAsTheWholeReplay) {
+  const std::vector<platform::Race>& races = recorded().races;
+  ASSERT_EQ(races.size(), 2u);
+  const platform::Race &first = races[0], &second = races[1];
+  const std::int64_t lap_line = first.start_ns + first.lap_ns[0];
+  // Each from a moment sought at the start, a key a second later on the
+  // host's clock (which a jump back does not set back), or two; and some
+  // while paused, which shows the moment jumped to and holds it.
+  const struct {
+    const char* name;
+    std::int64_t from_ns;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> keys;  // character, scan code
+    std::int64_t to_ns;
+    bool paused = false;  // half a second before the keys, until two seconds after them
+  } jumps[] = {
+      {"the next race, at the first's get-ready screen",
+       first.ready_ns,
+       {{0, kPageDown}},
+       second.ready_ns},
+      {"the next race, in the first race", first.start_ns, {{0, kPageDown}}, second.ready_ns},
+      {"the previous race, in the second race", second.start_ns, {{0, kPageUp}}, first.ready_ns},
+      {"the previous race, in the first: its get-ready screen again",
+       first.start_ns,
+       {{0, kPageUp}},
+       first.ready_ns},
+      {"the next lap, at the get-ready screen: the race's start",
+       first.ready_ns,
+       {{'l', 38}},
+       first.start_ns},
+      {"the next lap, in the race: its lap line", first.start_ns, {{'L', 38}}, lap_line},
+      {"the next lap twice, at the get-ready screen",
+       first.ready_ns,
+       {{'l', 38}, {'l', 38}},
+       lap_line},
+      {"from the start, in the second race", second.start_ns, {{0, kHome}}, 0},
+      {"the next race, paused at the first's get-ready screen",
+       first.ready_ns,
+       {{0, kPageDown}},
+       second.ready_ns,
+       true},
+      {"the previous race, paused in the second race",
+       second.start_ns,
+       {{0, kPageUp}},
+       first.ready_ns,
+       true},
+  };
+  const std::vector<Presented>& all = whole().pictures.all;
+  for (const auto& jump : jumps) {
+    SCOPED_TRACE(jump.name);
+    constexpr double kPressMs = 1000, kGoOnMs = 3000;
+    const auto space = [](Machine& m) { platform::input::key(m, ' ', 57); };
+    Replayed r([&](HeadlessHost& host, record::Replayer& p) {
+      p.seek_to(jump.from_ns);
+      if (jump.paused) host.at(kPressMs - 500, space).at(kGoOnMs, space);
+      for (const auto& [character, scan] : jump.keys)
+        host.at(kPressMs,
+                [character, scan](Machine& m) { platform::input::key(m, character, scan); });
+    });
+    const std::int64_t pressed_ns =
+        platform::VirtualClock::kStart + static_cast<std::int64_t>(kPressMs) * kMs;
+    const auto after = std::find_if(r.pictures.all.begin(), r.pictures.all.end(),
+                                    [&](const Presented& p) { return p.host_ns >= pressed_ns; });
+    ASSERT_NE(after, r.pictures.all.end());
+    const auto next = std::find_if(all.begin(), all.end(),
+                                   [&](const Presented& p) { return p.at_ns >= jump.to_ns; });
+    ASSERT_NE(next, all.end());
+    // Shown at once: the first picture a whole replay showed at or after that
+    // moment, what was drawn by then (a get-ready screen jumped to, paused).
+    EXPECT_EQ(after->at_ns, next->at_ns);
+    EXPECT_LE(after->host_ns - pressed_ns, 10 * kMs);
+    EXPECT_EQ(after->frame.rgb, next->frame.rgb);
+    // Paused, it holds that picture until it goes on.
+    if (jump.paused) {
+      ASSERT_NE(after + 1, r.pictures.all.end());
+      EXPECT_GE((after + 1)->host_ns,
+                platform::VirtualClock::kStart + static_cast<std::int64_t>(kGoOnMs) * kMs);
+    }
+    // Then each picture the whole replay showed after it, in real time.
+    const auto from = std::find_if(all.begin(), all.end(),
+                                   [&](const Presented& p) { return p.at_ns > after->at_ns; });
+    ASSERT_EQ(r.pictures.all.end() - after - 1, all.end() - from);
+    auto a = after;
+    for (auto b = from; b != all.end(); ++b) {
+      ++a;
+      ASSERT_EQ(a->at_ns, b->at_ns);
+      ASSERT_EQ(a->frame.rgb, b->frame.rgb) << "at " << b->at_ns;
+    }
+  }
+}
+
+TEST(Steering, AJumpWithNowhereToGoLeavesTheReplayAsItIs) {
+  record::Replayer p(recorded().recording);
+  const std::vector<platform::Race>& races = recorded().races;
+  const std::int64_t past_last = races.back().start_ns + races.back().lap_ns.back() + 1;
+  EXPECT_FALSE(p.jump(record::Replayer::Jump::next_race, races.front().ready_ns));
+  p.mark(races);
+  EXPECT_FALSE(p.jump(record::Replayer::Jump::next_race, races.back().ready_ns));
+  EXPECT_FALSE(p.jump(record::Replayer::Jump::next_lap, past_last));
+  EXPECT_FALSE(p.rewinding());
+  EXPECT_EQ(p.sought(), 0);
+  EXPECT_TRUE(p.jump(record::Replayer::Jump::previous_race, past_last));
+  EXPECT_TRUE(p.rewinding());
+  EXPECT_EQ(p.sought(), races.front().ready_ns);
 }
 
 TEST(Steering, APauseHoldsThePictureAndTheReplaysClock) {
@@ -197,12 +324,12 @@ TEST(Steering, TheReplaysKeysHalveAndDoubleTheSpeedWithinItsBounds) {
   } steps[] = {{'+', 8}, {']', 16}, {'=', 32}, {'+', 32}, {'-', 16}, {'[', 8},
                {'-', 4}, {'-', 2},  {'-', 1},  {'[', 1},  {'x', 1}};
   for (const auto& step : steps) {
-    EXPECT_EQ(p.steer(step.key), step.key != 'x');
+    EXPECT_EQ(p.steer(step.key, 0, 0), step.key != 'x');
     EXPECT_EQ(p.quarters(), step.quarters) << step.key;
   }
-  EXPECT_TRUE(p.steer(' '));
+  EXPECT_TRUE(p.steer(' ', 57, 0));
   EXPECT_TRUE(p.paused());
-  EXPECT_TRUE(p.steer(' '));
+  EXPECT_TRUE(p.steer(' ', 57, 0));
   EXPECT_FALSE(p.paused());
 }
 

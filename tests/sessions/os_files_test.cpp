@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,30 @@ TEST(Files, AFolderListsItsNamesAndAFreshTemporaryOneIsMadeEachTime) {
     EXPECT_TRUE(fs::path(made).filename().string().starts_with("turtles-test-")) << made;
     EXPECT_TRUE(fs::is_directory(made)) << made;
   }
+}
+
+// A folder named by the environment counts only when it is a whole path: a
+// relative one would change with the program's current folder.
+TEST(Files, ARelativeTmpdirOrHomeIsPassedOver) {
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+    explicit Saved(const char* n) : name(n) {
+      if (const char* v = std::getenv(n)) value = v;
+    }
+    ~Saved() { value ? setenv(name, value->c_str(), 1) : unsetenv(name); }
+  } tmpdir("TMPDIR"), home("HOME");
+  setenv("HOME", "relative", 1);
+  const std::string passwd_home = os::home_folder();
+  EXPECT_TRUE(passwd_home.starts_with("/")) << passwd_home;
+  setenv("HOME", "/h", 1);
+  EXPECT_EQ(os::home_folder(), "/h");
+
+  setenv("TMPDIR", "relative", 1);
+  std::string made;
+  ASSERT_EQ(os::make_temporary_folder("turtles-test-", made), 0);
+  EXPECT_EQ(fs::path(made).parent_path(), "/tmp");
+  fs::remove(made);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Browser tests of the page against what an attacker, or a broken browser, hands it:
-a link or a file far larger than a recording is refused at the module's largest
-recording, without the renderer growing by more than a recording's worth and with
+a link or a file far larger than a recording is refused at the largest recording it
+can carry, without the renderer growing by more than a recording's worth and with
 nothing left behind; a link pasted into the tab plays; a recordings store of
-another shape is made anew; a script of the recordings that cannot be fetched is
-said and tried again; two clips asked for at once are both made.
+another shape is made anew, and of its own shape gives the module only its
+recordings; a script of the recordings that cannot be fetched is said and tried
+again, as is the clips' encoder; two clips asked for at once are both made.
 
 Usage: hostile_test.py CASE --site DIR [--engine chromium|firefox|webkit]
        hostile_test.py --list    (its cases, one a line)
@@ -119,8 +120,8 @@ def opened_left(v):
 
 def case_bombs(args):
     """Links and files far larger than a recording: each refused in the module's line
-    for a file too large, soon after the page stops reading it at the module's
-    largest recording; the renderer grows by at most a recording's worth and has it
+    for a file too large, soon after the page stops reading it at the largest
+    recording it can carry (a link's is smaller than a file's); the renderer grows by at most a recording's worth and has it
     back after; nothing is left in the module's files, its folder or the store, and
     the game plays on."""
     with Visit(args) as v:
@@ -153,6 +154,42 @@ def case_bombs(args):
             check(v.page.evaluate(STORED_FILES) == {} and v.page.evaluate(FOLDER_FILES) == {},
                   f"{what} was stored")
             check(v.status() == "setup", f"after {what} the page shows {v.status()!r}")
+
+
+def packed_link(size):
+    """A link whose recording is size bytes of zeros."""
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = c.compress(bytes(size)) + c.flush()
+    return "#replay=" + base64.urlsafe_b64encode(packed).decode().rstrip("=")
+
+
+# The largest recording each way of handing one to the page carries, and how: a link
+# as large as an address can carry, a file as large as the module reads.
+LARGEST = [
+    ("a link", 16 * MB, lambda size: (f"Recordings.playLink({packed_link(size)!r})",)),
+    ("a file", 64 * MB, open_file),
+]
+
+
+def case_largest_recordings(args):
+    """A link carries a recording of up to 16 MB, a file one of up to 64 MB: one of
+    that size is read whole and answered by the module (here: not a recording), one a
+    byte larger is refused as too large."""
+    with Visit(args) as v:
+        wait_program(v, "setup", 20, "setup")
+        wait_panel(v)
+        for what, largest, handed in LARGEST:
+            for size in (largest, largest + 1):
+                start, *made = handed(size)
+                made = made[1:]
+                if made:
+                    v.page.evaluate(made[0])
+                v.page.evaluate(f"{LINE_BOX}.hidden = true")
+                v.page.evaluate(start)
+                said = wait_for(lambda: line(v), 30, f"the line for {what} of {size} bytes")
+                v.page.evaluate("window.bomb = null")
+                check(said[0] == "unusable" and (TOO_LARGE in said[1]) == (size > largest),
+                      f"{what} of {size} bytes: {said}")
 
 
 def case_pasted_link(args):
@@ -212,6 +249,31 @@ def case_store_of_another_shape(args):
             check(v.page.evaluate(STORE_SHAPE) == [1, ["files"]],
                   f"a store {what} is left {v.page.evaluate(STORE_SHAPE)}")
             check(line(v) is None, f"a store {what}: {line(v)}")
+
+
+# Entries of the page's own store that are no recording the keeper wrote, beside one
+# that is: a hidden name (a file being written), another extension, a name with a
+# folder in it, and one that holds no bytes.
+ODD_ENTRIES = """r.onupgradeneeded = () => {
+  const s = r.result.createObjectStore('files');
+  s.put(new Uint8Array([1, 2, 3]), 'kept.trec');
+  s.put(new Uint8Array([4]), '.kept.trec');
+  s.put(new Uint8Array([5]), 'kept.txt');
+  s.put(new Uint8Array([6]), 'in/kept.trec');
+  s.put('text', 'text.trec');
+};"""
+
+
+def case_store_of_odd_entries(args):
+    """A store holding entries that are no kept recording beside one that is: only that
+    one is put into the module's recordings, and nothing is said about the storage."""
+    with Visit(args, before=MADE_BEFORE % ("1", ODD_ENTRIES)) as v:
+        wait_program(v, "setup", 20, "setup with a store of odd entries")
+        wait_panel(v)
+        v.page.evaluate("RecordingsStore.opened")
+        check(sorted(v.page.evaluate(FOLDER_FILES)) == ["kept.trec"],
+              f"the module's recordings are {sorted(v.page.evaluate(FOLDER_FILES))}")
+        check(line(v) is None, f"a store of odd entries: {line(v)}")
 
 
 # A script of the recordings failing: the file, how many of its requests fail (None:
@@ -298,6 +360,33 @@ def case_two_clips(args):
         wait_for(lambda: len(ends()) >= 2, 30, "both clips to end")
         check([s.split(" ended")[0] for s in ends()[:2]] == ["clip of one.trec", "clip of two.trec"],
               f"the runs that ended: {ends()}")
+
+
+def case_clip_encoder_failed(args):
+    """A clip asked for while the server fails the GIF encoder's script: no clip, said
+    in one line; asked for again once the server mends, the encoder is fetched then and
+    the clip is made."""
+    data = base64.b64encode(rec.recording()).decode()
+    holder = {}
+
+    def serve(folder):
+        holder["site"] = site = FaultySite(folder)
+        site.fail("omggif.js", Fault.status(503))
+        return site
+    with Visit(args, serve=serve) as v:
+        wait_program(v, "setup", 20, "setup")
+        wait_panel(v)
+        v.page.evaluate(WATCH_STATUS)
+        clip = (f"ReplayRunner.run('clip', 'one.trec', Uint8Array.from(atob('{data}'),"
+                " c => c.charCodeAt(0)))")
+        v.page.evaluate(clip)
+        said = wait_for(lambda: line(v), 30, "the line of the clip without its encoder")
+        check(said == ["unusable", "one.trec: no clip is made: the page could not fetch its "
+                                   "GIF encoder"], f"the clip without its encoder: {said}")
+        holder["site"].mend()
+        v.page.evaluate(clip)
+        wait_for(lambda: [s for s in v.page.evaluate("statuses") if s.startswith(
+            "clip of one.trec ended: ")], 30, "the clip once the server mended")
 
 
 CASES = cases_of(globals())

@@ -253,6 +253,32 @@ def case_first_visit(args):
         check(not menu_wrong(v.page.screen()), "the menu after the reload")
 
 
+# A press and a release of another button than the left at a point of the canvas, as
+# the browser hands them to the page: the press on the canvas, the release anywhere.
+OTHER_BUTTON = """(() => {
+  const at = {clientX: %f, clientY: %f, button: %d, bubbles: true};
+  Module.canvas.dispatchEvent(new MouseEvent('mousedown', at));
+  window.dispatchEvent(new MouseEvent('mouseup', at));
+})()"""
+
+
+def case_other_buttons(args):
+    """The middle and right buttons on the menu's Track + are no click of the game's:
+    the menu stays on track 1; the left button then steps it."""
+    with Visit(args) as v:
+        run_setup(v)
+        to_menu(v)
+        v.wait_still("the menu")
+        before = screens.track_name(v.page.screen())
+        for button in (1, 2):
+            v.page.evaluate(OTHER_BUTTON % (*v.page.at(*screens.inside(tables.TRACK_UP)), button))
+            time.sleep(0.5)
+        v.wait_still("the menu after the other buttons")
+        check(screens.track_name(v.page.screen()) == before,
+              "the middle or right button stepped the track")
+        step_menu(v, tables.TRACK_UP, screens.track_name, "the menu with track 2")
+
+
 def case_menu(args):
     """Track + and Info: each preview is its track, pixel for pixel; Play game, the
     get-ready screen, the race, Esc, the menu again."""
@@ -1262,9 +1288,10 @@ def check_fits(v, when):
 
 # The page's viewport for each size of the picture's box: 1x and 2x of the
 # graphics screen, and two fractional sizes of every picture: a box of 1000x750,
-# between 1x and 2x, and one of 560x420, below 1x.
-SIZES = {"1x": ((640, 560), (640, 480)), "2x": ((1280, 1100), (1280, 960)),
-         "fractional": ((1000, 850), (1000, 750)), "small": ((560, 500), (560, 420))}
+# between 1x and 2x, and one of 560x420, below 1x. The narrow ones leave room for
+# a header of three rows.
+SIZES = {"1x": ((640, 580), (640, 480)), "2x": ((1280, 1100), (1280, 960)),
+         "fractional": ((1000, 850), (1000, 750)), "small": ((560, 520), (560, 420))}
 
 
 def check_picture(v, moment, sizes=("1x", "2x", "fractional", "small"), still=False):

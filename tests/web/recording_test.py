@@ -19,6 +19,8 @@ with xdotool; --xsend is the window tests' window_xsend of that build.
 
 import argparse
 import base64
+import datetime
+import json
 import os
 import re
 import struct
@@ -28,14 +30,15 @@ import tempfile
 import time
 import zlib
 
-from harness import laps, recordings as rec
-from harness.core import Skipped, cases_of, check, wait_for
+from harness import engines, laps, recordings as rec
+from harness.core import Failure, Skipped, cases_of, check, wait_for
 from harness.game_tables import CPU_386, EXIT, PLAY
 from harness.programs import choose_class, no_display_env, start_turtles
-from harness.screens import CREDIT, get_ready, inside, menu_shown, racing_on_track_1
+from harness.screens import (CREDIT, get_ready, inside, menu_shown, picture_of,
+                             racing_on_track_1, table_of_times)
 from harness.x11 import Xvfb
 from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, main, race_lap, run_setup,
-                       times_shown, to_menu, wait_program)
+                       times_shown, to_menu, wait_parts, wait_program)
 
 LINE = "document.getElementById('replay-line')"
 LINE_BOX = "document.getElementById('replay-line-box')"
@@ -66,13 +69,23 @@ STORED_FILES = """new Promise((resolve, reject) => {
 
 
 def line(v):
-    """The replay's line beside the canvas: (its kind, its text), or None while hidden."""
+    """The page's line: (its kind, its text), or None while hidden."""
     return v.page.evaluate(f"(() => {{ const e = {LINE}; return e && !{LINE_BOX}.hidden ? "
                            "[e.dataset.kind, e.textContent] : null; })()")
 
 
 def decoded(files):
     return {name: base64.b64decode(data) for name, data in files.items()}
+
+
+def stamped_now(name, form):
+    """Whether the name is of the form, its date and time the local one of these
+    minutes."""
+    try:
+        at = datetime.datetime.strptime(name, form)
+    except ValueError:
+        return False
+    return abs((datetime.datetime.now() - at).total_seconds()) < 300
 
 
 def desktop(args, *options):
@@ -135,12 +148,17 @@ def record_lap(args):
         check(wait_for(lambda: bests(v) or None, 10, "the bests after the reload") == listed,
               f"after the reload the bests are {bests(v)}")
         v.page.evaluate("document.querySelector('#bests li .watch').click()")
-        wait_for(lambda: v.status() == f"replay of {name}", 15, "the replay to start")
+        wait_for(lambda: v.status().startswith(f"replay of {name} "), 15, "the replay to start")
         said = wait_for(lambda: line(v), 120, "the replay's line")
         check(said[0] == "matched", f"the replay in Chromium says {said}")
         check(v.page.evaluate(STORED_FILES) == v.page.evaluate(STORED_FILES) and
               len(v.page.evaluate(STORED_FILES)) == 1, "the replay stored a recording")
+        # On a phone's width, the clip's progress is read whole in the header.
+        v.page.set_viewport(390, 844)
         v.page.evaluate("document.querySelector('#bests li .clip').click()")
+        progress = rf"clip of {re.escape(name)}: \d+\.\d s of \d+\.\d s"
+        wait_for(lambda: re.fullmatch(progress, v.status()), 30, "the clip's progress")
+        check(v.page.evaluate(STATUS_WHOLE), f"the clip's progress is cut short: {v.status()!r}")
         clip, gif = wait_for(lambda: v.page.evaluate("window.caughtDownload || null"), 120,
                              "the best's clip")
         check(clip == name[:-len(".trec")] + ".gif" and line(v)[0] == "clip" and
@@ -174,7 +192,7 @@ def case_recorded_elsewhere(args):
     check(len(link) < 2000, f"the share link is {len(link)} characters long")
     fragment = link[link.index("#"):]
     with Visit(args, path=fragment) as v:
-        wait_for(lambda: v.status() == "replay of the link", 20, "the link's replay")
+        wait_for(lambda: v.status().startswith("replay of the link "), 20, "the link's replay")
         said = wait_for(lambda: line(v), 150, "the replay's line")
         check(said == ["matched", f"the link: the pictures matched the recording "
                                   f"({said[1].split('(')[-1]}"], f"the replay says {said}")
@@ -251,7 +269,7 @@ def case_desktop_recording(args):
         with open(clip, "rb") as f:
             desktop_clip = f.read()
     with Visit(args, path=out.strip()[len("http://page/"):], before=CATCH_DOWNLOAD) as v:
-        wait_for(lambda: v.status() == "replay of the link", 20, "the link's replay")
+        wait_for(lambda: v.status().startswith("replay of the link "), 20, "the link's replay")
         said = wait_for(lambda: line(v), 150, "the replay's line")
         check(said[0] == "matched", f"the desktop's recording in the page: {said}")
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
@@ -268,7 +286,7 @@ def case_desktop_recording(args):
                              "the clip's download")
         gif = base64.b64decode(gif)
         said = line(v)
-        check(re.fullmatch(r"turtles_\d{4}-\d\d-\d\d_\d{6}\.gif", name) and
+        check(stamped_now(name, "turtles_%Y-%m-%d_%H%M%S.gif") and
               said == ["clip", f"the link: the clip {name} is made "
                                f"({len(gif_images(gif))} images, {-(-len(gif) // 1024)} KB)"],
               f"the clip {name!r}, the line {said}")
@@ -279,6 +297,125 @@ def case_desktop_recording(args):
           f"the page's clip: {len(page_images)} images, the desktop's {len(desktop_images)}; "
           f"the first that differ: " + str(next(((a, b) for a, b in zip(page_images, desktop_images)
                                                  if a != b), None)))
+
+
+def desktop_two_players(args):
+    """A series of two players played in the desktop's window (laps.two_players_by_keys),
+    setup's 386 chosen first: the bytes of the recording kept in its recordings/."""
+    desktop(args, "--bests")  # skipped without a desktop build
+    if not os.access(args.xsend, os.X_OK):
+        raise Skipped(f"no {args.xsend}: the release preset builds it")
+    with Xvfb() as x:
+        p, w = start_turtles(args, x, choose_class(args, x, CPU_386))
+        with p:
+            laps.two_players_by_keys(x, w)
+            time.sleep(0.5)
+            w.click(inside(EXIT))
+            check(p.finish() == (0, CREDIT, ""), "the desktop's end after Exit")
+            kept = os.listdir(os.path.join(p.dir, "recordings"))
+            check(len(kept) == 1, f"the desktop's recordings/ holds {kept}")
+            with open(os.path.join(p.dir, "recordings", kept[0]), "rb") as f:
+                return f.read()
+
+
+def page_visible(v, visible):
+    """The page's tab hidden or shown again, as the browser tells it."""
+    v.page.evaluate(f"(() => {{ for (const [key, value] of [['hidden', {str(not visible).lower()}],"
+                    f" ['visibilityState', '{'visible' if visible else 'hidden'}']])"
+                    " Object.defineProperty(document, key, {value, configurable: true});"
+                    " document.dispatchEvent(new Event('visibilitychange'));"
+                    " delete document.hidden; delete document.visibilityState; })()")
+
+
+def case_jumps(args):
+    """A series of two players recorded in the desktop's window plays in the page from
+    its link, opening at the first race's get-ready screen, the status saying its time,
+    its length and its speed. From the start (its button) it plays as a whole replay up
+    to the second race's get-ready screen, each get-ready screen's picture taken as it
+    shows; paused there, the buttons jump: Previous race to the first race's, Next race
+    to the second's, each the picture the whole replay showed there, pixel for pixel;
+    Next lap twice to the second race's start and its lap line, the field with the turtle
+    at the line. Going on, a hidden tab pauses it, the picture standing still and the
+    status saying why, and it goes on once shown. Its end keeps the table of times, the
+    status says the result and the line that the pictures matched; Play again clears
+    the line."""
+    data = desktop_two_players(args)
+    with tempfile.TemporaryDirectory() as folder:
+        file = os.path.join(folder, "two.trec")
+        with open(file, "wb") as f:
+            f.write(data)
+        code, out, err = desktop(args, "--link", file, "--base", "http://page/")
+        check(code == 0 and err == "", f"--link: {code} {err!r}")
+    with Visit(args, path=out.strip()[len("http://page/"):]) as v:
+        screen = lambda: picture_of(v.page.screen())  # noqa: E731
+        click = lambda button: v.page.evaluate(  # noqa: E731
+            f"document.getElementById('replay-{button}').click()")
+        replaying = re.compile(r"replay of the link \d+:\d\d / \d+:\d\d, 1x(, paused)?.*")
+        v.wait_screen(get_ready, "the replay opening at the first race's get-ready screen", 30)
+        check(replaying.fullmatch(v.status()), f"the replay's status: {v.status()!r}")
+
+        click("start")
+        v.wait_screen(lambda s: not get_ready(s), "the replay from its start", 20)
+        ready = []
+        for n in (1, 2):
+            v.wait_screen(lambda s: get_ready(s) and picture_of(s) not in ready,
+                          f"the whole replay's get-ready screen of player {n}", 60)
+            time.sleep(0.3)
+            if n == 2:
+                click("pause")
+            ready.append(screen())
+        wait_for(lambda: ", paused" in v.status(), 10, "the paused status")
+        check(screen() == ready[1], "the get-ready screen changed as the replay paused")
+
+        def shows(n):
+            return lambda: wait_for(lambda: screen() == ready[n - 1], 20,
+                                    f"player {n}'s get-ready screen as the whole replay showed it")
+
+        def at_the_lap_line():
+            f = wait_for(lambda: racing_on_track_1(v.field()) and v.field, 20,
+                         "the field at the lap line")
+            check(laps.turtle_pixels(f(), near=(160, 25)), "no turtle at the lap line")
+
+        for buttons, then in [(["previous"], shows(1)), (["next"], shows(2)),
+                              (["previous", "next"], shows(2)),
+                              (["lap", "lap"], at_the_lap_line),
+                              (["previous"], shows(1)), (["next"], shows(2))]:
+            for button in buttons:
+                click(button)
+            then()
+            check(", paused" in v.status(), f"after {buttons}: {v.status()!r}")
+
+        click("pause")
+        wait_for(lambda: replaying.fullmatch(v.status()) and "paused" not in v.status(), 10,
+                 "the replay going on")
+        v.wait_screen(racing_on_track_1, "the second race going on", 20, view=v.field)
+        page_visible(v, False)
+        wait_for(lambda: v.status().endswith(", paused: the tab is hidden"), 10,
+                 "the status of a replay in a hidden tab")
+        time.sleep(0.5)
+        held = screen()
+        time.sleep(1)
+        check(screen() == held, "the replay in a hidden tab went on")
+        page_visible(v, True)
+        wait_for(lambda: "paused" not in v.status(), 10, "the replay going on once shown")
+        wait_for(lambda: screen() != held, 10, "the replay's picture going on once shown")
+
+        said = wait_for(lambda: line(v), 90, "the replay's line at its end")
+        check(said[0] == "matched" and said[1].startswith(
+            "the link: the pictures matched the recording ("), f"the replay's end: {said}")
+        wait_for(lambda: v.status().startswith(
+            "replay of the link ended: the pictures matched; times: "), 10,
+            "the status of the replay's end")
+        v.wait_screen(table_of_times, "the table of times kept at the replay's end", 10)
+        kept = screen()
+        time.sleep(1)
+        check(screen() == kept, "the picture at the replay's end changed")
+        check(v.page.evaluate("!document.getElementById('again').hidden"),
+              "no Play again at the replay's end")
+        v.page.evaluate("document.getElementById('again').click()")
+        # The page has no processor class yet: setup comes first.
+        wait_for(lambda: v.status() == "setup", 20, "the game's setup after Play again")
+        check(line(v) is None, f"the replay's line after Play again: {line(v)}")
 
 
 def case_storage_refused(args):
@@ -408,6 +545,198 @@ def case_bad_files(args):
               "a damaged file was stored")
 
 
+# --- the bests in reach
+
+# Where the bests stand on screens of each shape: (what, the viewport's width and
+# height in CSS pixels, its device pixel ratio, whether they stand beside the
+# picture; else the Recordings button opens them over the page). 80% zoom of a
+# 1366x768 screen is a viewport of 1707.5x960 at a ratio of 0.8.
+PLACES = [
+    ("1366x768 landscape", 1366, 768, 1, True),
+    ("1366x768 at 80% zoom", 1708, 960, 0.8, True),
+    ("390x844 portrait", 390, 844, 1, False),
+    ("600x900 narrow", 600, 900, 1, False),
+]
+# Two bests of the player's, as the keeper names them.
+BESTS = {
+    "2026-12-30-101500_track1_1lap_class4.trec": rec.series(1, 1, [4321]),
+    "2026-12-31-101500_track2_3laps_class4.trec": rec.series(2, 3, [9000, 8765]),
+}
+# An element's box, and whether it is seen: inside the viewport and on top at its
+# centre, nothing over it.
+SEEN = """((selector) => {
+  const e = document.querySelector(selector);
+  if (!e) return null;
+  const r = e.getBoundingClientRect();
+  const top = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return {box: [r.left, r.top, r.right, r.bottom], seen: r.width > 0 && r.height > 0 &&
+          r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 &&
+          r.bottom <= innerHeight + 0.5 && !!top && e.contains(top)};
+})(%s)"""
+# The stage's room without the bests: the whole row the picture and the bests share.
+ROOM = ("(() => { const s = document.getElementById('stage'), c = document.getElementById"
+        "('screen'); return [document.getElementById('play').clientWidth, s.clientHeight,"
+        " parseFloat(c.style.width), parseFloat(c.style.height)]; })()")
+# The header's status shown whole: in the viewport, nothing of it cut off.
+STATUS_WHOLE = ("(() => { const e = document.getElementById('status'),"
+                " r = e.getBoundingClientRect();"
+                " return r.left >= 0 && r.right <= innerWidth + 0.5 && r.height > 0 &&"
+                " e.scrollWidth <= e.clientWidth + 1 && e.scrollHeight <= e.clientHeight + 1; })()")
+BEST_BUTTONS = [f"#bests li[data-file='{name}'] .{b}" for name in BESTS
+                for b in ("watch", "share", "clip")]
+
+
+def seen(v, selector):
+    return v.page.evaluate(SEEN % json.dumps(selector))["seen"]
+
+
+def viewport_click(v, selector):
+    """A real click at the middle of an element, given as a point of the 640x480
+    screen over the canvas's box, which the engines' pointers take."""
+    left, top, right, bottom = v.page.evaluate(SEEN % json.dumps(selector))["box"]
+    cl, ct, cw, ch = v.page.canvas_box()
+    v.page.click((((left + right) / 2 - cl) * 640 / cw - 0.5,
+                  ((top + bottom) / 2 - ct) * 480 / ch - 0.5))
+
+
+def picture_keeps_size(v, what):
+    """The picture's box is the largest 4:3 box of the stage's room without the bests."""
+    def settled():
+        width, height, got_w, got_h = v.page.evaluate(ROOM)
+        wanted = (height * 4 // 3, height) if width * 3 > height * 4 else (width, width * 3 // 4)
+        return (got_w, got_h) == wanted or None
+    try:
+        wait_for(settled, 5, f"the picture's box at {what}")
+    except Exception:
+        raise Failure(f"at {what} the room and the picture's box are {v.page.evaluate(ROOM)}")
+
+
+def case_bests_in_reach(args):
+    """The bests in reach on screens of every shape: beside the picture in landscape
+    (at 80% zoom too), the picture's box as large as without them; else behind the
+    Recordings button, which opens them over the page by the keyboard and the pointer,
+    Escape and Close closing them again and never reaching the game. Everywhere the
+    header's status whole, each best's Watch, Share and Clip seen."""
+    with Visit(args) as v:
+        wait_program(v, "setup", 20, "setup")
+        wait_panel(v)
+        for name, series in BESTS.items():
+            data = base64.b64encode(rec.recording(events=[(10, rec.SERIES, series)])).decode()
+            v.page.evaluate(f"FS.writeFile(RecordingsStore.dir + '/{name}', Uint8Array.from("
+                            f"atob('{data}'), c => c.charCodeAt(0)))")
+        v.page.evaluate("Module.onRecordingsKept('')")
+        check(sorted(f for f, _ in bests(v)) == sorted(BESTS), f"the bests: {bests(v)}")
+        for what, width, height, ratio, beside in PLACES:
+            try:
+                v.page.set_viewport(width, height, ratio)
+            except engines.Unsupported as unsupported:
+                print(f"{what}: not tried: {unsupported}")
+                continue
+            picture_keeps_size(v, what)
+            check(v.page.evaluate(STATUS_WHOLE), f"at {what} the status is cut short")
+            shower = seen(v, "#show-recordings")
+            if beside:
+                strip = v.page.evaluate(SEEN % json.dumps("#recordings"))
+                check(strip["seen"] and not shower, f"at {what} the strip is {strip}, the "
+                      f"button {'seen' if shower else 'hidden'}")
+                check(strip["box"][0] >= v.page.canvas_box()[0] + v.page.canvas_box()[2] - 0.5,
+                      f"at {what} the strip {strip['box']} is not beside the picture")
+                unseen = [b for b in BEST_BUTTONS if not seen(v, b)]
+                check(not unseen, f"at {what} these are not seen: {unseen}")
+                continue
+            check(shower and not seen(v, "#recordings"),
+                  f"at {what} the Recordings button is {shower}, the strip seen")
+            # By the keyboard: the button's Enter opens them, focus in them;
+            # Escape closes them, the program none the wiser.
+            v.page.evaluate("document.getElementById('show-recordings').focus()")
+            v.page.key("Return")
+            wait_for(lambda: seen(v, "#recordings"), 5, f"the bests over the page at {what}")
+            unseen = [b for b in BEST_BUTTONS if not seen(v, b)]
+            check(not unseen, f"over the page at {what} these are not seen: {unseen}")
+            check(v.page.evaluate("document.getElementById('recordings')"
+                                  ".contains(document.activeElement)"),
+                  f"at {what} the focus is not in the bests once opened")
+            v.page.key("Escape")
+            wait_for(lambda: not seen(v, "#recordings"), 5, f"Escape to close them at {what}")
+            check(v.status() == "setup" and v.exit_code() is None and
+                  v.page.evaluate("document.activeElement.id") == "show-recordings",
+                  f"after Escape at {what}: {v.status()!r}, the focus on "
+                  f"{v.page.evaluate('document.activeElement.id')!r}")
+            # By the pointer: the button opens them, their Close closes them.
+            viewport_click(v, "#show-recordings")
+            wait_for(lambda: seen(v, "#recordings"), 5, f"the button's click at {what}")
+            viewport_click(v, "#close-recordings")
+            wait_for(lambda: not seen(v, "#recordings") and seen(v, "#show-recordings"), 5,
+                     f"Close at {what}")
+        wait_parts(v, "the page's later parts")
+
+
+# How the browser answers Share's copy: (what, the page's clipboard as a script, the
+# line's kind).
+CLIPBOARDS = [
+    ("copied", "{writeText: (t) => { window.copied = t; return Promise.resolve(); }}", "copied"),
+    ("refused", "{writeText: (t) => { window.copied = t; return Promise.reject("
+                "new DOMException('Write permission denied.', 'NotAllowedError')); }}",
+     "uncopied"),
+    ("no clipboard", "undefined", "uncopied"),
+]
+SAID = {
+    "copied": "The link to the race was copied: paste it to share the race.",
+    "uncopied": "The browser did not let the page copy the link: it is selected in "
+                "Recordings, copy it with Ctrl+C.",
+}
+
+
+def case_share_line(args):
+    """Share says in the page's line that the best's link was copied, or that the
+    browser would not and how to copy it from where it stands selected; and a bad
+    file opened after a replay is said in that line, never beside the replay's Clip."""
+    with Visit(args) as v:
+        wait_program(v, "setup", 20, "setup")
+        wait_panel(v)
+        v.page.set_viewport(1366, 768)
+        name = next(iter(BESTS))
+        data = base64.b64encode(rec.recording(events=[(10, rec.SERIES, BESTS[name])])).decode()
+        v.page.evaluate(f"FS.writeFile(RecordingsStore.dir + '/{name}', Uint8Array.from("
+                        f"atob('{data}'), c => c.charCodeAt(0))); Module.onRecordingsKept('')")
+        wait_for(lambda: seen(v, "#bests li .share"), 10, "the best's Share beside the picture")
+        for what, clipboard, kind in CLIPBOARDS:
+            v.page.evaluate(f"Object.defineProperty(navigator, 'clipboard', {{configurable: true,"
+                            f" value: {clipboard}}}); window.copied = null;"
+                            f" {LINE_BOX}.hidden = true")
+            viewport_click(v, "#bests li .share")
+            got = wait_for(lambda: line(v), 10, f"Share's line when {what}")
+            link = v.page.evaluate("document.getElementById('share-link').value")
+            check(got == [kind, SAID[kind]], f"Share's line when {what}: {got}")
+            check(link.startswith(v.site.url + "#replay=") and
+                  v.page.evaluate("window.copied") in (None if clipboard == "undefined" else link,),
+                  f"when {what} the link is {link!r}, the clipboard given "
+                  f"{v.page.evaluate('window.copied')!r}")
+            check(v.page.evaluate("(() => { const e = document.getElementById('share-link');"
+                                  " return e.selectionStart === 0 && e.selectionEnd === e.value"
+                                  ".length; })()") and seen(v, "#share-link"),
+                  f"when {what} the link is not shown selected")
+        # A replay of the best, then a file that cannot be played.
+        v.page.evaluate("document.querySelector('#bests li .watch').click()")
+        wait_for(lambda: v.status() == f"replay of {name}", 15, "the best's replay")
+        wait_for(lambda: seen(v, "#clip-replay"), 10, "the replay's Clip")
+        wait_for(lambda: line(v), 30, "the replay's own line")  # it ends at once
+        v.page.evaluate("window.bad = new File([new Uint8Array(10)], 'bad.trec'); 0")
+        v.page.evaluate("(() => { const t = new DataTransfer(); t.items.add(window.bad);"
+                        " const input = document.getElementById('open-recording');"
+                        " input.files = t.files; input.dispatchEvent(new Event('change')); })()")
+        said = wait_for(lambda: (lambda now: now and now[1].startswith("bad.trec") and now)(
+            line(v)), 10, "the bad file's line")
+        check(said[0] == "unusable", f"the bad file's line: {said}")
+        at, clip = (v.page.evaluate(SEEN % json.dumps(s))["box"]
+                    for s in ("#replay-line", "#clip-replay"))
+        check((at[3] <= clip[1] or clip[3] <= at[1]) and seen(v, "#clip-replay") and
+              "bad.trec" not in v.page.evaluate("document.getElementById('recordings')"
+                                                ".textContent"),
+              f"the bad file's line {at} stands beside the replay's Clip {clip}")
+        wait_parts(v, "the page's later parts")
+
+
 # --- the Screenshot button
 
 # What a button downloads (the screenshot's PNG, a clip), caught at the link it clicks.
@@ -478,7 +807,7 @@ def shot(v, what):
     v.page.evaluate("window.caughtDownload = null; document.getElementById('screenshot').click()")
     name, data = wait_for(lambda: v.page.evaluate("window.caughtDownload"), 10,
                           f"the screenshot of {what}")
-    check(re.fullmatch(r"turtles-\d{4}-\d\d-\d\d-\d{6}\.png", name), f"the download is {name}")
+    check(stamped_now(name, "turtles-%Y-%m-%d-%H%M%S.png"), f"the download is {name}")
     return png_pixels(base64.b64decode(data))
 
 

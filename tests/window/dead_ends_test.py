@@ -161,7 +161,7 @@ WRITE, POLL, NO_TIMEOUT = "1", "7", "0xffffffff"
 
 def case_signal_in_system_call(args):
     """A program that waits in a write to a full standard output (its start-up
-    message) ends with 128 + the signal, and reports nothing on standard error."""
+    message) ends at once with 128 + the signal, and reports nothing on standard error."""
     with Xvfb() as x:
         for name, env, sig in [("turtles", x.env, signal.SIGTERM),
                                ("setup", {k: v for k, v in x.env.items() if k != "DISPLAY"},
@@ -173,10 +173,14 @@ def case_signal_in_system_call(args):
                     write_end = -1
                     wait_for(lambda: syscall(p)[:2] == [WRITE, "0x1"], 15,
                              f"{name} to wait in its write to standard output")
+                    begun = time.monotonic()
                     p.proc.send_signal(sig)
                     got = p.finish(timeout=10)
+                    took = time.monotonic() - begun
                     check(got == (128 + sig, "", ""),
                           f"{name} after {sig.name} in a write: (exit code, stdout, stderr) {got}")
+                    # At once: not at the end of the second a program is given to end.
+                    check(took < 0.7, f"{name} ended {took:.2f} s after {sig.name} in a write")
             finally:
                 os.close(read_end)
                 if write_end >= 0:

@@ -440,7 +440,7 @@ def turtles_pictures(args, x, dump, fullscreen=False):
 # options, exit code, standard output as a pattern, standard error). Every option
 # of the one table, and the combinations it refuses, each with one line.
 OPTION_CASES = [
-    ("turtles", ["--help"], 0, r"usage: turtles \[OPTION\]\.\.\.\n(  --[a-z-]+ .*\n(   +.*\n)?){13}",
+    ("turtles", ["--help"], 0, r"usage: turtles \[OPTION\]\.\.\.\n(  --[a-z-]+ .*\n(   +.*\n)*){14}",
      ""),
     ("setup", ["--help"], 0, r"usage: setup \[OPTION\]\.\.\.\n(  --[a-z-]+ .*\n(   +.*\n)?){6}", ""),
     ("turtles", ["--version"], 0, r"turtles \d+\.\d+\.\d+\n", ""),
@@ -465,6 +465,7 @@ OPTION_CASES = [
     ("turtles", ["--fullscreen", "--fullscreen"], 1, "", "--fullscreen is given twice"),
     ("turtles", ["--verify", "f.trec", "--base", "u"], 1, "", "--base goes with --link"),
     ("turtles", ["--base", "u", "--bests"], 1, "", "--base goes with --link"),
+    ("turtles", ["--verify", "f.trec", "--from-start"], 1, "", "--from-start goes with --replay"),
     ("turtles", ["--replay", "a.trec", "--verify", "b.trec"], 1, "",
      "--replay and --verify are two commands: one at a time"),
     ("turtles", ["--clip", "a.trec"], 1, "", "--clip needs FILE OUT.gif"),

@@ -26,7 +26,8 @@ from harness.game_tables import CPU_386, EXIT, LAPS_DOWN, PLAY
 from harness.programs import (RUNTIME_FILES, Started, Window, choose_class, no_display_env,
                               program_main, start_turtles, step)
 from harness.screens import (CREDIT, FIELD_COLOURS, WARNING_SECONDS, get_ready, inside,
-                             menu_shown, racing_on_track_1, table_of_times, warning_lasts)
+                             menu_shown, picture_of, racing_on_track_1, table_of_times,
+                             warning_lasts)
 from harness.x11 import Xvfb
 
 KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d-\d{6}_track1_1lap_class3\.trec$")
@@ -39,12 +40,13 @@ LONGEST_RUN = 3653 * 86400 * 10**9  # nanoseconds: the longest run a recording h
 class Replay(Started):
     """turtles --replay FILE in the folder, in the window."""
 
-    def __init__(self, args, x, folder, file):
+    def __init__(self, args, x, folder, file, *options):
         env = dict(x.env)
         if args.preload:
             env["LD_PRELOAD"] = args.preload
         self.name = "turtles --replay"
-        self.proc = subprocess.Popen([os.path.join(args.game_dir, "turtles"), "--replay", file],
+        self.proc = subprocess.Popen([os.path.join(args.game_dir, "turtles"), "--replay", file,
+                                      *options],
                                      cwd=folder, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
@@ -153,9 +155,9 @@ def case_recorded_lap(args):
     matching the digest, and is the personal best --bests lists; at the Pentium's pace
     it goes apart in the race, and --verify says where; it replays in the window,
     titled as a replay, to the same table of times, pixel for pixel, and ends by
-    itself saying what it replayed; a replay ended by Esc ends at once, saying so. The
-    program copied to a game folder of its own answers --verify, --bests and --help
-    alike when started from another folder."""
+    itself saying what it replayed; a replay ended by Esc or by a signal ends at once,
+    saying so, a signal's with its code. The program copied to a game folder of its own
+    answers --verify, --bests and --help alike when started from another folder."""
     with Xvfb() as x:
         param = choose_class(args, x, CPU_386)
         check(param == b"3", f"setup wrote {param!r}")
@@ -233,9 +235,15 @@ def case_recorded_lap(args):
                 err), f"--clip of the changed recording: {code} {out!r} {err!r}")
             check(not os.path.exists(os.path.join(p.dir, "changed.gif")),
                   "the changed recording's clip was left behind")
-            # Replayed in the window, it goes apart there too and ends in failure.
+            # Replayed in the window, it goes apart there too: its end says so in
+            # the title, and Esc ends it in failure.
             with Replay(args, x, p.dir, "changed.trec") as r:
-                got = r.finish(timeout=120)
+                rw = Window(x, r, ["--name", REPLAY_TITLE])
+                wait_for(lambda: title(x, rw.id) ==
+                         "Turtles (replay) ended: it went apart from the recording", 120,
+                         "the title of the changed recording's end")
+                rw.key("Escape")
+                got = r.finish(timeout=10)
                 check(got[0] == 1 and re.search(r"turtles: changed\.trec: the replay went apart "
                                                 r"from the recording at ", got[2]),
                       f"--replay of the changed recording: {got}")
@@ -304,25 +312,44 @@ def case_recorded_lap(args):
                 differ = [SAMPLES[i] for i in range(len(SAMPLES)) if again[i] != live[i]]
                 check(not differ, f"the replay's table differs at {len(differ)} pixels, "
                                   f"for example {differ[:5]}")
-                got = r.finish(timeout=30)
+                # Its end keeps the last picture, the program's own, and says the
+                # result in the title until Esc.
+                times = f"{race.group(1)}.{race.group(2)} s"
+                wait_for(lambda: title(x, rw.id) ==
+                         f"Turtles (replay) ended: the pictures matched; times: {times}", 90,
+                         "the title of the replay's end")
+                ended = samples(rw)
+                time.sleep(0.5)
+                check(samples(rw) == ended, "the picture at the replay's end changed")
+                check(len(set(ended)) > 1, "the replay's end shows a blank picture")
+                rw.key("Escape")
+                got = r.finish(timeout=10)
                 check(got[0] == 0 and
-                      re.search(rf"\n?{re.escape(file)}: replayed, \d+ frames, {length:.2f} s\n$",
-                                got[1]) and
-                      f"turtles: {file}: the pictures matched the recording (" in got[2] and
-                      f"Race of player 1: {race.group(1)}.{race.group(2)} s\n" in got[2],
+                      re.search(rf"\n?{re.escape(file)}: replayed, \d+ frames, {length:.2f} s\n"
+                                rf"{re.escape(file)}: the pictures matched the recording \(", got[1])
+                      and f"Race of player 1: {times}\n" in got[1],
                       f"the replay's end: {got}")
 
             steer_replay(x, args, p.dir, file)
 
-            with Replay(args, x, p.dir, file) as r:
-                rw = Window(x, r, ["--name", REPLAY_TITLE])
-                time.sleep(1)
-                x.xdotool("windowfocus", rw.id)
-                x.xdotool("key", "Escape")
-                got = r.finish(timeout=5)
-                check(got[0] == 0 and got[2] == "" and got[1].endswith(
-                      f"{file}: the replay was ended before the recording's end\n"),
-                      f"the replay after Esc: {got}")
+            # Ended early by Esc, or by a signal as any run is: the signal's code.
+            for end, code in [("Esc", 0), ("SIGTERM", 128 + signal.SIGTERM)]:
+                with Replay(args, x, p.dir, file) as r:
+                    rw = Window(x, r, ["--name", REPLAY_TITLE])
+                    time.sleep(1)
+                    # Its first seconds, each of two digits.
+                    shown = title(x, rw.id)
+                    check(re.search(r" 0:0[0-9] / [0-9]+:[0-9][0-9], 1x", shown),
+                          f"the title a second into the replay: {shown!r}")
+                    if end == "Esc":
+                        x.xdotool("windowfocus", rw.id)
+                        x.xdotool("key", "Escape")
+                    else:
+                        r.proc.send_signal(signal.SIGTERM)
+                    got = r.finish(timeout=5)
+                    check(got[0] == code and got[2] == "" and got[1].endswith(
+                          f"{file}: the replay was ended before the recording's end\n"),
+                          f"the replay after {end}: {got}")
 
 
 # A replay's title: its time, its length and its speed.
@@ -354,6 +381,103 @@ def steer_replay(x, args, folder, file):
         rw.key("Escape")
         got = r.finish(timeout=5)
         check(got[0] == 0 and got[2] == "", f"the steered replay after Esc: {got}")
+
+
+def record_two_players(args, x, folder):
+    """A series of two players recorded in the window (laps.two_players_by_keys), then
+    Exit. The recording (cut at the series' end) is copied into folder: returns its
+    name there, and each get-ready screen's picture as the session showed it."""
+    p, w = start_turtles(args, x, choose_class(args, x, CPU_386))
+    with p:
+        ready = laps.two_players_by_keys(x, w)
+        time.sleep(0.5)
+        w.click(inside(EXIT))
+        check(p.finish() == (0, CREDIT, ""), "the program's end after Exit")
+        kept = os.listdir(os.path.join(p.dir, "recordings"))
+        check(len(kept) == 1, f"recordings/ holds {kept}")
+        shutil.copy(os.path.join(p.dir, "recordings", kept[0]), folder)
+        return kept[0], ready
+
+
+def case_jumps(args):
+    """A recorded series of two players replays in the window from the first race's
+    get-ready screen (with --from-start, from the intro). Paused there, its keys jump:
+    Page Down to the next race's get-ready screen and Page Up back to the previous,
+    each showing the picture the session showed there, pixel for pixel; L to the
+    race's start and on to its lap line, the field with the turtle at the line; Home
+    to the start, where it goes on with the intro. From the last race it plays on to
+    its end, which keeps the table of times and says in the title and on standard
+    output that the pictures matched, with the times, until Esc."""
+    folder = tempfile.mkdtemp(prefix="recording-jumps-")
+    try:
+        jumps_in_window(args, folder)
+    finally:
+        shutil.rmtree(folder)
+
+
+def jumps_in_window(args, folder):
+    with Xvfb() as x:
+        file, ready = record_two_players(args, x, folder)
+
+        with Replay(args, x, folder, file, "--from-start") as r:
+            rw = Window(x, r, ["--name", REPLAY_TITLE])
+            time.sleep(0.5)
+            check(re.search(r" 0:0[0-2] / ", title(x, rw.id)) and not get_ready(rw.screen()),
+                  f"a replay from the start at once at its first race: {title(x, rw.id)!r}")
+            rw.key("Escape")
+            check(r.finish(timeout=10)[0] == 0, "the replay from the start after Esc")
+
+        with Replay(args, x, folder, file) as r:
+            rw = Window(x, r, ["--name", REPLAY_TITLE])
+            wait_for(lambda: picture_of(rw.screen()) == ready[0], 10,
+                     "the replay opening at the first race's get-ready screen")
+            rw.key("space")
+            wait_for(lambda: ", paused" in title(x, rw.id), 5, "the paused title")
+
+            def shows(picture, what):
+                return lambda: wait_for(lambda: picture_of(rw.screen()) == picture, 15, what)
+
+            def at_the_lap_line():
+                w = wait_for(lambda: racing_on_track_1(rw.field()) and rw.field, 15,
+                             "the field at the lap line")
+                turtle = laps.turtle_pixels(w(), near=(160, 25))
+                check(turtle, "no turtle at the lap line, after L twice")
+
+            # (keys, what the picture is then), each from where the one before left it:
+            # the first race has its start, the second its start and its lap line.
+            jumps = [(["Next"], shows(ready[1], "the second race's get-ready screen")),
+                     (["Prior"], shows(ready[0], "the first race's get-ready screen again")),
+                     (["Next", "Prior"], shows(ready[0], "the first race's, there and back")),
+                     (["Next", "l", "l"], at_the_lap_line),
+                     (["Prior"], shows(ready[0], "the first race's get-ready from the lap"))]
+            for keys, then in jumps:
+                for key in keys:
+                    rw.key(key)
+                then()
+                check(", paused" in title(x, rw.id), f"after {keys} the replay goes on")
+            rw.key("Home")
+            wait_for(lambda: re.search(r" 0:00 / .*, paused", title(x, rw.id)), 10,
+                     "the title at the start")
+            rw.key("space")
+            wait_for(lambda: not get_ready(rw.screen()) and
+                     not racing_on_track_1(rw.field()), 10, "the intro after Home")
+            rw.key("Next")
+            rw.key("Next")
+            shows(ready[1], "the second race's get-ready screen, from the intro")()
+            wait_for(lambda: title(x, rw.id).startswith(
+                "Turtles (replay) ended: the pictures matched; times: "), 60,
+                "the title of the replay's end")
+            check(table_of_times(rw.screen()), "the replay's end does not keep the table")
+            ended = samples(rw)
+            time.sleep(0.5)
+            check(samples(rw) == ended, "the picture at the replay's end changed")
+            rw.key("Escape")
+            got = r.finish(timeout=10)
+            # Each wait shortened is said once, however often the jumps passed it.
+            skips = re.findall(r"at (\d+\.\d\d) s a wait for input is shown", got[2])
+            check(got[0] == 0 and len(skips) == len(set(skips)) >= 2 and
+                  f"{file}: the pictures matched the recording (" in got[1] and
+                  "Race of player 2: " in got[1], f"the jumped replay's end: {got}")
 
 
 def damaged_files():

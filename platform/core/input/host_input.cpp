@@ -69,7 +69,7 @@ void put(Machine& m, const record::Event& e) {
 void key(Machine& m, std::uint8_t character, std::uint8_t scan) {
   if (m.clock.replaying()) {
     if (character == kEsc) m.clock.stop_replay();
-    m.clock.steer(character);
+    m.clock.steer(character, scan);
     return;
   }
   put_key(m, character, scan);

@@ -115,7 +115,7 @@ void Scheduler::replay_pace() {
       offer_layers(now);
     }
     if (replayer_->paused()) replay_hold();
-    if (now >= replay_due_) break;
+    if (now >= replay_due_ || replayer_->seeking(since_start())) break;
     // As a live pause does, a wait passes its looks in one sleep, to the first
     // look at or after its end: input ends the sleep (and a host whose input
     // does not is woken at each look), so a move of the clock of a month costs
@@ -136,7 +136,7 @@ void Scheduler::replay_hold() {
   if (o != nullptr) o->on_clock_wait(m_);
   // What was still to wait before the pause is waited after it.
   const std::int64_t ahead = std::max<std::int64_t>(0, replay_due_ - host_.now_ns());
-  while (replayer_->paused()) {
+  while (replayer_->paused() && !replayer_->seeking(since_start())) {
     const std::int64_t now = host_.now_ns();
     if (now >= next_look_ || woken_) {
       replay_look(now);
@@ -173,10 +173,31 @@ void Scheduler::replay_finish(int code) {
   }
   replayer_->end(calls_, since_start(), code);
   if (m_.observer != nullptr) m_.observer->on_exit(m_, code);
+  if (host_.settings.hold_replay_end && !replayer_->stopped()) replay_hold_end();
 }
 
-void Scheduler::steer(std::uint8_t character) {
-  if (replayer_ != nullptr) replayer_->steer(character);
+void Scheduler::replay_hold_end() {
+  // The last picture stays until the host ends the replay, or a jump back
+  // starts it again; the replay's other keys are still taken.
+  catch_exit([this] {
+    for (;;) {
+      const std::int64_t now = host_.now_ns();
+      if (now >= next_look_ || woken_) {
+        replay_look(now);
+        continue;
+      }
+      woken_ = host_.sleep_until(next_look_, next_look_) == Wake::input;
+    }
+  });
+}
+
+void Scheduler::steer(std::uint8_t character, std::uint8_t scan) {
+  if (replayer_ == nullptr || !replayer_->steer(character, scan, since_start())) return;
+  // A jump back: the run starts again from the beginning (platform::run).
+  if (replayer_->rewinding()) {
+    ended_by_host_ = true;
+    exit_program(0);
+  }
 }
 
 void Scheduler::stop_replay() {

@@ -6,6 +6,7 @@
 
 #include "core/record/digest.h"
 #include "core/record/kinds.h"
+#include "platform/races.h"
 #include "platform/recording.h"
 
 namespace platform::record {
@@ -45,6 +46,7 @@ const Event* Replayer::next(std::uint64_t call, std::int64_t at_ns, bool up_to_w
 }
 
 void Replayer::frame(std::int64_t at_ns, const KeptFrame& kept) {
+  seek_shown_ = seek_shown_ || at_ns >= seek_to_ns_;
   if (frames_ % kCheckpointFrames == 0) checked_from_ns_ = at_ns;
   hash_ = chain(hash_, at_ns, kept);
   ++frames_;
@@ -66,7 +68,8 @@ std::int64_t Replayer::shown_wait(std::int64_t at_ns) {
     wait_end_ = w.end;
     wait_shown_ns_ = kLongestShownWaitNs;
     wait_shortened_ = w.ns > kLongestShownWaitNs;
-    if (wait_shortened_ && on_skip) on_skip(at_ns, w.ns - kLongestShownWaitNs);
+    // On the way to a moment sought, nothing is shown of it.
+    if (wait_shortened_ && on_skip && !seeking(at_ns)) on_skip(at_ns, w.ns - kLongestShownWaitNs);
   }
   const std::int64_t shown = std::min(rec_.events[at].a, wait_shown_ns_);
   wait_shown_ns_ -= shown;
@@ -83,7 +86,72 @@ void Replayer::speed(int quarters) {
   if (on_steer) on_steer();
 }
 
-bool Replayer::steer(std::uint8_t character) {
+void Replayer::mark(const std::vector<Race>& races) {
+  races_ns_.clear();
+  laps_ns_.clear();
+  for (const Race& race : races) {
+    races_ns_.push_back(race.ready_ns);
+    laps_ns_.push_back(race.start_ns);
+    for (const std::int64_t lap : race.lap_ns) laps_ns_.push_back(race.start_ns + lap);
+  }
+}
+
+bool Replayer::jump(Jump to, std::int64_t at_ns) {
+  const std::int64_t from = std::max(at_ns, seek_to_ns_);
+  const auto after = [from](const std::vector<std::int64_t>& moments) {
+    return std::upper_bound(moments.begin(), moments.end(), from);
+  };
+  std::int64_t target = 0;
+  switch (to) {
+    case Jump::next_race:
+    case Jump::next_lap: {
+      const std::vector<std::int64_t>& moments = to == Jump::next_race ? races_ns_ : laps_ns_;
+      const auto next = after(moments);
+      if (next == moments.end()) return false;
+      target = *next;
+      break;
+    }
+    case Jump::previous_race: {
+      if (races_ns_.empty()) return false;
+      const auto shown = after(races_ns_);  // past the race shown
+      const auto distance = shown - races_ns_.begin();
+      target = races_ns_[static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, distance - 2))];
+      break;
+    }
+    case Jump::start:
+      break;
+  }
+  seek_to(target);
+  rewinding_ = target < at_ns;
+  if (on_steer) on_steer();
+  return true;
+}
+
+void Replayer::rewind() {
+  next_ = 0;
+  frames_ = 0;
+  hash_ = kDigestSeed;
+  checked_from_ns_ = 0;
+  series_.clear();
+  wait_end_ = 0;
+  wait_shown_ns_ = 0;
+  wait_shortened_ = false;
+  finished_ = false;
+  cut_reached_ = false;
+  stopped_ = false;
+  rewinding_ = false;
+}
+
+bool Replayer::steer(std::uint8_t character, std::uint8_t scan, std::int64_t at_ns) {
+  // The extended keys' scan codes, with no character.
+  constexpr std::uint8_t kHome = 71, kPageUp = 73, kPageDown = 81;
+  if (character == 0 && (scan == kPageDown || scan == kPageUp || scan == kHome)) {
+    jump(scan == kPageDown ? Jump::next_race
+         : scan == kPageUp ? Jump::previous_race
+                           : Jump::start,
+         at_ns);
+    return true;
+  }
   switch (character) {
     case ' ':
       pause(!paused_);
@@ -96,6 +164,10 @@ bool Replayer::steer(std::uint8_t character) {
     case '=':
     case ']':
       speed(quarters_ * 2);
+      return true;
+    case 'l':
+    case 'L':
+      jump(Jump::next_lap, at_ns);
       return true;
     default:
       return false;
@@ -125,6 +197,7 @@ bool Replayer::over(std::uint64_t call, std::int64_t at_ns) {
 void Replayer::end(std::uint64_t call, std::int64_t at_ns, int exit_code) {
   if (stopped_) return;
   finished_ = true;
+  seek_shown_ = true;  // what there is to see of the moment sought is the last picture
   if (!cut_reached_) {
     if (!rec_.program_ended || next_ < rec_.events.size() || call < rec_.calls)
       went_apart(at_ns, "the program ended before the recording did");
@@ -134,6 +207,7 @@ void Replayer::end(std::uint64_t call, std::int64_t at_ns, int exit_code) {
   if (frames_ != rec_.digest.frames || hash_ != rec_.digest.hash)
     went_apart(frames_ % kCheckpointFrames == 0 ? at_ns : checked_from_ns_,
                "the last pictures differ");
+  if (on_over) on_over();
 }
 
 }  // namespace platform::record

@@ -54,8 +54,9 @@ class Scheduler {
   // A replay's own time: emulated time since the start, less the waits for
   // input it skipped.
   std::int64_t replay_time() const { return replay_shown_; }
-  // A key the player pressed in a replay, which may steer it.
-  void steer(std::uint8_t character);
+  // A key the player pressed in a replay, which may steer it; a jump back
+  // ends the run, to start it again.
+  void steer(std::uint8_t character, std::uint8_t scan);
   // A replay: the host's input is not the program's.
   bool replaying() const { return replayer_ != nullptr; }
   // Who records the run's input, if anyone: none in a replay.
@@ -127,6 +128,7 @@ class Scheduler {
   void replay_pace();
   void replay_look(std::int64_t now);
   void replay_finish(int code);
+  void replay_hold_end();
 
   Machine& m_;
   Host& host_;

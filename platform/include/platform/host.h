@@ -45,6 +45,9 @@ class Host {
     // A program that ends with text on its text screen leaves it shown until a
     // key, a click or the close request, as DOS left it.
     bool keep_text_screen = false;
+    // A replay that reaches its recording's end keeps its last picture shown
+    // until the host ends it (Esc, the close request), its keys still taken.
+    bool hold_replay_end = false;
   };
 
   explicit Host(Settings s) : settings(std::move(s)) {}

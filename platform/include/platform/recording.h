@@ -21,6 +21,7 @@
 namespace platform {
 class Host;
 class KeptFrame;
+struct Race;
 }  // namespace platform
 
 namespace platform::record {
@@ -172,6 +173,8 @@ class Replayer {
   // to the recording to its end.
   bool matched() const { return !desync_ && finished_; }
   bool stopped() const { return stopped_; }
+  // Whether it reached the recording's end (and has not started again since).
+  bool at_end() const { return finished_; }
   const std::optional<std::string>& desync() const { return desync_; }
 
   // From the core, as the run goes. The next event of the call, if any is
@@ -188,19 +191,41 @@ class Replayer {
   // Steering, by the player (the replay's keys) or whoever plays it: a pause,
   // the speed in quarters of real time (from 1/4x to 8x), and a moment to
   // seek to, which the replay reaches at full speed showing nothing on the
-  // way, to go on in real time from there.
+  // way, to go on in real time from there. The moment is reached with the
+  // first picture composed at or after it, so that a replay paused there
+  // shows what was drawn by then.
   static constexpr int kSlowest = 1, kNormal = 4, kFastest = 32;
   bool paused() const { return paused_; }
   void pause(bool on);
   int quarters() const { return quarters_; }
   void speed(int quarters);
-  void seek_to(std::int64_t at_ns) { seek_to_ns_ = at_ns; }
+  void seek_to(std::int64_t at_ns) {
+    seek_to_ns_ = at_ns;
+    seek_shown_ = false;
+  }
   std::int64_t sought() const { return seek_to_ns_; }
-  bool seeking(std::int64_t at_ns) const { return at_ns < seek_to_ns_; }
+  bool seeking(std::int64_t at_ns) const { return at_ns < seek_to_ns_ || !seek_shown_; }
+  // The moments a replay jumps to, its races found before it opens
+  // (sessions/moments.h): each race's get-ready screen, and each lap's
+  // beginning (its race's start and every lap line).
+  void mark(const std::vector<Race>& races);
+  enum class Jump { next_race, previous_race, next_lap, start };
+  // A jump from the moment at_ns (or from the moment sought, while it is on
+  // its way there): it seeks the moment jumped to, false when there is none.
+  // The previous race is the one before the race shown, or in the first race
+  // its own get-ready screen again. A moment behind at_ns is sought by
+  // starting the run again from the beginning, so nothing drifts: rewinding()
+  // says so until rewind() readies the replay for the new run.
+  bool jump(Jump to, std::int64_t at_ns);
+  bool rewinding() const { return rewinding_; }
+  // The replay from the recording's beginning again, its steering and the
+  // moment sought kept, and a line already said about going apart.
+  void rewind();
   // The replay's own keys, in place of the player's input to the program:
   // Space pauses and goes on, - and + (or [ and ]) halve and double the
-  // speed. Whether the key was one of them.
-  bool steer(std::uint8_t character);
+  // speed, Page Down and Page Up jump to the next and the previous race, L to
+  // the next lap, Home to the start. Whether the key was one of them.
+  bool steer(std::uint8_t character, std::uint8_t scan, std::int64_t at_ns);
   // Called after each change of the steering.
   std::function<void()> on_steer;
   // Called at each of the host's looks at its input, with the replay's time:
@@ -211,10 +236,13 @@ class Replayer {
               const std::vector<std::uint32_t>& times);
   // Whether the recording is over at this call (cut there, or ended before).
   bool over(std::uint64_t call, std::int64_t at_ns);
-  // The player ended the replay.
-  void stop() { stopped_ = true; }
+  // The player ended the replay: before the recording's end, stopped().
+  void stop() { stopped_ = !finished_; }
   // The program has ended.
   void end(std::uint64_t call, std::int64_t at_ns, int exit_code);
+  // Called where the replay reached the recording's end, its result known
+  // (matched(), series()); the last picture is still shown.
+  std::function<void()> on_over;
 
  private:
   void went_apart(std::int64_t at_ns, const std::string& what);
@@ -231,6 +259,9 @@ class Replayer {
   bool paused_ = false;
   int quarters_ = kNormal;
   std::int64_t seek_to_ns_ = 0;
+  bool seek_shown_ = true;  // a picture was composed at or after the moment sought
+  bool rewinding_ = false;
+  std::vector<std::int64_t> races_ns_, laps_ns_;  // mark()
   std::optional<std::string> desync_;
   bool finished_ = false;
   bool cut_reached_ = false;  // the recording's cut, at the end of a series

@@ -36,10 +36,13 @@ bool check(const char* label, const char* file, const Replayable* programs, int 
 
 // Plays the recording in file with the program it is a recording of, in
 // folder, laid out for it as every host lays out a replay's folder
-// (sessions/replay_folder.h). Returns its exit code, or -1 when it cannot be
+// (sessions/replay_folder.h), from its first race's get-ready screen or from
+// its beginning. The page is told its line as it goes (its time, length and
+// speed), and its result at its end, where it keeps its last picture until
+// Esc or the page's stop. Returns its exit code, or -1 when it cannot be
 // played (the page is told why in one line).
-int replay(const char* label, const char* file, const char* folder, const Replayable* programs,
-           int count, Observer* observer = nullptr);
+int replay(const char* label, const char* file, const char* folder, bool from_start,
+           const Replayable* programs, int count, Observer* observer = nullptr);
 
 // Replays the recording in file, as replay() does but at full speed and with
 // no picture in the page, into a clip: its images go to the page's encoder as

@@ -98,7 +98,7 @@ class WindowHost : public Host {
   int pressed_scancode_ = 0;               // the last key pressed, for the scan code of its text
   int pointer_wx_ = -1, pointer_wy_ = -1;  // the pointer in window coordinates
   std::unique_ptr<window::X11Wait> wait_;  // the sleep, on the window's X connection once open
-  std::unique_ptr<window::Pads> pads_;     // the game controllers, with a display
+  std::unique_ptr<window::Pads> pads_;     // the game controllers, once the window shows
 };
 
 // Runs a program in the window host; returns its exit code. prepare, if any,
