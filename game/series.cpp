@@ -36,7 +36,7 @@ void Turtles::race_series() {
     SETTEXTSTYLE(8, HORIZDIR, 4);
     OUTTEXTXY(100, 200, "Pripravi se hrac ");
     draw_number(450, 200, Z);
-    race_ready(Z);
+    race_ready(TR, KOL, Z);
     // The key is left for the race: it is the race's first input.
     wait_key();
     SETTIME(0, 0, 0, 0);

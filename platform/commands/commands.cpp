@@ -11,10 +11,12 @@
 #include <iostream>
 
 #include "deflate.h"
+#include "ghost/ghost.h"
 #include "gif/clip.h"
 #include "headless/headless_host.h"
 #include "options.h"
 #include "os/file_system.h"
+#include "platform/layers.h"
 #include "platform/recording.h"
 #include "scratch_folder.h"
 #include "sessions/checked_bests.h"
@@ -93,6 +95,25 @@ std::optional<sessions::Loaded> load(const Program& p, const std::string& file) 
   return std::nullopt;
 }
 
+// The ghost of a new session's races: the one asked for, kept for the next
+// starts, else the one kept. A setting that cannot be kept is said.
+ghost::Choice ghost_choice(const Options& o) {
+  std::string warning, ghost;
+  if (o.ghost) {
+    if (*o.ghost == kBestGhost)
+      ghost = kBestGhost;
+    else if (*o.ghost != "off")
+      ghost = std::filesystem::absolute(*o.ghost).lexically_normal().string();
+    keep_ghost(ghost, warning);
+  } else {
+    ghost = kept_ghost(warning);
+  }
+  if (!warning.empty()) std::cerr << warning << "\n" << std::flush;
+  if (ghost.empty()) return {};
+  if (ghost == kBestGhost) return {ghost::Choice::Kind::best, {}};
+  return {ghost::Choice::Kind::file, ghost};
+}
+
 // A recording replayed in the headless host, at full speed, in a folder of its
 // own: run(host, program, how()) runs the program there.
 class HeadlessReplay {
@@ -154,6 +175,33 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
         },
         o.window);
   record::Recorder recorder(p.name, kBuild);
+  const ghost::Choice choice = ghost_choice(o);
+  // Where a ghost's recording is replayed, when there is a ghost.
+  std::optional<ScratchFolder> scratch;
+  if (choice.kind != ghost::Choice::Kind::off) scratch.emplace();
+  if (scratch && !scratch->ok()) {
+    say(p.name, scratch->error() + "; the races run without a ghost");
+    scratch.reset();
+  }
+  ghost::GhostRace beside(
+      {.choice = choice,
+       .program_name = p.name,
+       .program = p.main,
+       .game = &game,
+       .scratch = scratch ? &scratch->folder() : nullptr,
+       .processor_class = [&] { return recorder.recording().start.processor_class; }},
+      {.line =
+           [&](Machine& m, const std::string& line) {
+             say(p.name, line);
+             show_warning(m, line);
+           },
+       .table =
+           [](Machine&, const std::vector<std::string>& rows) {
+             for (const std::string& row : rows) std::cerr << "  " << row << "\n";
+             std::cerr << std::flush;
+           }},
+      p.observer);
+  Observer* const observer = scratch ? &beside : p.observer;
   bool kept_one = false, warned = false;
   // While the program runs, the window says it over the picture too; its
   // recording kept at its end comes after the window has gone.
@@ -178,7 +226,7 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
       [&](WindowHost& h) {
         window = &h;
         h.settings.directory = game.path();
-        return Run{.observer = p.observer, .recorder = &recorder};
+        return Run{.observer = observer, .recorder = &recorder};
       },
       o.window);
   window = nullptr;
@@ -258,13 +306,55 @@ int replay(const Program& p, const Options& o, const FilesFolder& game) {
   return code;
 }
 
+// The races of a replay raced beside a ghost, as its recording notes them:
+// the lap times side by side with the ghost's, when the ghost's recording is
+// among the game folder's (or is the same run).
+void say_ghosts(const Program& p, const record::Recording& r, const RaceLog& log,
+                const FilesFolder& game, std::ostream& out) {
+  const FilesFolder recordings(game.path_of(sessions::kFolder));
+  std::optional<ScratchFolder> scratch;
+  for (const record::Event& e : r.events) {
+    if (e.kind != record::Kind::ghost) continue;
+    const auto raced = std::find_if(log.races().begin(), log.races().end(),
+                                    [&](const Race& race) { return race.start_call == e.call; });
+    if (raced == log.races().end()) continue;
+    out << "Race of player " << raced->player << " beside a ghost";
+    const auto digest = static_cast<std::uint64_t>(e.a);
+    const auto number = static_cast<std::size_t>(e.b);
+    std::vector<Race> of_ghost;
+    if (digest == 0) {
+      out << ", this run's race " << number;
+      of_ghost = log.races();
+    } else if (const std::string name = ghost::find_recording(recordings, digest); !name.empty()) {
+      out << ", race " << number << " of " << sessions::kFolder << "/" << name;
+      const sessions::Loaded loaded = sessions::load(recordings.path_of(name));
+      if (!scratch) scratch.emplace();
+      if (loaded.recording && scratch->ok())
+        of_ghost = ghost::replay_races(*loaded.recording, p.main, game, scratch->folder()).races;
+    } else {
+      out << ": its recording is not in " << sessions::kFolder << "/\n";
+      continue;
+    }
+    if (number < 1 || number > of_ghost.size()) {
+      out << ": that race is not in it\n";
+      continue;
+    }
+    out << ":\n";
+    for (const std::string& row : ghost::side_by_side(*raced, of_ghost[number - 1]))
+      out << "    " << row << "\n";
+  }
+}
+
 int verify(const Program& p, const Options& o, const FilesFolder& game) {
   const auto loaded = load(p, o.file);
   if (!loaded) return 1;
   const record::Recording& r = *loaded->recording;
   HeadlessReplay replay(r, game);
   if (!replay.folder().ok()) return say(p.name, replay.folder().error()), 1;
-  platform::run(replay.host(), p.main, replay.how());
+  RaceLog log;
+  Run how = replay.how();
+  how.observer = &log;
+  platform::run(replay.host(), p.main, how);
   const record::Replayer& replayer = replay.replayer();
 
   std::cout << o.file << ": " << r.start.program << " " << r.start.build << ", "
@@ -280,6 +370,7 @@ int verify(const Program& p, const Options& o, const FilesFolder& game) {
             << ", each wait for input for " << record::seconds(record::kLongestShownWaitNs)
             << " at most.\n";
   say_series(replayer.series(), std::cout);
+  say_ghosts(p, r, log, game, std::cout);
   if (replayer.matched()) {
     if (replayer.series().empty()) std::cout << "No series ended in it.\n";
     std::cout << "Pictures: matched the digest (" << r.digest.frames << " frames)\n";

@@ -26,6 +26,7 @@ enum class Id {
   base,
   clip,
   bests,
+  ghost,
 };
 
 struct Option {
@@ -54,6 +55,8 @@ constexpr Option kOptions[] = {
      "make a recording into an animated GIF, with no display"},
     {Id::bests, "--bests", "", 0, true, Command::bests,
      "list the personal bests kept in recordings/"},
+    {Id::ghost, "--ghost", "best|FILE|off", 1, true, Command::play,
+     "race beside the best race known, a recording's, or none"},
     {Id::keep_text_screen, "--keep-text-screen", "", 0, false, Command::play,
      "keep the text the program ends with in sight\n"
      "until a key, a click or the close, at most 10 s"},
@@ -77,6 +80,11 @@ struct Refused {
 constexpr Refused kRefused[] = {
     {Id::fullscreen, Id::windowed, true, "--fullscreen and --windowed contradict each other"},
     {Id::base, Id::link, false, "--base goes with --link"},
+    {Id::ghost, Id::replay, true, "--ghost goes with a new session, not with --replay"},
+    {Id::ghost, Id::verify, true, "--ghost goes with a new session, not with --verify"},
+    {Id::ghost, Id::link, true, "--ghost goes with a new session, not with --link"},
+    {Id::ghost, Id::clip, true, "--ghost goes with a new session, not with --clip"},
+    {Id::ghost, Id::bests, true, "--ghost goes with a new session, not with --bests"},
     {Id::from_start, Id::replay, false, "--from-start goes with --replay"},
 };
 
@@ -173,6 +181,10 @@ Parsed parse(const std::vector<std::string>& args, bool recorded) {
         break;
       case Id::base:
         o.base = values[0];
+        break;
+      case Id::ghost:
+        if (values[0].empty()) return {std::nullopt, "--ghost needs best, off or a recording"};
+        o.ghost = values[0];
         break;
       case Id::from_start:
         o.from_start = true;

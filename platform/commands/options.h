@@ -19,6 +19,9 @@ struct Options {
   std::string base;         // the page's address, for link; empty: the default
   std::string out;          // the animated GIF a clip is written to
   bool from_start = false;  // a replay from the recording's beginning, not its first race
+  // The ghost of the session's races, for this start and the next: "best",
+  // "off" or a recording; none given: the kept one.
+  std::optional<std::string> ghost;
   WindowStart window;
 };
 

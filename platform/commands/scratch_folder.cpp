@@ -8,15 +8,18 @@
 
 namespace platform::commands {
 
-ScratchFolder::ScratchFolder(const record::Recording& r, const sessions::Folder& game)
-    : folder_({}) {
+ScratchFolder::ScratchFolder() : folder_({}) {
   std::string path;
   if (const int error = os::make_temporary_folder("turtles-replay-", path); error != 0) {
     error_ = std::string("cannot make a folder for the replay: ") + std::strerror(error);
     return;
   }
   folder_ = sessions::FilesFolder(path);
-  error_ = sessions::lay_out_replay(game, folder_, r);
+}
+
+ScratchFolder::ScratchFolder(const record::Recording& r, const sessions::Folder& game)
+    : ScratchFolder() {
+  if (ok()) error_ = sessions::lay_out_replay(game, folder_, r);
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -11,6 +11,8 @@ namespace platform::commands {
 
 class ScratchFolder {
  public:
+  // An empty one.
+  ScratchFolder();
   // game: the game folder, where the run-time files are.
   ScratchFolder(const record::Recording& r, const sessions::Folder& game);
   ~ScratchFolder();
@@ -20,6 +22,7 @@ class ScratchFolder {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   const std::string& path() const { return folder_.path(); }
+  sessions::Folder& folder() { return folder_; }
 
  private:
   sessions::FilesFolder folder_;

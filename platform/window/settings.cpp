@@ -91,7 +91,10 @@ std::optional<Placement> parse_settings(std::string_view text, std::string& erro
   return p;
 }
 
-std::string settings_path() {
+namespace {
+
+// The folder the window's settings are kept in; empty when there is none.
+std::string settings_folder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   std::string base;
   if (config != nullptr && config[0] == '/') {
@@ -101,7 +104,55 @@ std::string settings_path() {
   } else {
     return {};
   }
-  return base + "/turtles/window";
+  return base + "/turtles";
+}
+
+}  // namespace
+
+std::string settings_path() {
+  const std::string folder = settings_folder();
+  return folder.empty() ? folder : folder + "/window";
+}
+
+std::string ghost_settings_path() {
+  const std::string folder = settings_folder();
+  return folder.empty() ? folder : folder + "/ghost";
+}
+
+std::string load_ghost(const std::string& path, std::string& warning) {
+  if (path.empty()) return {};
+  std::vector<std::uint8_t> bytes;
+  if (const int failed = os::read_file(path, kLargestFile, bytes); failed != 0) {
+    if (failed != ENOENT)
+      warning = "Ignoring the ghost setting " + path + ": " + std::strerror(failed);
+    return {};
+  }
+  std::string ghost(bytes.begin(), bytes.end());
+  if (ghost.ends_with('\n')) ghost.pop_back();
+  if (ghost != kBestGhost && !ghost.starts_with('/')) {
+    warning = "Ignoring the damaged ghost setting " + path;
+    return {};
+  }
+  return ghost;
+}
+
+bool save_ghost(const std::string& path, const std::string& ghost, std::string& warning) {
+  if (path.empty()) return false;
+  const std::size_t slash = path.rfind('/');
+  int error = 0;
+  if (ghost.empty()) {
+    error = os::remove(path);
+    if (error == ENOENT) error = 0;
+  } else {
+    const std::string text = ghost + "\n";
+    error = os::make_folders(path.substr(0, slash));
+    if (error == 0)
+      error = os::write_file(
+          path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  }
+  if (error == 0) return true;
+  warning = sessions::cannot_keep("the ghost setting", path.substr(0, slash), error);
+  return false;
 }
 
 std::optional<Placement> load_settings(const std::string& path, std::string& warning) {
@@ -189,3 +240,15 @@ Placement opening(const std::optional<Placement>& kept, const WindowStart& choic
 }
 
 }  // namespace platform::window
+
+namespace platform {
+
+std::string kept_ghost(std::string& warning) {
+  return window::load_ghost(window::ghost_settings_path(), warning);
+}
+
+void keep_ghost(const std::string& ghost, std::string& warning) {
+  window::save_ghost(window::ghost_settings_path(), ghost, warning);
+}
+
+}  // namespace platform

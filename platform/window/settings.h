@@ -44,6 +44,18 @@ std::optional<Placement> load_settings(const std::string& path, std::string& war
 // false when it cannot, with a warning line naming the file and why.
 bool save_settings(const std::string& path, const Placement& p, std::string& warning);
 
+// The ghost the game's races are raced beside, kept for the player beside the
+// window's placement, in $XDG_CONFIG_HOME/turtles/ghost: "best", or a
+// recording's absolute path; no file when there is none (window_host.h).
+// Empty when there is no place for it.
+std::string ghost_settings_path();
+// The kept ghost; empty when there is none. A damaged file gives none and a
+// warning line naming it.
+std::string load_ghost(const std::string& path, std::string& warning);
+// Keeps the ghost (empty: none, and the file goes); false when it cannot,
+// with a warning line naming the file and why.
+bool save_ghost(const std::string& path, const std::string& ghost, std::string& warning);
+
 // A kept window on the screens there are now (their usable areas, the first
 // the primary): on the screen it overlaps most, else centred on the first;
 // no larger than that screen's usable area, nor smaller than the least window,

@@ -185,10 +185,10 @@ def choose_class(args, x, box):
         return s.param()
 
 
-def start_turtles(args, x, param=b"4", window=Window):
-    """turtles, its intro ended by a key: returns it with its window (of the class
-    window) at the menu."""
-    p = Program(args, "turtles", x.env, param=param)
+def start_turtles(args, x, param=b"4", window=Window, options=()):
+    """turtles with options, its intro ended by a key: returns it with its window (of
+    the class window) at the menu."""
+    p = Program(args, "turtles", x.env, param=param, options=options)
     try:
         w = window(x, p)
         w.move((620, 20))

@@ -194,7 +194,9 @@ TEST(RecordingFile, EveryFieldOfEveryKindKeepsItsBounds) {
         ASSERT_TRUE(d.recording) << field << " = " << v << ": " << d.error;
         EXPECT_EQ(*d.recording, r) << field << " = " << v;
       }
-      // One past each edge, where the event and the field's coding can hold it.
+      // One past each edge, where the event and the field's coding can hold it
+      // (a field of all 64 bits has no value out of range).
+      if (f.max == ~std::uint64_t{0}) continue;
       for (const std::int64_t v : {std::int64_t{-1}, max + 1}) {
         if (v < 0 && !slot.signed_value) continue;
         if (f.code == kinds::Code::byte && (v < 0 || v > 0xff)) continue;

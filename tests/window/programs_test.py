@@ -440,7 +440,7 @@ def turtles_pictures(args, x, dump, fullscreen=False):
 # options, exit code, standard output as a pattern, standard error). Every option
 # of the one table, and the combinations it refuses, each with one line.
 OPTION_CASES = [
-    ("turtles", ["--help"], 0, r"usage: turtles \[OPTION\]\.\.\.\n(  --[a-z-]+ .*\n(   +.*\n)*){13}",
+    ("turtles", ["--help"], 0, r"usage: turtles \[OPTION\]\.\.\.\n(  --[a-z-]+ .*\n(   +.*\n)*){14}",
      ""),
     ("setup", ["--help"], 0, r"usage: setup \[OPTION\]\.\.\.\n(  --[a-z-]+ .*\n(   +.*\n)?){6}", ""),
     ("turtles", ["--version"], 0, r"turtles \d+\.\d+\.\d+\n", ""),
@@ -470,7 +470,14 @@ OPTION_CASES = [
      "--replay and --verify are two commands: one at a time"),
     ("turtles", ["--clip", "a.trec"], 1, "", "--clip needs FILE OUT.gif"),
     ("turtles", ["--verify", "--bests"], 1, "", "--verify needs FILE"),
-]
+    ("turtles", ["--ghost"], 1, "", "--ghost needs best|FILE|off"),
+    ("turtles", ["--ghost="], 1, "", "--ghost needs best, off or a recording"),
+    ("setup", ["--ghost", "best"], 1, "", "unknown option --ghost"),
+] + [("turtles", ["--ghost", "best", command, *values], 1, "",
+      f"--ghost goes with a new session, not with {command}")
+     for command, values in [("--replay", ["a.trec"]), ("--verify", ["a.trec"]),
+                             ("--link", ["a.trec"]), ("--clip", ["a.trec", "a.gif"]),
+                             ("--bests", [])]]
 
 
 def case_options(args):

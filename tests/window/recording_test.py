@@ -20,12 +20,14 @@ import time
 import zlib
 
 from harness import laps, recordings as rec
+from harness.colours import LIGHT_RED
 from harness.core import check, wait_for
-from harness.game_tables import CPU_386, EXIT
+from harness.game_tables import CPU_386, EXIT, LAPS_DOWN, PLAY
 from harness.programs import (RUNTIME_FILES, Started, Window, choose_class, no_display_env,
-                              program_main, start_turtles)
-from harness.screens import (CREDIT, WARNING_SECONDS, get_ready, inside, menu_shown,
-                             picture_of, racing_on_track_1, table_of_times, warning_lasts)
+                              program_main, start_turtles, step)
+from harness.screens import (CREDIT, FIELD_COLOURS, WARNING_SECONDS, get_ready, inside,
+                             menu_shown, picture_of, racing_on_track_1, table_of_times,
+                             warning_lasts)
 from harness.x11 import Xvfb
 
 KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d-\d{6}_track1_1lap_class3\.trec$")
@@ -511,6 +513,141 @@ def damaged_files():
               "is too large to be a recording")]
     cases += [(f"cut at byte {n}", short[:n], "") for n in range(1, len(short))]
     return cases
+
+
+# The ghost's checker of two colours, and the gap's colours ahead and behind, as the
+# layers draw them; the lap times' backing.
+GHOST_COLOURS = {(0x55, 0xFF, 0xFF), (0xFF, 0xFF, 0xFF)}
+AHEAD, BEHIND, LEVEL = (0x55, 0xFF, 0x55), LIGHT_RED, (0xE8, 0xE8, 0xE8)
+# The route of a lap of track 1 through the field: the start, then where each turn
+# of laps.LAP_OF_TRACK_1 is, then the finish line's column.
+ROUTE = [(155, 70), (75, 70), (75, 25), (25, 25), (25, 175), (75, 175), (75, 125),
+         (150, 125), (150, 175), (230, 175), (230, 25), (160, 25)]
+
+
+def off_route(spot):
+    """How far a field pixel is from the route's nearest side."""
+    def along(a, b):
+        (ax, ay), (bx, by) = a, b
+        x = min(max(spot[0], min(ax, bx)), max(ax, bx))
+        y = min(max(spot[1], min(ay, by)), max(ay, by))
+        return max(abs(spot[0] - x), abs(spot[1] - y))
+    return min(along(a, b) for a, b in zip(ROUTE, ROUTE[1:]))
+
+
+def case_ghost_best(args):
+    """A lap of track 1 is recorded; the game started again with --ghost best, with
+    that recording in recordings/, races the lap again beside it. The window shows the
+    ghost in its own two colours on the route a lap of track 1 takes, from the start
+    where the race starts, and never as the player's turtle (the robot that drives
+    finds the player's turtle with the ghost's colours left out); at the finish a gap
+    in the top left corner in the colour of its sign, as the new recording's --verify
+    gives the race times side by side with the ghost's; the new recording verifies,
+    and the choice is kept for the next start."""
+    with Xvfb() as x:
+        p, w = start_turtles(args, x, b"3")
+        with p:
+            laps.lap_by_keys(x, w)
+            x.xdotool("key", "space")
+            w.wait_screen(menu_shown, "the menu after the table of times")
+            time.sleep(0.5)
+            w.click(inside(EXIT))
+            check(p.finish() == (0, CREDIT, ""), "the first run's end after Exit")
+            recordings = tempfile.mkdtemp(prefix="ghost-recordings-")
+            shutil.rmtree(recordings)
+            shutil.copytree(os.path.join(p.dir, "recordings"), recordings)
+        (ghost_file,) = os.listdir(recordings)
+        try:
+            p, w = start_turtles(args, x, b"3", options=["--ghost", "best"])
+        finally:
+            shutil.copytree(recordings, os.path.join(p.dir, "recordings"))
+            shutil.rmtree(recordings)
+        with p:
+            sightings = []
+
+            def field():
+                """The field with the ghost's pixels left out, for the robot, which
+                notes where the ghost was."""
+                f = w.field()
+                ghost = [(fx, fy) for fy in range(200) for fx in range(320)
+                         if f(fx, fy) in GHOST_COLOURS]
+                hidden = frozenset(ghost)
+
+                def view(fx, fy):
+                    if (fx, fy) in hidden:
+                        return FIELD_COLOURS[laps.TRACK_1.get((fx, fy), 0)]
+                    return f(fx, fy)
+                if ghost:
+                    sightings.append((ghost, laps.turtle_pixels(view)))
+                return view
+
+            for _ in range(2):
+                step(w, LAPS_DOWN)
+            w.click(inside(PLAY))
+            w.wait_screen(get_ready, "the get-ready screen")
+            x.xdotool("windowfocus", w.id)
+            x.xdotool("key", "Up")
+            w.wait_screen(racing_on_track_1, "the race on track 1", view=w.field)
+            laps.drive_lap(field, lambda turn: x.xdotool(
+                "key", "Left" if turn == laps.LEFT else "Right"))
+            # The gap at the finish, in the top left corner for two seconds.
+            tones = set()
+
+            def gap_shown():
+                corner = w.screen()
+                tones.update(corner(cx, cy) for cy in range(12) for cx in range(48))
+                return tones & {AHEAD, BEHIND, LEVEL}
+            wait_for(gap_shown, 5, "the gap in the corner at the finish")
+            w.wait_screen(table_of_times, "the table of times after the lap", timeout=20)
+            time.sleep(1.5)  # its row drawn
+            check(len(sightings) >= 20, f"the ghost was seen in {len(sightings)} views")
+            # The same robot drove both laps, so at each moment of the race the ghost
+            # (where the first lap's turtle was then) is near the player's turtle:
+            # beneath it, out of sight, where the two laps went alike.
+            apart = []
+            for ghost, player in sightings:
+                xs, ys = [g[0] for g in ghost], [g[1] for g in ghost]
+                centre = (sum(xs) // len(xs), sum(ys) // len(ys))
+                check(max(xs) - min(xs) < 15 and max(ys) - min(ys) < 15,
+                      f"the ghost's pixels spread over {min(xs)}..{max(xs)}, {min(ys)}..{max(ys)}")
+                check(off_route(centre) <= 14, f"the ghost at {centre}, off the route")
+                if player:
+                    px = sum(p[0] for p in player) // len(player)
+                    py = sum(p[1] for p in player) // len(player)
+                    apart.append(abs(px - centre[0]) + abs(py - centre[1]))
+            check(apart and max(apart) <= 60,
+                  f"the ghost and the player's turtle apart by {sorted(apart)[-5:]} pixels")
+            x.xdotool("key", "space")
+            w.wait_screen(menu_shown, "the menu after the table of times")
+            time.sleep(0.5)
+            w.click(inside(EXIT))
+            code, out, raced = p.finish()
+            # The lap times side by side on standard error too, as over the picture.
+            check(code == 0 and out == CREDIT and
+                  re.fullmatch(r"  Lap +You +Ghost +Gap\n  1 .*\n  Time .*\n", raced),
+                  f"the end: {code} {out!r} {raced!r}")
+            kept = sorted(os.listdir(os.path.join(p.dir, "recordings")))
+            check(len(kept) == 2 and ghost_file in kept, f"recordings/ holds {kept}")
+
+            (new,) = [k for k in kept if k != ghost_file]
+            code, out, err = command(args, p.dir, "--verify", os.path.join("recordings", new))
+            check(code == 0 and err == "" and "Pictures: matched the digest" in out,
+                  f"--verify of the race beside the ghost: {code} {err!r}\n{out}")
+            side = re.search(rf"Race of player 1 beside a ghost, race 1 of recordings/"
+                             rf"{re.escape(ghost_file)}:\n +Lap +You +Ghost +Gap\n"
+                             rf" +1 +\d+\.\d\d +\d+\.\d\d +\S+.*\n"
+                             rf" +Time +\d+\.\d\d +\d+\.\d\d +(\S+)\n", out)
+            check(side, f"--verify gives no lap times beside the ghost's:\n{out}")
+            # The same table as the race gave at its end.
+            table = out[side.start():side.end()].splitlines()[1:]
+            check([row[4:] for row in table] == [row[2:] for row in raced.splitlines()],
+                  f"--verify's lap times\n{table}\nare not the race's\n{raced}")
+            gap = side.group(1)
+            want = AHEAD if gap.startswith("-") else BEHIND if gap.startswith("+") else LEVEL
+            check(tones & {AHEAD, BEHIND, LEVEL} == {want},
+                  f"a gap of {gap} at the finish, the corner's colours {tones}")
+            with open(os.path.join(x.config_home, "turtles", "ghost")) as f:
+                check(f.read() == "best\n", "the ghost's choice is not kept")
 
 
 def case_damaged_files(args):

@@ -37,6 +37,7 @@ enum class Role : std::uint8_t {
   picture,  // a picture composed: the digest counts it
   end,      // the host ended the program, with exit code a
   report,   // the program's own report, checked when it makes it, never handed out
+  note,     // a note for whoever reads the file: nothing to the run
 };
 
 struct Row {
@@ -75,6 +76,10 @@ inline constexpr std::array kRows{
         .b = {Code::varint, 255, "a number of laps"},
         .count = {Code::varint, format::kMaxPlayers, "a number of players"},
         .time = {Code::varint, format::kMaxTimeCs, "a race time"}},
+    Row{.kind = Kind::ghost,
+        .role = Role::note,
+        .a = {Code::varint, ~std::uint64_t{0}, "a digest"},
+        .b = {Code::varint, 1u << 16, "a race"}},
 };
 
 constexpr const Row& row(Kind k) { return kRows[static_cast<std::size_t>(k)]; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/machine.h"
+#include "platform/recording.h"
 
 namespace platform {
 
@@ -13,6 +14,11 @@ TurtlePose Race::pose_at(std::int64_t race_ns) const {
       std::upper_bound(poses.begin(), poses.end(), race_ns,
                        [](std::int64_t t, const TurtlePose& p) { return t < p.race_ns; });
   return after == poses.begin() ? poses.front() : *(after - 1);
+}
+
+void note_ghost(Machine& m, std::uint64_t digest, int race) {
+  if (record::Recorder* r = m.clock.recorder())
+    r->event(m.clock.calls(), record::Kind::ghost, static_cast<std::int64_t>(digest), race);
 }
 
 void RaceLog::on_race(Machine& m, const RaceReport& r) {
@@ -28,6 +34,7 @@ void RaceLog::on_race(Machine& m, const RaceReport& r) {
       race.laps = r.laps;
       race.ready_ns = std::min(ready_ns_, now);
       race.start_ns = now;
+      race.start_call = m.clock.calls();
       races_.push_back(std::move(race));
       in_race_ = true;
       on_turtle(m);

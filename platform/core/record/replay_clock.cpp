@@ -52,6 +52,8 @@ void Scheduler::replay_events(bool up_to_wait) {
         exit_program(static_cast<int>(e->a));
       case record::kinds::Role::report:
         break;  // the program reports it (never handed out)
+      case record::kinds::Role::note:
+        break;
     }
     if (up_to_wait && e->kind == record::Kind::waited) return;
   }

@@ -20,7 +20,9 @@ void series_ended(int track, int laps, const std::vector<std::uint32_t>& times) 
   machine().clock.series(track, laps, times);
 }
 
-void race_ready(int player) { tell({.what = RaceReport::What::ready, .player = player}); }
+void race_ready(int track, int laps, int player) {
+  tell({.what = RaceReport::What::ready, .player = player, .track = track, .laps = laps});
+}
 
 void race_started(int track, int laps, int player) {
   tell({.what = RaceReport::What::start, .player = player, .track = track, .laps = laps});

@@ -50,18 +50,19 @@ void text(Frame& f, int x, int y, std::string_view s, Rgb c) {
   draw_8x8_text(x, y, s, [&](int px, int py) { put(f, px, py, c); });
 }
 
-// A message in lines of at most columns characters, broken at blanks where
-// it can be (a long path is broken where it must).
+// A message in lines of at most columns characters, broken at its line ends
+// and at blanks where it can be (a long path is broken where it must).
 std::vector<std::string> wrapped(std::string_view s, std::size_t columns) {
   std::vector<std::string> lines;
   while (!s.empty() && lines.size() < kMostLines) {
-    std::size_t cut = s.size();
+    std::size_t cut = std::min(s.size(), s.find('\n'));
     if (cut > columns) {
       const std::size_t blank = s.rfind(' ', columns);
       cut = blank == std::string_view::npos || blank == 0 ? columns : blank;
     }
     lines.emplace_back(s.substr(0, cut));
     s.remove_prefix(cut);
+    if (!s.empty() && s.front() == '\n') s.remove_prefix(1);
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   }
   return lines;

@@ -40,7 +40,8 @@ class Layers {
   // A short line in a corner until that moment of the host's clock
   // (Host::now_ns); a new one takes the place of the one shown.
   void show_corner(std::string text, Tone tone, std::int64_t until_ns);
-  // A message line, wrapped to the picture's width, until then.
+  // A message, wrapped to the picture's width, until then; a line end in it
+  // begins a new line.
   void show_message(std::string text, std::int64_t until_ns);
   // Called by the scheduler before each picture is presented and whenever it
   // considers offering one for the layers alone, so that a source (the ghost)

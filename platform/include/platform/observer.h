@@ -23,7 +23,7 @@ struct TextRecord {
 struct RaceReport {
   enum class What { ready, start, lap, end } what = What::ready;
   int player = 0;             // ready, start
-  int track = 0, laps = 0;    // start: the race's; lap: the laps done so far
+  int track = 0, laps = 0;    // ready, start: the race's; lap: the laps done so far
   std::uint32_t time_cs = 0;  // end: the race's time
   bool finished = false;      // end: it ran all its laps
 };

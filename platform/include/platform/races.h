@@ -23,6 +23,7 @@ struct TurtlePose {
 
 struct Race {
   int player = 0, track = 0, laps = 0;
+  std::uint64_t start_call = 0;  // the program's calls at its start: where a note of its ghost is
   // Emulated time since the run's start (platform/observer.h, run_ns).
   std::int64_t ready_ns = 0;         // the get-ready screen drawn
   std::int64_t start_ns = 0;         // the race's clock started
@@ -37,6 +38,12 @@ struct Race {
   // before it; the first pose before the first change.
   TurtlePose pose_at(std::int64_t race_ns) const;
 };
+
+// A recorded run notes the ghost its race starts beside (a ghost is never
+// part of what the program sees): its recording's picture digest, 0 for a
+// race of the same run, and which of that run's races it is, from 1. A
+// replay notes nothing.
+void note_ghost(Machine& m, std::uint64_t digest, int race);
 
 // Watches a run for its races, passing everything on to the next observer.
 class RaceLog : public Relay {

@@ -58,6 +58,7 @@ enum class Kind : std::uint8_t {
   refused,      // a picture was composed; the host took none then
   end,          // the host ended the program: a is the exit code
   series,       // the program ended a series: a track, b laps, times in hundredths
+  ghost,        // a race began with a ghost: a its recording's digest (0: this run), b its race
 };
 
 struct Event {

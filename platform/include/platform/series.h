@@ -15,9 +15,9 @@ namespace platform {
 // times: each race's time in hundredths of a second, in the order run.
 void series_ended(int track, int laps, const std::vector<std::uint32_t>& times);
 
-// The get-ready screen of a player's race (1..4) is drawn; the race starts
-// with the next key.
-void race_ready(int player);
+// The get-ready screen of a player's race (1..4) on a track, over so many
+// laps, is drawn; the race starts with the next key.
+void race_ready(int track, int laps, int player);
 // The race's clock starts: on a track, over so many laps, for a player.
 void race_started(int track, int laps, int player);
 // The turtle crossed the finish line: so many laps are done.

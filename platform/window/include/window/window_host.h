@@ -109,4 +109,12 @@ int run_in_window(const WindowLook& look, const std::function<void()>& program,
                   const std::function<Run(WindowHost&)>& prepare = {},
                   const WindowStart& start = {});
 
+// The ghost the game's races are raced beside, kept for the player with the
+// window's settings (window/settings.h): kBestGhost, a recording's absolute
+// path, or empty for none. A setting that cannot be read or kept gives a
+// warning line.
+inline constexpr const char* kBestGhost = "best";
+std::string kept_ghost(std::string& warning);
+void keep_ghost(const std::string& ghost, std::string& warning);
+
 }  // namespace platform
