@@ -2,10 +2,12 @@
 // (the module's recordings/, which recordings_store.js keeps in the browser's
 // storage), each to watch, to share as a link or to make into a clip; a
 // recording opened from a file; a link whose fragment carries a recording
-// played on opening; and the lines the runs and the store leave. The runs
-// themselves are replay_runner.js's, the link's codec link.js's.
+// played on opening; and the lines the runs and the store leave. Every
+// recording is verified in the page's worker before it replays, and its clips
+// are made there (worker_calls.js); the replays themselves are
+// replay_runner.js's, the link's codec link.js's.
 // Needs: page.js ($), module_calls.js, recordings_store.js, link.js,
-// replay_runner.js, screenshot.js (whose button the header's other one goes
+// worker_calls.js, replay_runner.js, screenshot.js (whose button the header's other one goes
 // before) and the module (FS, its exports).
 'use strict';
 
@@ -59,15 +61,20 @@ const Recordings = (() => {
     showPanel();
   }
 
-  // A replay of the recording; one that plays can be made into a clip after.
-  async function watch(label, bytes) {
-    if (!await ReplayRunner.run('replay', label, bytes)) return false;
+  // A replay of the recording, once it is verified; one that plays can be
+  // made into a clip after. The line says whether it reproduces on this build.
+  async function watch(label, recording) {
+    const {kind, line, bytes} = await WorkerCalls.verify(label, recording);
+    say(line, kind);
+    $('clip-replay').hidden = true;
+    if (kind !== 'verified' || !await ReplayRunner.run(label, bytes)) return false;
+    say(line, kind);
     played = {label, bytes};
     $('clip-replay').hidden = false;
     return true;
   }
 
-  const clip = (label, bytes) => ReplayRunner.run('clip', label, bytes);
+  const clip = (label, bytes) => WorkerCalls.clip(label, bytes);
 
   function bests() {
     return ModuleCalls.text(Module._web_bests()).split('\n').filter((l) => l).map((line) => {
@@ -129,7 +136,7 @@ const Recordings = (() => {
 
   $('clip-replay').addEventListener('click', (e) => {
     e.target.blur();
-    if (played) clip(played.label, played.bytes);
+    if (played) clip(played.label, played.bytes.slice());
   });
 
   $('open-recording').addEventListener('change', async (e) => {
@@ -151,6 +158,7 @@ const Recordings = (() => {
   });
 
   ReplayRunner.say = say;
+  WorkerCalls.say = say;
   ReplayRunner.unsay = unsay;
   RecordingsStore.onChange = showBests;
   RecordingsStore.onProblem = (line) => say(line, 'storage');
