@@ -4,7 +4,7 @@ a link or a file far larger than a recording is refused at the module's largest
 recording, without the renderer growing by more than a recording's worth and with
 nothing left behind; a link pasted into the tab plays; a recordings store of
 another shape is made anew; a script of the recordings that cannot be fetched is
-said and tried again; two clips asked for at once are both made.
+said and tried again; two clips asked for at once are both taken, in turn.
 
 Usage: hostile_test.py CASE --site DIR [--engine chromium|firefox|webkit]
        hostile_test.py --list    (its cases, one a line)
@@ -272,32 +272,34 @@ def case_failed_script(args):
                      f"{name} failing: the recording in the store")
 
 
-# What the status says, each time it changes.
-WATCH_STATUS = """(() => {
-  window.statuses = [];
-  const status = document.getElementById('status');
-  new MutationObserver((changes) => {
-    for (const c of changes) for (const n of c.addedNodes) statuses.push(n.textContent);
-  })
-      .observe(status, {childList: true, characterData: true, subtree: true});
+# What the replay's line says, each time it changes.
+WATCH_LINE = """(() => {
+  window.lines = [];
+  const line = document.getElementById('replay-line');
+  new MutationObserver(() => lines.push(line.textContent)).observe(line, {childList: true});
 })()"""
 
 
 def case_two_clips(args):
-    """Two clips asked for in one task: each is made in turn, the second after the
-    first has ended."""
+    """Two clips asked for in one task, while setup runs: the page's worker takes them
+    in turn, each answered in its line (the recording goes apart, so neither is made),
+    and setup runs on."""
     data = base64.b64encode(rec.recording()).decode()
     with Visit(args) as v:
         wait_program(v, "setup", 20, "setup")
         wait_panel(v)
-        v.page.evaluate(WATCH_STATUS)
+        v.page.evaluate(WATCH_LINE)
         v.page.evaluate(f"(() => {{ const b = Uint8Array.from(atob('{data}'), c => c.charCodeAt(0));"
-                        " ReplayRunner.run('clip', 'one.trec', b);"
-                        " ReplayRunner.run('clip', 'two.trec', b); })()")
-        ends = lambda: [s for s in v.page.evaluate("statuses") if " ended: " in s]
-        wait_for(lambda: len(ends()) >= 2, 30, "both clips to end")
-        check([s.split(" ended")[0] for s in ends()[:2]] == ["clip of one.trec", "clip of two.trec"],
-              f"the runs that ended: {ends()}")
+                        " WorkerCalls.clip('one.trec', b.slice());"
+                        " WorkerCalls.clip('two.trec', b); })()")
+        answered = lambda: [l.split(":")[0] for l in v.page.evaluate("lines")
+                            if "does not reproduce" in l]
+        wait_for(lambda: len(answered()) >= 2, 30, "both clips to be answered")
+        check(answered() == ["one.trec", "two.trec"] and
+              "clip of two.trec: waits for the clip before it" in v.page.evaluate("lines"),
+              f"the lines: {v.page.evaluate('lines')}")
+        check(v.status() == "setup" and v.page.evaluate("Module.programRunning()"),
+              f"beside the clips the page shows {v.status()!r}")
 
 
 CASES = cases_of(globals())
