@@ -6,12 +6,10 @@
 #include <emscripten.h>
 
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/observer.h"
 #include "platform/recording.h"
 #include "sessions/folder.h"
 #include "sessions/keeper.h"
