@@ -1,7 +1,12 @@
-// A script of the site made smaller for the first visit's download, by terser
-// (installed from package-lock.json by scripts/deps.sh, as omggif is):
+// A script or a style sheet of the site made smaller for the first visit's
+// download, a script by terser and a style sheet by clean-css (both installed
+// from package-lock.json by scripts/deps.sh, as omggif is):
 //
 //   node minify.js IN OUT [--module SCRIPT...]
+//
+// A style sheet (IN ending in .css) loses its comments and spaces, and only
+// what means the same is written shorter (clean-css's level 1: no rule is
+// moved or merged, so the cascade stays as written).
 //
 // A page script keeps its top-level names, which the site's scripts share as
 // globals. The module's script (--module, Emscripten's programs.js) shortens
@@ -20,6 +25,7 @@ const fs = require('fs');
 const path = require('path');
 const modules = path.join(__dirname, 'node_modules');
 const {minify} = require(path.join(modules, 'terser'));
+const CleanCSS = require(path.join(modules, 'clean-css'));
 const acorn = require(path.join(modules, 'acorn'));  // terser's own parser
 
 // The names a declaration's pattern binds.
@@ -53,6 +59,7 @@ async function main([input, output, flag, ...beside]) {
   }
   const module = flag === '--module';
   const code = fs.readFileSync(input, 'utf8');
+  if (input.endsWith('.css')) return write(output, styles(code));
   const kept = new Set(['Module', 'FS', ...(code.match(/\b_web_\w+/g) || [])]);
   // A name both declare would be the one that came second: the module's own
   // function run() would answer a script's run(). Module alone is shared.
@@ -72,8 +79,19 @@ async function main([input, output, flag, ...beside]) {
     mangle: module ? {reserved: [...kept]} : true,
     format: {comments: false},
   });
+  return write(output, result.code);
+}
+
+function styles(code) {
+  const result = new CleanCSS({level: 1}).minify(code);
+  if (result.errors.length || result.warnings.length)
+    throw new Error([...result.errors, ...result.warnings].join('; '));
+  return result.styles;
+}
+
+function write(output, code) {
   fs.mkdirSync(path.dirname(output), {recursive: true});
-  fs.writeFileSync(output, result.code);
+  fs.writeFileSync(output, code);
   return 0;
 }
 

@@ -153,23 +153,33 @@ int play(const Program& p, const Options& o, const FilesFolder& game) {
         o.window);
   record::Recorder recorder(p.name, kBuild);
   bool kept_one = false, warned = false;
+  // While the program runs, the window says it over the picture too; its
+  // recording kept at its end comes after the window has gone.
+  WindowHost* window = nullptr;
   const auto keep = [&](const record::Recording& r) {
     FilesFolder recordings(game.path_of(sessions::kFolder));
     const std::string warning =
         sessions::keep(recordings, r, sessions::local_time(std::time(nullptr)));
     kept_one = true;
-    if (!warning.empty() && !warned) std::cerr << warning << "\n" << std::flush;
+    if (!warning.empty() && !warned) {
+      if (window != nullptr)
+        window->warn(warning);
+      else
+        std::cerr << warning << "\n" << std::flush;
+    }
     warned = warned || !warning.empty();
   };
   recorder.on_series = keep;
   check_bests(p, game);
   const int code = run_in_window(
       p.look, p.main,
-      [&](Host& h) {
+      [&](WindowHost& h) {
+        window = &h;
         h.settings.directory = game.path();
         return Run{.observer = p.observer, .recorder = &recorder};
       },
       o.window);
+  window = nullptr;
   if (!kept_one && recorder.recording().program_ended) keep(recorder.recording());
   return code;
 }

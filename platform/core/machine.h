@@ -7,13 +7,14 @@
 #include <functional>
 #include <string_view>
 
+#include "core/field/turtle.h"
 #include "core/input/gamepad.h"
-#include "core/video/graphics.h"
 #include "core/input/keybuffer.h"
 #include "core/input/mouse_driver.h"
 #include "core/time/scheduler.h"
+#include "core/video/graphics.h"
+#include "core/video/layers.h"
 #include "core/video/text_screen.h"
-#include "core/field/turtle.h"
 #include "platform/host.h"
 #include "platform/run.h"
 
@@ -33,6 +34,7 @@ class Machine {
   MouseDriver mouse;
   Gamepads pads;
   TextScreen text;
+  Layers layers;  // over the picture presented, never in it
   Scheduler clock;
   int dos_error = 0;
 

@@ -27,6 +27,20 @@ struct Packer {
   std::uint32_t alpha;
 };
 
+// The pixel nearly every X server's window has, 8 bits a channel in the
+// order ARGB: its shifts known here, the packing takes no shift by a register.
+struct ArgbPacker {
+  static bool fits(const PixelFormat& f) {
+    return f.bytes == 4 && f.r_loss == 0 && f.g_loss == 0 && f.b_loss == 0 && f.r_shift == 16 &&
+           f.g_shift == 8 && f.b_shift == 0;
+  }
+  std::uint32_t operator()(int r, int g, int b) const {
+    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) |
+           static_cast<std::uint32_t>(b) | alpha;
+  }
+  std::uint32_t alpha;
+};
+
 template <int Bytes>
 std::uint8_t* put(std::uint8_t* out, std::uint32_t v) {
   std::memcpy(out, &v, Bytes);  // little-endian: the low bytes
@@ -36,9 +50,9 @@ std::uint8_t* put(std::uint8_t* out, std::uint32_t v) {
 // A picture row at a whole multiple across: frame pixels from to end of one
 // row (ra), blended towards the row below (rb) by wy where the rows blend,
 // each written n times.
-template <int Bytes, bool Blend>
+template <int Bytes, bool Blend, class Pack>
 void multiple_row(std::uint8_t* out, const std::uint8_t* ra, const std::uint8_t* rb, int wy,
-                  int from, int end, int n, Packer pack) {
+                  int from, int end, int n, Pack pack) {
   for (int p = from; p < end; ++p) {
     const std::uint8_t* a = ra + static_cast<std::ptrdiff_t>(p) * 3;
     std::uint32_t v;
@@ -59,9 +73,9 @@ void multiple_row(std::uint8_t* out, const std::uint8_t* ra, const std::uint8_t*
 
 // A picture row at a fractional scale across: each pixel i from x0 to x1
 // blends two frame pixels of each of the two rows.
-template <int Bytes>
+template <int Bytes, class Pack>
 void blended_row(std::uint8_t* out, const std::uint8_t* ra, const std::uint8_t* rb, int wy, int x0,
-                 int x1, const display::ScaleAxis& xs, Packer pack) {
+                 int x1, const display::ScaleAxis& xs, Pack pack) {
   const int* as = xs.a.data();
   const int* bs = xs.b.data();
   const int* ws = xs.w.data();
@@ -75,10 +89,10 @@ void blended_row(std::uint8_t* out, const std::uint8_t* ra, const std::uint8_t* 
   }
 }
 
-template <int Bytes>
+template <int Bytes, class Pack>
 void row(std::uint8_t* out, const std::uint8_t* ra, const std::uint8_t* rb, int wy,
          const FrameRect& part, int x0, int x1, int multiple, const display::ScaleAxis& xs,
-         Packer pack) {
+         Pack pack) {
   if (multiple == 0) return blended_row<Bytes>(out, ra, rb, wy, x0, x1, xs, pack);
   if (wy == 0)
     return multiple_row<Bytes, false>(out, ra, rb, wy, part.x, part.x + part.w, multiple, pack);
@@ -103,6 +117,7 @@ Drawn Scaler::scale(const Frame& from, const FrameRect& part, const Target& to) 
   const int y0 = at(y_.first, part.y), y1 = at(y_.last, part.y + part.h - 1);
   if (x1 < x0 || y1 < y0) return {};
   const Packer pack(to.format);
+  const bool argb = ArgbPacker::fits(to.format);
   const int bytes = to.format.bytes;
   const auto row_bytes = static_cast<std::size_t>((x1 - x0 + 1) * bytes);
   const auto row_of = [&](int y) {
@@ -119,7 +134,10 @@ Drawn Scaler::scale(const Frame& from, const FrameRect& part, const Target& to) 
     }
     const std::uint8_t* ra = row_of(a);
     const std::uint8_t* rb = row_of(b);
-    switch (bytes) {
+    switch (argb ? 0 : bytes) {
+      case 0:
+        row<4>(out, ra, rb, wy, part, x0, x1, x_multiple_, x_, ArgbPacker{to.format.alpha});
+        break;
       case 4:
         row<4>(out, ra, rb, wy, part, x0, x1, x_multiple_, x_, pack);
         break;

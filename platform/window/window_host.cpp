@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "keys.h"
 #include "os/real_clock.h"
@@ -12,6 +13,7 @@
 #include "os/streams.h"
 #include "pads.h"
 #include "platform/console.h"
+#include "platform/layers.h"
 #include "platform/picture.h"
 #include "platform/program.h"
 #include "screenshot.h"
@@ -91,11 +93,6 @@ WindowHost::WindowHost(WindowLook look, WindowStart start)
     settings.display = driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
                        std::strcmp(driver, "dummy") != 0;
     if (!settings.display) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // Controllers play only where the window shows the game.
-    if (settings.display) {
-      pads_ = std::make_unique<window::Pads>();
-      if (!pads_->start()) pads_.reset();
-    }
   } else if (const char* name = std::getenv("DISPLAY"); name != nullptr && *name != '\0') {
     // A display was named but could not be used: say why, beside the
     // program's own message about the missing mouse or screen.
@@ -138,6 +135,7 @@ Wake WindowHost::sleep_until(std::int64_t, std::int64_t latest_ns) {
 void WindowHost::take_input(Machine& m) {
   if (const int sig = os::pending_signal(); sig != 0) input::end_program(m, 128 + sig);
   if (!settings.display) return;
+  if (!warning_.empty()) show_warning(m, std::exchange(warning_, {}));
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
     if (pads_ && pads_->event(m, e)) continue;
@@ -157,7 +155,7 @@ void WindowHost::take_input(Machine& m) {
           if (e.key.repeat != 0) break;
           const std::string why = window::save_screenshot(
               m, look_.window_class.empty() ? "turtles" : look_.window_class);
-          if (!why.empty()) write_console(Stream::err, why + "\n");
+          if (!why.empty()) warn(why);
         } else if (const auto key = window::key_from_press(e.key.keysym)) {
           input::key(m, key->character, key->scan);
         }
@@ -215,11 +213,17 @@ void WindowHost::pointer_at(Machine& m, int wx, int wy) {
 
 bool WindowHost::present(Machine&, const Picture& picture) {
   // The window opens with the first graphics or field picture.
-  if (!screen_) {
-    if (picture.monitor == Monitor::text || !settings.display) return true;
-    open_screen();
+  if (screen_) {
+    screen_->present(picture);
+    return true;
   }
+  if (picture.monitor == Monitor::text || !settings.display) return true;
+  open_screen();
   screen_->present(picture);
+  // Controllers play only where the window shows the game; starting them
+  // (a millisecond and more) waits until it shows its first picture.
+  pads_ = std::make_unique<window::Pads>();
+  if (!pads_->start()) pads_.reset();
   return true;
 }
 
@@ -243,6 +247,11 @@ void WindowHost::open_screen() {
 
 void WindowHost::write_console(Stream stream, std::string_view bytes) {
   if (!os::write_output(bytes, stream == Stream::err)) exit_program(128 + os::pending_signal());
+}
+
+void WindowHost::warn(const std::string& line) {
+  write_console(Stream::err, line + "\n");
+  warning_ = line;
 }
 
 void WindowHost::file_written(const std::filesystem::path&) { wrote_ = true; }

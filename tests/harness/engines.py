@@ -610,13 +610,18 @@ class WebKitPage(CanvasReading):
         if ratio != 1:
             raise Unsupported("webkit: WebKitWebDriver sets no device pixel ratio")
         end = time.monotonic() + 20
+        asked, refused = None, 0  # the width asked last; asks in a row it stayed wider
         while True:
             rect, inner = self._settled(end)
             if inner == [width, height]:
                 return
+            refused = refused + 1 if asked is not None and rect["width"] > asked else 0
+            if refused >= 2:
+                raise Unsupported(f"webkit: MiniBrowser's window keeps its page at least "
+                                  f"{inner[0]} px wide")
             check(time.monotonic() < end, f"the viewport is {inner}, not {[width, height]}")
-            self.driver.set_window_rect(width=rect["width"] + width - inner[0],
-                                        height=rect["height"] + height - inner[1])
+            asked = rect["width"] + width - inner[0]
+            self.driver.set_window_rect(width=asked, height=rect["height"] + height - inner[1])
 
     def _settled(self, end):
         """The window's rectangle and the page's viewport, once two looks 0.2 s apart

@@ -15,6 +15,27 @@ GRAPHICS_MISSING = "Chyba pri instalaci grafiky. Asi chybi soubor egevga.bgi "
 PARAM_MISSING = 'Chybi soubor "param.dat"'
 SETUP_MOUSE_MISSING = "\n\nNeni instalovane mys!!\n"
 SETUP_GRAPHICS_MISSING = '\n\nChyba pri instalaci grafiky. zrejme chybi soubor "egavga.bgi" \n'
+# The backing of the lines the core lays over the picture (a warning, a gap).
+LAYER_BACKING = (0x10, 0x10, 0x18)
+# How long a warning stays over the picture, in seconds.
+WARNING_SECONDS = 4
+
+
+def warning_shown(s, width=320):
+    """Whether a warning lies over the 640x480 picture: its backing along the bottom
+    left, at least width pixels long, with the yellow of its text on it."""
+    if any(s(x, 479) != LAYER_BACKING for x in range(0, width, 8)):
+        return False
+    return sum(s(x, y) == YELLOW for y in range(466, 478) for x in range(2, width)) > 40
+
+
+def warning_lasts(w, what):
+    """Waits for a warning over the window's picture, then for its end: how many
+    seconds it was seen."""
+    w.wait_screen(warning_shown, f"the warning over the picture {what}", timeout=5)
+    shown = time.monotonic()
+    w.wait_screen(lambda s: not warning_shown(s), f"the warning {what} gone", timeout=15)
+    return time.monotonic() - shown
 
 
 def inside(button):

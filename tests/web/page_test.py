@@ -1265,9 +1265,10 @@ def check_fits(v, when):
 
 # The page's viewport for each size of the picture's box: 1x and 2x of the
 # graphics screen, and two fractional sizes of every picture: a box of 1000x750,
-# between 1x and 2x, and one of 560x420, below 1x.
-SIZES = {"1x": ((640, 560), (640, 480)), "2x": ((1280, 1100), (1280, 960)),
-         "fractional": ((1000, 850), (1000, 750)), "small": ((560, 500), (560, 420))}
+# between 1x and 2x, and one of 560x420, below 1x. The narrow ones leave room for
+# a header of three rows.
+SIZES = {"1x": ((640, 580), (640, 480)), "2x": ((1280, 1100), (1280, 960)),
+         "fractional": ((1000, 850), (1000, 750)), "small": ((560, 520), (560, 420))}
 
 
 def check_picture(v, moment, sizes=("1x", "2x", "fractional", "small"), still=False):

@@ -20,6 +20,7 @@ with xdotool; --xsend is the window tests' window_xsend of that build.
 
 import argparse
 import base64
+import json
 import os
 import re
 import struct
@@ -29,14 +30,14 @@ import tempfile
 import time
 import zlib
 
-from harness import laps, recordings as rec
-from harness.core import Skipped, cases_of, check, wait_for
+from harness import engines, laps, recordings as rec
+from harness.core import Failure, Skipped, cases_of, check, wait_for
 from harness.game_tables import CPU_386, EXIT, PLAY
 from harness.programs import choose_class, no_display_env, start_turtles
 from harness.screens import CREDIT, get_ready, inside, menu_shown, racing_on_track_1
 from harness.x11 import Xvfb
 from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, main, one_lap, race_lap,
-                       run_setup, times_shown, to_menu, wait_program)
+                       run_setup, times_shown, to_menu, wait_parts, wait_program)
 
 LINE = "document.getElementById('replay-line')"
 LINE_BOX = "document.getElementById('replay-line-box')"
@@ -67,7 +68,7 @@ STORED_FILES = """new Promise((resolve, reject) => {
 
 
 def line(v):
-    """The replay's line beside the canvas: (its kind, its text), or None while hidden."""
+    """The page's line: (its kind, its text), or None while hidden."""
     return v.page.evaluate(f"(() => {{ const e = {LINE}; return e && !{LINE_BOX}.hidden ? "
                            "[e.dataset.kind, e.textContent] : null; })()")
 
@@ -140,8 +141,14 @@ def record_lap(args):
         time_listed = listed[0][1].split(": ")[1]
         check(line(v) == ["verified", f"{name}: verified on this build, class 3: track 1, "
                                       f"1 lap, {time_listed}"], f"the Watch says {line(v)}")
-        # The best's clip is made in the worker while the replay plays on.
+        # The best's clip is made in the worker while the replay plays on; on a phone's
+        # width, its progress is read whole in the page's line.
+        v.page.set_viewport(390, 844)
+        v.page.evaluate(WATCH_LINE)
         v.page.evaluate("document.querySelector('#bests li .clip').click()")
+        progress = rf"clip of {re.escape(name)}: \d+\.\d s of \d+\.\d s"
+        wait_for(lambda: any(re.fullmatch(progress, l) and whole for l, whole in
+                             v.page.evaluate("lines")), 30, "the clip's progress, whole")
         clip, gif = wait_for(lambda: v.page.evaluate("window.caughtDownload || null"), 120,
                              "the best's clip")
         check(clip == name[:-len(".trec")] + ".gif" and line(v)[0] == "clip" and
@@ -193,21 +200,27 @@ def case_recorded_elsewhere(args):
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
 
     # Its last checkpoint changed, the file sealed again: its verification goes apart
-    # there and says when, in one line, and it is not replayed.
+    # there and says when, in one line, with the build that made it; its replay goes
+    # apart at the same moment, and so does its clip, and none is made.
     body = bytearray(data[:-8])
     body[-12] ^= 0xFF
     build = re.match(r"\S+: turtles (\S+),", out).group(1)
     with Visit(args, path="#replay=" + base64.urlsafe_b64encode(
-            deflate_raw(rec.seal(bytes(body)))).decode().rstrip("=")) as v:
+            deflate_raw(rec.seal(bytes(body)))).decode().rstrip("="), before=CATCH_DOWNLOAD) as v:
         said = wait_for(lambda: line(v), 30, "the changed recording's line")
-        check(said[0] == "desync" and re.fullmatch(
+        apart = re.fullmatch(
             r"the link: does not reproduce on this build \(\S+\); it was made by turtles " +
-            re.escape(build) + r": the replay went apart from the recording at \d+\.\d\d s: the "
-            r"pictures differ \(frames \d+ to \d+, up to \d+\.\d\d s\)", said[1]),
-            f"it says {said}")
-        wait_program(v, "setup", 20, "setup after the changed recording")
-        check(line(v) == said and v.page.evaluate("document.getElementById('clip-replay').hidden"),
-              f"after the changed recording: {line(v)}, a Clip shown")
+            re.escape(build) + r": (the replay went apart from the recording at \d+\.\d\d s: "
+            r"the pictures differ \(frames \d+ to \d+, up to \d+\.\d\d s\))", said[1])
+        check(said[0] == "desync" and apart, f"it says {said}")
+        replayed = wait_for(lambda: line(v) if line(v) != said else None, 150,
+                            "the changed recording's replay to go apart")
+        check(replayed == ["desync", "the link: " + apart.group(1)],
+              f"its replay says {replayed}, its verification {said}")
+        v.page.evaluate("document.getElementById('clip-replay').click()")
+        wait_for(lambda: line(v) == said, 30, "the changed recording's clip to go apart")
+        check(not v.page.evaluate("window.caughtDownload || null"),
+              "a clip was made of the changed recording")
 
 
 def desktop_lap(args):
@@ -438,6 +451,203 @@ def case_bad_files(args):
                   f"after {name} the page shows {v.status()!r}")
         check(v.page.evaluate(STORED_FILES) == {} and v.page.evaluate(FOLDER_FILES) == {},
               "a damaged file was stored")
+
+
+# --- the bests in reach
+
+# Where the bests stand on screens of each shape: (what, the viewport's width and
+# height in CSS pixels, its device pixel ratio, whether they stand beside the
+# picture; else the Recordings button opens them over the page). 80% zoom of a
+# 1366x768 screen is a viewport of 1707.5x960 at a ratio of 0.8.
+PLACES = [
+    ("1366x768 landscape", 1366, 768, 1, True),
+    ("1366x768 at 80% zoom", 1708, 960, 0.8, True),
+    ("390x844 portrait", 390, 844, 1, False),
+    ("600x900 narrow", 600, 900, 1, False),
+]
+# Two bests of the player's, as the keeper names them.
+BESTS = {
+    "2026-12-30-101500_track1_1lap_class4.trec": rec.series(1, 1, [4321]),
+    "2026-12-31-101500_track2_3laps_class4.trec": rec.series(2, 3, [9000, 8765]),
+}
+# An element's box, and whether it is seen: inside the viewport and on top at its
+# centre, nothing over it.
+SEEN = """((selector) => {
+  const e = document.querySelector(selector);
+  if (!e) return null;
+  const r = e.getBoundingClientRect();
+  const top = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  return {box: [r.left, r.top, r.right, r.bottom], seen: r.width > 0 && r.height > 0 &&
+          r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 &&
+          r.bottom <= innerHeight + 0.5 && !!top && e.contains(top)};
+})(%s)"""
+# The stage's room without the bests: the whole row the picture and the bests share.
+ROOM = ("(() => { const s = document.getElementById('stage'), c = document.getElementById"
+        "('screen'); return [document.getElementById('play').clientWidth, s.clientHeight,"
+        " parseFloat(c.style.width), parseFloat(c.style.height)]; })()")
+# Whether the element of that id is read whole: inside the viewport, nothing cut off.
+WHOLE = ("((id) => { const e = document.getElementById(id),"
+         " r = e.getBoundingClientRect();"
+         " return r.left >= 0 && r.right <= innerWidth + 0.5 && r.height > 0 &&"
+         " e.scrollWidth <= e.clientWidth + 1 && e.scrollHeight <= e.clientHeight + 1; })")
+STATUS_WHOLE = WHOLE + "('status')"
+# The page's line each time it changes, and whether it was read whole then.
+WATCH_LINE = ("(() => { window.lines = []; const e = document.getElementById('replay-line');"
+              " new MutationObserver(() => lines.push([e.textContent, " + WHOLE +
+              "('replay-line')])).observe(e, {childList: true}); })()")
+BEST_BUTTONS = [f"#bests li[data-file='{name}'] .{b}" for name in BESTS
+                for b in ("watch", "share", "clip")]
+
+
+def seen(v, selector):
+    return v.page.evaluate(SEEN % json.dumps(selector))["seen"]
+
+
+def viewport_click(v, selector):
+    """A real click at the middle of an element, given as a point of the 640x480
+    screen over the canvas's box, which the engines' pointers take."""
+    left, top, right, bottom = v.page.evaluate(SEEN % json.dumps(selector))["box"]
+    cl, ct, cw, ch = v.page.canvas_box()
+    v.page.click((((left + right) / 2 - cl) * 640 / cw - 0.5,
+                  ((top + bottom) / 2 - ct) * 480 / ch - 0.5))
+
+
+def picture_keeps_size(v, what):
+    """The picture's box is the largest 4:3 box of the stage's room without the bests."""
+    def settled():
+        width, height, got_w, got_h = v.page.evaluate(ROOM)
+        wanted = (height * 4 // 3, height) if width * 3 > height * 4 else (width, width * 3 // 4)
+        return (got_w, got_h) == wanted or None
+    try:
+        wait_for(settled, 5, f"the picture's box at {what}")
+    except Exception:
+        raise Failure(f"at {what} the room and the picture's box are {v.page.evaluate(ROOM)}")
+
+
+def case_bests_in_reach(args):
+    """The bests in reach on screens of every shape: beside the picture in landscape
+    (at 80% zoom too), the picture's box as large as without them; else behind the
+    Recordings button, which opens them over the page by the keyboard and the pointer,
+    Escape and Close closing them again and never reaching the game. Everywhere the
+    header's status whole, each best's Watch, Share and Clip seen."""
+    with Visit(args) as v:
+        wait_program(v, "setup", 20, "setup")
+        wait_panel(v)
+        for name, series in BESTS.items():
+            data = base64.b64encode(rec.recording(events=[(10, rec.SERIES, series)])).decode()
+            v.page.evaluate(f"FS.writeFile(RecordingsStore.dir + '/{name}', Uint8Array.from("
+                            f"atob('{data}'), c => c.charCodeAt(0)))")
+        v.page.evaluate("Module.onRecordingsKept('')")
+        check(sorted(f for f, _ in bests(v)) == sorted(BESTS), f"the bests: {bests(v)}")
+        for what, width, height, ratio, beside in PLACES:
+            try:
+                v.page.set_viewport(width, height, ratio)
+            except engines.Unsupported as unsupported:
+                print(f"{what}: not tried: {unsupported}")
+                continue
+            picture_keeps_size(v, what)
+            check(v.page.evaluate(STATUS_WHOLE), f"at {what} the status is cut short")
+            shower = seen(v, "#show-recordings")
+            if beside:
+                strip = v.page.evaluate(SEEN % json.dumps("#recordings"))
+                check(strip["seen"] and not shower, f"at {what} the strip is {strip}, the "
+                      f"button {'seen' if shower else 'hidden'}")
+                check(strip["box"][0] >= v.page.canvas_box()[0] + v.page.canvas_box()[2] - 0.5,
+                      f"at {what} the strip {strip['box']} is not beside the picture")
+                unseen = [b for b in BEST_BUTTONS if not seen(v, b)]
+                check(not unseen, f"at {what} these are not seen: {unseen}")
+                continue
+            check(shower and not seen(v, "#recordings"),
+                  f"at {what} the Recordings button is {shower}, the strip seen")
+            # By the keyboard: the button's Enter opens them, focus in them;
+            # Escape closes them, the program none the wiser.
+            v.page.evaluate("document.getElementById('show-recordings').focus()")
+            v.page.key("Return")
+            wait_for(lambda: seen(v, "#recordings"), 5, f"the bests over the page at {what}")
+            unseen = [b for b in BEST_BUTTONS if not seen(v, b)]
+            check(not unseen, f"over the page at {what} these are not seen: {unseen}")
+            check(v.page.evaluate("document.getElementById('recordings')"
+                                  ".contains(document.activeElement)"),
+                  f"at {what} the focus is not in the bests once opened")
+            v.page.key("Escape")
+            wait_for(lambda: not seen(v, "#recordings"), 5, f"Escape to close them at {what}")
+            check(v.status() == "setup" and v.exit_code() is None and
+                  v.page.evaluate("document.activeElement.id") == "show-recordings",
+                  f"after Escape at {what}: {v.status()!r}, the focus on "
+                  f"{v.page.evaluate('document.activeElement.id')!r}")
+            # By the pointer: the button opens them, their Close closes them.
+            viewport_click(v, "#show-recordings")
+            wait_for(lambda: seen(v, "#recordings"), 5, f"the button's click at {what}")
+            viewport_click(v, "#close-recordings")
+            wait_for(lambda: not seen(v, "#recordings") and seen(v, "#show-recordings"), 5,
+                     f"Close at {what}")
+        wait_parts(v, "the page's later parts")
+
+
+# How the browser answers Share's copy: (what, the page's clipboard as a script, the
+# line's kind).
+CLIPBOARDS = [
+    ("copied", "{writeText: (t) => { window.copied = t; return Promise.resolve(); }}", "copied"),
+    ("refused", "{writeText: (t) => { window.copied = t; return Promise.reject("
+                "new DOMException('Write permission denied.', 'NotAllowedError')); }}",
+     "uncopied"),
+    ("no clipboard", "undefined", "uncopied"),
+]
+SAID = {
+    "copied": "The link to the race was copied: paste it to share the race.",
+    "uncopied": "The browser did not let the page copy the link: it is selected in "
+                "Recordings, copy it with Ctrl+C.",
+}
+
+
+def case_share_line(args):
+    """Share says in the page's line that the best's link was copied, or that the
+    browser would not and how to copy it from where it stands selected; and a bad
+    file opened after a replay is said in that line, never beside the replay's Clip."""
+    with Visit(args) as v:
+        wait_program(v, "setup", 20, "setup")
+        wait_panel(v)
+        v.page.set_viewport(1366, 768)
+        name = next(iter(BESTS))
+        data = base64.b64encode(rec.recording(events=[(10, rec.SERIES, BESTS[name])])).decode()
+        v.page.evaluate(f"FS.writeFile(RecordingsStore.dir + '/{name}', Uint8Array.from("
+                        f"atob('{data}'), c => c.charCodeAt(0))); Module.onRecordingsKept('')")
+        wait_for(lambda: seen(v, "#bests li .share"), 10, "the best's Share beside the picture")
+        for what, clipboard, kind in CLIPBOARDS:
+            v.page.evaluate(f"Object.defineProperty(navigator, 'clipboard', {{configurable: true,"
+                            f" value: {clipboard}}}); window.copied = null;"
+                            f" {LINE_BOX}.hidden = true")
+            viewport_click(v, "#bests li .share")
+            got = wait_for(lambda: line(v), 10, f"Share's line when {what}")
+            link = v.page.evaluate("document.getElementById('share-link').value")
+            check(got == [kind, SAID[kind]], f"Share's line when {what}: {got}")
+            check(link.startswith(v.site.url + "#replay=") and
+                  v.page.evaluate("window.copied") in (None if clipboard == "undefined" else link,),
+                  f"when {what} the link is {link!r}, the clipboard given "
+                  f"{v.page.evaluate('window.copied')!r}")
+            check(v.page.evaluate("(() => { const e = document.getElementById('share-link');"
+                                  " return e.selectionStart === 0 && e.selectionEnd === e.value"
+                                  ".length; })()") and seen(v, "#share-link"),
+                  f"when {what} the link is not shown selected")
+        # A replay of the best, then a file that cannot be played.
+        v.page.evaluate("document.querySelector('#bests li .watch').click()")
+        wait_for(lambda: v.status() == f"replay of {name}", 15, "the best's replay")
+        wait_for(lambda: seen(v, "#clip-replay"), 10, "the replay's Clip")
+        wait_for(lambda: line(v), 30, "the replay's own line")  # it ends at once
+        v.page.evaluate("window.bad = new File([new Uint8Array(10)], 'bad.trec'); 0")
+        v.page.evaluate("(() => { const t = new DataTransfer(); t.items.add(window.bad);"
+                        " const input = document.getElementById('open-recording');"
+                        " input.files = t.files; input.dispatchEvent(new Event('change')); })()")
+        said = wait_for(lambda: (lambda now: now and now[1].startswith("bad.trec") and now)(
+            line(v)), 10, "the bad file's line")
+        check(said[0] == "unusable", f"the bad file's line: {said}")
+        at, clip = (v.page.evaluate(SEEN % json.dumps(s))["box"]
+                    for s in ("#replay-line", "#clip-replay"))
+        check((at[3] <= clip[1] or clip[3] <= at[1]) and seen(v, "#clip-replay") and
+              "bad.trec" not in v.page.evaluate("document.getElementById('recordings')"
+                                                ".textContent"),
+              f"the bad file's line {at} stands beside the replay's Clip {clip}")
+        wait_parts(v, "the page's later parts")
 
 
 # --- the Screenshot button

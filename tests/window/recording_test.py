@@ -24,7 +24,8 @@ from harness.core import check, wait_for
 from harness.game_tables import CPU_386, EXIT
 from harness.programs import (RUNTIME_FILES, Started, Window, choose_class, no_display_env,
                               program_main, start_turtles)
-from harness.screens import CREDIT, inside, menu_shown, table_of_times
+from harness.screens import (CREDIT, WARNING_SECONDS, inside, menu_shown, table_of_times,
+                             warning_lasts)
 from harness.x11 import Xvfb
 
 KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d-\d{6}_track1_1lap_class3\.trec$")
@@ -527,8 +528,8 @@ def case_link(args):
 def case_unwritable_recordings(args):
     """Where recordings/ cannot be made (a file of that name stands in the game
     folder), a series played to its table of times costs one warning line on standard
-    error: the game goes back to its menu, Exit ends it as ever, and the file is as it
-    was."""
+    error, shown over the menu for its few seconds as well: the game goes back to its
+    menu, Exit ends it as ever, and the file is as it was."""
     with Xvfb() as x:
         p, w = start_turtles(args, x, b"3")
         with p:
@@ -537,8 +538,10 @@ def case_unwritable_recordings(args):
                 f.write(b"not a folder")
             race_a_lap(x, p, w)
             x.xdotool("key", "space")
+            seen = warning_lasts(w, "after the series")
+            check(WARNING_SECONDS - 1 < seen < WARNING_SECONDS + 1.5,
+                  f"the warning was seen for {seen:.1f} s")
             w.wait_screen(menu_shown, "the menu after the table of times")
-            time.sleep(0.5)
             w.click(inside(EXIT))
             code, out, err = p.finish()
             check(code == 0 and out == CREDIT, f"the end after Exit: {code} {out!r}")

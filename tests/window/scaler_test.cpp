@@ -135,6 +135,7 @@ void check(int fw, int fh, int pw, int ph, const PixelFormat& fmt,
 }
 
 constexpr PixelFormat kXrgb8888{4, 0, 0, 0, 16, 8, 0, 0};
+constexpr PixelFormat kArgb8888{4, 0, 0, 0, 16, 8, 0, 0xff000000u};
 constexpr PixelFormat kAbgr8888{4, 0, 0, 0, 0, 8, 16, 0xff000000u};
 constexpr PixelFormat kRgb24{3, 0, 0, 0, 16, 8, 0, 0};
 constexpr PixelFormat kRgb565{2, 3, 2, 3, 11, 5, 0, 0};
@@ -172,6 +173,7 @@ TEST(Scaler, PacksEachKindOfPixel) {
     PixelFormat format;
   };
   const Case formats[] = {{"XRGB8888", kXrgb8888},
+                          {"ARGB8888, opaque", kArgb8888},
                           {"ABGR8888, opaque", kAbgr8888},
                           {"RGB24", kRgb24},
                           {"RGB565", kRgb565}};

@@ -24,7 +24,8 @@ from harness.colours import BLUE, YELLOW
 from harness.core import CONVERT, Closing, check, wait_for
 from harness.game_tables import EXIT, LAPS_UP
 from harness.programs import Program, Window, program_main, show_preview, step
-from harness.screens import CREDIT, field_mismatches, inside, laps_digits, menu_shown
+from harness.screens import (CREDIT, WARNING_SECONDS, field_mismatches, inside, laps_digits,
+                             menu_shown, warning_lasts)
 from harness.x11 import Xvfb, read_ppm
 
 
@@ -211,8 +212,9 @@ def case_field(args):
 
 def case_unwritable(args):
     """Where the pictures folder cannot be made (~/Pictures is a file), F12 gives one
-    warning line on standard error naming the folder, and the game goes on: the
-    menu steps, and Exit ends it as always."""
+    warning line on standard error naming the folder, shown over the picture for its
+    few seconds as well, and the game goes on: the menu steps, and Exit ends it as
+    always."""
     with Home() as home, Xvfb() as x:
         with open(home.path("Pictures"), "w") as f:
             f.write("not a folder\n")
@@ -220,6 +222,9 @@ def case_unwritable(args):
             w = Window(x, p)
             to_menu(w)
             w.key("F12")
+            seen = warning_lasts(w, "after F12")
+            check(WARNING_SECONDS - 1 < seen < WARNING_SECONDS + 1.5,
+                  f"the warning was seen for {seen:.1f} s")
             before = laps_digits(w.screen())
             step(w, LAPS_UP)
             w.wait_screen(lambda s: laps_digits(s) != before, "the laps stepped after F12",

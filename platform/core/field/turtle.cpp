@@ -68,6 +68,22 @@ bool clip(double& x1, double& y1, double& x2, double& y2, double lo_x, double hi
 
 }  // namespace
 
+TurtleShape turtle_shape(int heading) {
+  const double s = TurtleField::sine(heading) / static_cast<double>(TurtleField::kUnit);
+  const double k = TurtleField::sine(heading + 90) / static_cast<double>(TurtleField::kUnit);
+  TurtleShape shape;
+  constexpr int reach = TurtleShape::kReach;
+  for (int dy = -reach; dy <= reach; ++dy) {
+    for (int dx = -reach; dx <= reach; ++dx) {
+      const double up = -dy;
+      if (inside_arrow(dx * s + up * k, std::abs(dx * k - up * s)))
+        shape.points[static_cast<std::size_t>(shape.count++)] = {static_cast<std::int16_t>(dx),
+                                                                 static_cast<std::int16_t>(dy)};
+    }
+  }
+  return shape;
+}
+
 std::int32_t TurtleField::sine(int degrees) {
   static const std::array<std::int32_t, 360> table = [] {
     std::array<std::int32_t, 360> t{};
@@ -115,9 +131,6 @@ int TurtleField::whole(std::int64_t v) {
   constexpr std::int64_t hi = std::numeric_limits<int>::max() - kWidth;
   return static_cast<int>(w < lo ? lo : (w > hi ? hi : w));
 }
-
-int TurtleField::column() const { return kOriginX + whole(x_); }
-int TurtleField::row() const { return kOriginY - whole(y_); }
 
 void TurtleField::wrap_position() {
   x_ = modulo(x_ + kOriginX * kUnit, kWidth * kUnit) - kOriginX * kUnit;
@@ -233,27 +246,17 @@ long TurtleField::erase_turtle() {
 
 long TurtleField::draw_turtle() {
   if (!shown_flag_) return 0;
-  const int c = column(), r = row();
+  const int c = column_of(x_), r = row_of(y_);
   if (!shown_.contains(c, r)) return 0;
   if (shape_heading_ != heading_) {
-    const double s = sine(heading_) / static_cast<double>(kUnit);
-    const double k = sine(heading_ + 90) / static_cast<double>(kUnit);
-    shape_count_ = 0;
-    for (int dy = -kReach; dy <= kReach; ++dy) {
-      for (int dx = -kReach; dx <= kReach; ++dx) {
-        const double up = -dy;
-        if (inside_arrow(dx * s + up * k, std::abs(dx * k - up * s)))
-          shape_[static_cast<std::size_t>(shape_count_++)] = {static_cast<std::int16_t>(dx),
-                                                              static_cast<std::int16_t>(dy)};
-      }
-    }
+    shape_ = turtle_shape(heading_);
     shape_heading_ = heading_;
   }
   image_left_ = c - kReach;
   image_top_ = r - kReach;
   const auto pen = static_cast<std::uint8_t>(pen_);
-  for (int i = 0; i < shape_count_; ++i) {
-    const Point o = shape_[static_cast<std::size_t>(i)];
+  for (int i = 0; i < shape_.count; ++i) {
+    const Point o = shape_.points[static_cast<std::size_t>(i)];
     const int x = c + o.x, y = r + o.y;
     if (!shown_.contains(x, y)) continue;
     shown_.set(x, y, pen);

@@ -16,6 +16,20 @@
 
 namespace platform {
 
+// The turtle's image for a heading in whole degrees, as the offsets of its
+// pixels from the turtle's own pixel (x right, y down): the field's turtle,
+// and any other turtle drawn over the field as it is (a ghost).
+struct TurtleShape {
+  // The image fits a square of this half-size around the turtle's pixel.
+  static constexpr int kReach = 8, kSpan = 2 * kReach + 1;
+  struct Point {
+    std::int16_t x, y;
+  };
+  std::array<Point, kSpan * kSpan> points{};
+  int count = 0;
+};
+TurtleShape turtle_shape(int heading);
+
 class TurtleField {
  public:
   static constexpr int kWidth = 320, kHeight = 200;
@@ -54,6 +68,11 @@ class TurtleField {
   long move(std::int64_t distance);  // along the heading; negative goes back
   int xcor() const { return whole(x_); }
   int ycor() const { return whole(y_); }
+  // The screen pixel of a position in 1/65536 units (may lie outside).
+  static int column_of(std::int64_t x) { return kOriginX + whole(x); }
+  static int row_of(std::int64_t y) { return kOriginY - whole(y); }
+  // Whether the turtle's image covers a pixel of the picture.
+  bool under_turtle(int x, int y) const;
   // Colour 0..3 of a screen pixel, -1 outside.
   int dot_color(int x, int y) const { return field_.contains(x, y) ? field_.at(x, y) : -1; }
   long draw(int x1, int y1, int x2, int y2, int colour);
@@ -72,15 +91,10 @@ class TurtleField {
   static std::int32_t sine(int degrees);
 
  private:
-  // The image fits a square of this half-size around the turtle's pixel.
-  static constexpr int kReach = 8, kSpan = 2 * kReach + 1;
-  struct Point {
-    std::int16_t x, y;
-  };
+  static constexpr int kReach = TurtleShape::kReach, kSpan = TurtleShape::kSpan;
+  using Point = TurtleShape::Point;
 
   static int whole(std::int64_t v);
-  int column() const;  // the turtle's own screen pixel (may lie outside)
-  int row() const;
   void wrap_position();
   long erase_turtle();
   long draw_turtle();
@@ -88,7 +102,6 @@ class TurtleField {
   // A line of screen pixels, wrapped at the edges or clipped.
   long line(std::int64_t c1, std::int64_t r1, std::int64_t c2, std::int64_t r2, int colour,
             bool wrapped);
-  bool under_turtle(int x, int y) const;
   void plot(int x, int y, std::uint8_t colour, long& written);
 
   Bitmap field_{kWidth, kHeight};
@@ -103,9 +116,8 @@ class TurtleField {
   int pen_ = 3;
   int delay_ms_ = 0;
 
-  // The image's shape for one heading, as offsets from the turtle's pixel.
-  std::array<Point, kSpan * kSpan> shape_{};
-  int shape_count_ = 0;
+  // The image's shape for the heading it was last drawn at.
+  TurtleShape shape_;
   int shape_heading_ = -1;
   // The image as it lies on the picture now: its pixels and a mask of them.
   std::array<Point, kSpan * kSpan> image_{};

@@ -82,10 +82,9 @@ void Scheduler::replay_frame() {
   }
   const Frame& f = kept_.frame();
   const FrameRect all{0, 0, f.width, f.height};
-  const Picture picture{
-      f, whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>(kept_.changed()),
-      m_.monitor(), picture::text_shown(m_), false};
-  whole_ = !host_.present(m_, picture);
+  whole_ = !hand_over(
+      whole_ ? std::span<const FrameRect>(&all, 1) : std::span<const FrameRect>(kept_.changed()),
+      false, host_.now_ns());
   if (!whole_ && m_.observer != nullptr) m_.observer->on_frame(m_, host_.now_ns(), f);
 }
 
@@ -108,7 +107,11 @@ void Scheduler::replay_pace() {
   if (o != nullptr) o->on_clock_wait(m_);
   for (;;) {
     const std::int64_t now = host_.now_ns();
-    if (now >= next_look_ || woken_) replay_look(now);
+    if (now >= next_look_ || woken_) {
+      replay_look(now);
+    } else {
+      offer_layers(now);
+    }
     if (replayer_->paused()) replay_hold();
     if (now >= replay_due_) break;
     // As a live pause does, a wait passes its looks in one sleep, to the first
@@ -137,7 +140,7 @@ void Scheduler::replay_hold() {
       replay_look(now);
       continue;
     }
-    woken_ = host_.sleep_until(next_look_, next_look_) == Wake::input;
+    sleep(next_look_, next_look_);
   }
   replay_due_ = host_.now_ns() + ahead;
   if (o != nullptr) o->on_resume(m_);
@@ -154,10 +157,10 @@ void Scheduler::replay_look(std::int64_t now) {
       !replayer_->seeking(since_start())) {
     const Frame& f = kept_.frame();
     const FrameRect all{0, 0, f.width, f.height};
-    const Picture picture{f, std::span<const FrameRect>(&all, 1), m_.monitor(),
-                          picture::text_shown(m_), false};
-    whole_ = !host_.present(m_, picture);
+    whole_ = !hand_over(std::span<const FrameRect>(&all, 1), false, now);
     if (!whole_ && m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
+  } else if (!replayer_->seeking(since_start())) {
+    offer_layers(now);
   }
 }
 

@@ -112,6 +112,22 @@ void Scheduler::sleep(std::int64_t earliest, std::int64_t latest) {
     latest = std::max(next_look_, host_.now_ns());
     earliest = std::min(earliest, latest);
   }
+  // The layers' frames come within the sleep, with no look at the input: the
+  // looks keep their times, and the program's input its calls.
+  while (m_.layers.active()) {
+    const std::int64_t at = layers_wake(host_.now_ns());
+    if (at >= latest) break;
+    if (at >= earliest) {
+      latest = at;
+      break;
+    }
+    if (host_.sleep_until(at, at) == Wake::input) {
+      woken_ = true;
+      last_sleep_ = host_.now_ns();
+      return;
+    }
+    offer_layers(host_.now_ns());
+  }
   woken_ = host_.sleep_until(earliest, latest) == Wake::input;
   last_sleep_ = host_.now_ns();
 }
@@ -135,6 +151,8 @@ void Scheduler::wait_until(std::int64_t deadline) {
       look(now);
     } else if (m_.dirty() && deadline > next_look_) {
       offer_frame(now);
+    } else {
+      offer_layers(now);
     }
     if (now >= deadline) return;
     std::int64_t until = next_look_;
@@ -188,7 +206,8 @@ void Scheduler::look(std::int64_t now) {
 
 void Scheduler::offer_frame(std::int64_t now) {
   if (m_.take_dirty()) frame_due_ = true;
-  if ((!frame_due_ && !owed()) || refused_ || !host_.takes_frames) return;
+  if (!frame_due_ && !owed()) return offer_layers(now);
+  if (refused_ || !host_.takes_frames) return;
   if (now >= next_frame_) {
     present(now, false);
   } else {
@@ -211,9 +230,8 @@ void Scheduler::present(std::int64_t now, bool last) {
       whole_               ? std::span<const FrameRect>(&all, 1)
       : missed_.empty() ? std::span<const FrameRect>(kept_.changed())
                         : std::span<const FrameRect>(missed_);
-  const Picture picture{f, changed, m_.monitor(), picture::text_shown(m_), last};
   frame_due_ = false;
-  const bool taken = host_.present(m_, picture);
+  const bool taken = hand_over(changed, last, now);
   if (composed && recorder_ != nullptr) recorder_->frame(calls_, since_start(), kept_, !taken);
   if (!taken) {
     refused_ = true;
@@ -230,6 +248,42 @@ void Scheduler::present(std::int64_t now, bool last) {
   whole_ = refused_ = false;
   next_frame_ = now + host_.frame_period_ns;
   if (m_.observer != nullptr) m_.observer->on_frame(m_, now, f);
+}
+
+bool Scheduler::hand_over(std::span<const FrameRect> changed, bool last, std::int64_t now) {
+  Layers& layers = m_.layers;
+  Frame& f = kept_.under_layers();
+  const bool laid = layers.active();
+  if (laid) {
+    layers.place(m_, now);
+    changed = layers.lay(m_, f, changed);
+  }
+  const bool taken = host_.present(m_, {f, changed, m_.monitor(), picture::text_shown(m_), last});
+  if (laid) layers.lift(f, taken);
+  if (taken) next_layers_ = now + host_.frame_period_ns;
+  return taken;
+}
+
+void Scheduler::offer_layers(std::int64_t now, bool last) {
+  // A program's frame owed is presented with the layers as it comes; before
+  // the program's first there is nothing for them to lie over.
+  if (!m_.layers.active() || refused_ || !host_.takes_frames || owed() ||
+      kept_.frame().rgb.empty() || now < std::max(next_frame_, next_layers_) ||
+      !m_.layers.place(m_, now))
+    return;
+  if (!hand_over({}, last, now)) {
+    refused_ = whole_ = true;
+    return;
+  }
+  if (m_.observer != nullptr) m_.observer->on_frame(m_, now, kept_.frame());
+}
+
+std::int64_t Scheduler::layers_wake(std::int64_t now) const {
+  if (!m_.layers.active() || refused_ || !host_.takes_frames) return Layers::kNever;
+  // offer_layers has just had them placed for now: the next frame comes a
+  // period on at the soonest.
+  const std::int64_t due = std::max(next_frame_, next_layers_);
+  return m_.layers.next_change(due > now ? due : now + host_.frame_period_ns);
 }
 
 void Scheduler::interrupted() { host_.take_input(m_); }
@@ -256,10 +310,15 @@ void Scheduler::keep_text_screen() {
     const unsigned presses = m_.mouse.presses();
     const std::int64_t end = host_.now_ns() + cost::kKeepTextScreen;
     for (;;) {
-      if (owed()) present(host_.now_ns(), true);
       const std::int64_t now = host_.now_ns();
+      if (owed()) {
+        present(now, true);
+      } else {
+        offer_layers(now, true);
+      }
       if (now >= end) return;
-      host_.sleep_until(end, end);
+      const std::int64_t until = std::min(end, layers_wake(now));
+      host_.sleep_until(until, until);
       host_.take_input(m_);
       if (m_.keys.pressed() || m_.mouse.presses() != presses) return;
     }

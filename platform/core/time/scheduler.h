@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/video/composer.h"
@@ -105,6 +106,16 @@ class Scheduler {
   // A frame the host has not taken yet is to be offered again.
   bool owed() const { return whole_ || !missed_.empty(); }
   void present(std::int64_t now, bool last);
+  // Every picture goes to the host through here: the kept frame with the
+  // layers over it while the host presents it; true when the host took it.
+  bool hand_over(std::span<const FrameRect> changed, bool last, std::int64_t now);
+  // A frame for the layers alone, when they changed or a line of theirs
+  // ended though the program drew nothing. It composes and records nothing,
+  // and neither it nor the wake-ups for it move the program's frames or the
+  // looks at the input: a run with layers records what it would without.
+  void offer_layers(std::int64_t now, bool last = false);
+  // When a sleep ends for the layers' next frame, if they have one coming.
+  std::int64_t layers_wake(std::int64_t now) const;
   void keep_text_screen();
   // The replay's side (record/replay_clock.cpp).
   void replay_charge(std::int64_t ns, bool poll);
@@ -129,6 +140,7 @@ class Scheduler {
 
   std::int64_t next_look_ = 0;   // the next look at the host's input
   std::int64_t next_frame_ = 0;  // the earliest time of the next frame
+  std::int64_t next_layers_ = 0;  // the earliest of a frame for the layers alone
   std::int64_t last_sleep_ = 0;  // when the host last slept (or yielded)
   std::int64_t drawn_out_ = 0;   // how far the last wait ran past its deadline for a frame
   bool woken_ = false;           // the host's last sleep ended for input

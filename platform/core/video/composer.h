@@ -18,6 +18,9 @@ class Machine;
 class KeptFrame {
  public:
   const Frame& frame() const { return frame_; }
+  // The frame to lay the layers over while the host presents it; they are
+  // lifted off again before anything else sees it (core/video/layers.h).
+  Frame& under_layers() { return frame_; }
   // Where the last update changed the frame; the whole frame when it was
   // composed afresh (a mode switch, a palette change, the first frame).
   const std::vector<FrameRect>& changed() const { return changed_; }

@@ -3,7 +3,8 @@
 // Supports: one window as the PC's monitor (opened at the first graphics or
 // field picture, kept until the end; both displays fill one 4:3 frame,
 // letterboxed and sharply scaled, HiDPI-aware; Alt+Enter and F11 toggle desktop
-// fullscreen; F12 saves a screenshot, window/screenshot.h), the keyboard through the window
+// fullscreen; F12 saves a screenshot, window/screenshot.h; a file it cannot keep is said over the
+// picture for a few seconds as well as on standard error), the keyboard through the window
 // system's text input and key presses, the pointer mapped into the 640x480 space, game controllers
 // through SDL's GameController API (any number, hot-plugged; window/pads.h), a steady clock with
 // sleeps that input on the X connection and signals cut short, console output on standard output
@@ -74,10 +75,15 @@ class WindowHost : public Host {
   void file_written(const std::filesystem::path& file) override;
   // The window's title from now on (a replay's: its time and speed).
   void set_title(const std::string& title);
+  // A warning of the window's own (a file it could not keep): on standard
+  // error, and over the picture for a few seconds from the next look at the
+  // input while a program runs in it.
+  void warn(const std::string& line);
 
  private:
   friend int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                           const std::function<Run(WindowHost&)>& prepare, const WindowStart& start);
+                           const std::function<Run(WindowHost&)>& prepare,
+                           const WindowStart& start);
   class Screen;
   void open_screen();
   void window_event(Machine& m, const void* event);
@@ -88,10 +94,11 @@ class WindowHost : public Host {
   bool wrote_ = false;                     // the program wrote a file
   bool closed_ = false;                    // the window was closed
   std::unique_ptr<Screen> screen_;         // the open window, once there is one
+  std::string warning_;                    // a warning for the picture, at the next look
   int pressed_scancode_ = 0;               // the last key pressed, for the scan code of its text
   int pointer_wx_ = -1, pointer_wy_ = -1;  // the pointer in window coordinates
   std::unique_ptr<window::X11Wait> wait_;  // the sleep, on the window's X connection once open
-  std::unique_ptr<window::Pads> pads_;     // the game controllers, with a display
+  std::unique_ptr<window::Pads> pads_;     // the game controllers, once the window shows
 };
 
 // Runs a program in the window host; returns its exit code. prepare, if any,
@@ -99,6 +106,7 @@ class WindowHost : public Host {
 // the run its observer, recorder or replayer; start, what this start asks of
 // the window.
 int run_in_window(const WindowLook& look, const std::function<void()>& program,
-                  const std::function<Run(WindowHost&)>& prepare = {}, const WindowStart& start = {});
+                  const std::function<Run(WindowHost&)>& prepare = {},
+                  const WindowStart& start = {});
 
 }  // namespace platform
