@@ -407,9 +407,10 @@ def case_bad_links(args):
 
 
 def case_bad_files(args):
-    """Files opened that cannot be played (the reader's own table of damage, and one
-    whose replay goes apart), each answered in one line from the page's worker naming
-    the file; the running game plays on and nothing is stored."""
+    """Files opened that cannot be played (the reader's own table of damage), each
+    answered in one line from the page's worker naming the file, while the running
+    game plays on; last, one whose replay goes apart, said so in one line and then
+    replayed; nothing is stored."""
     if args.engine != "chromium":
         raise Skipped(f"{args.engine}: the case sets the file input through Chromium's "
                       "DevTools protocol")
@@ -447,7 +448,10 @@ def case_bad_files(args):
             got = wait_for(lambda: line(v), 10, f"the line for {name}")
             check(got == ["unusable", said] if isinstance(said, str) else
                   got[0] == "desync" and said.fullmatch(got[1]), f"{name}: {got}")
-            check(v.status() == "turtles" and menu_shown(v.page.screen()),
+            # One that goes apart still plays, to that moment.
+            check(v.status() == "turtles" and menu_shown(v.page.screen()) if
+                  isinstance(said, str) else wait_for(
+                      lambda: v.status() == f"replay of {name}", 10, f"the replay of {name}"),
                   f"after {name} the page shows {v.status()!r}")
         check(v.page.evaluate(STORED_FILES) == {} and v.page.evaluate(FOLDER_FILES) == {},
               "a damaged file was stored")
