@@ -3,6 +3,10 @@
 // headless host (intro, menu, a series on track 1 at the 486's pace driven by
 // lap_driver.h, Exit), frames composed as the window composes them.
 // Prints "record_*" and "verify_*" lines.
+//
+//   bench_record [FILE]   FILE: where the one-minute session's recording is
+//                         written, for the browser's bench to verify and clip
+//                         in the page's worker (bench/web_bench.py)
 #include <time.h>
 
 #include <algorithm>
@@ -85,7 +89,7 @@ Session play(int laps, bool recorded, int track = 1) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // Recording's cost: the same session with and without it, in turns.
   std::vector<double> ratios;
   for (int i = 0; i < 9; ++i) {
@@ -101,6 +105,14 @@ int main() {
   const auto packed = platform::commands::deflate_raw(bytes);
   const auto link =
       packed ? platform::sessions::link(*packed, platform::sessions::kDefaultPage) : std::string();
+  if (argc > 1) {
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+        std::fclose(out) != 0) {
+      std::fprintf(stderr, "bench_record: cannot write %s\n", argv[1]);
+      return 1;
+    }
+  }
   const auto series = record::series_of(minute.recording);
   std::printf(
       "record_session_s %.1f\nrecord_race_s %.2f\nrecord_bytes %zu\nrecord_link_chars %zu\n",

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Browser benchmarks: the site of the web preset in headless Chromium on loopback.
 
-Usage: web_bench.py --site DIR [--bench-site DIR [--cost-only]]
+Usage: web_bench.py --site DIR [--bench-site DIR [--cost-only]] [--recording FILE]
 
 Prints "name value" lines: what a first visit transfers until the first frame (and
 the same files gzipped), page load to the first presented frame (median of 5 fresh
@@ -17,16 +17,23 @@ on each way of drawing it (WebGL and the 2D canvas); the picture's cost on the 2
 canvas (renderer and GPU process) as a ratio to a bare page's that puts a strip on a
 canvas at the same frame rate (bench/web/bare.html), at 2x and at a fractional box;
 and input latency in the page,
-from a key or button event to the KEYPRESSED or LBPRESSED answer that shows it.
+from a key or button event to the KEYPRESSED or LBPRESSED answer that shows it. With
+--recording (a one-minute session's, bench_record's), that recording verified in
+the page's worker while the game's menu waits, the worker's start included
+(median of 5 fresh visits) and once started; and with --bench-site, the race's
+steps timed again while the worker makes clips of it, one after another.
 """
 
 import argparse
+import base64
 import functools
 import gzip
 import http.server
 import os
+import shutil
 import statistics
 import sys
+import tempfile
 import threading
 import time
 
@@ -357,19 +364,50 @@ def offline_reload_to_frame(url, site, runs=5):
             times.append(first_frame(page))
         page.close()
         return statistics.median(times)
-def pacing(url, engine="chromium"):
+def worker_verify(url, recording, runs=5):
+    """Milliseconds to verify the recording in the page's worker while the menu
+    waits: the first time in a visit (the worker and its module started, fetched
+    from loopback), median of runs fresh visits; and once started (median of runs)."""
+    with open(recording, "rb") as f:
+        data = base64.b64encode(f.read()).decode()
+    verify = ("(async () => { const b = Uint8Array.from(atob('%s'), (c) => c.charCodeAt(0));"
+              " const t = performance.now(); const r = await WorkerCalls.verify('minute', b);"
+              " return [performance.now() - t, r.kind, r.line]; })()" % data)
+    first, again = [], []
+    for _ in range(runs):
+        with Chromium() as browser:
+            page = browser.page()
+            page.open(url)
+            to_waiting_menu(page)
+            wait_for(lambda: page.evaluate("typeof WorkerCalls !== 'undefined'"), 20,
+                     "the recordings' scripts")
+            for times in (first, again):
+                ms, kind, line = page.evaluate(verify)
+                if kind != "verified":
+                    print(f"web_bench: the worker's verification: {line}", file=sys.stderr)
+                times.append(ms)
+            page.close()
+    return statistics.median(first), statistics.median(again)
+
+
+def pacing(url, engine="chromium", beside=None):
     """The lines "name measured ideal" of the intro's and the race's stages, timed in
-    the engine's browser."""
+    the engine's browser; beside: a recording in the site that the page's worker makes
+    clips of meanwhile, one after another (the race alone is timed then)."""
     lines = []
-    for stage, seconds in (("intro", 60), ("race", 120)):
+    stages = (("race", 120),) if beside else (("intro", 60), ("race", 120))
+    for stage, seconds in stages:
         with engines.start(engine, composited=True) as browser:
             page = browser.page()
-            page.open(f"{url}pacing.html?stage={stage}")
+            page.open(f"{url}pacing.html?stage={stage}" + (f"&beside={beside}" if beside else ""))
             code = int(wait_for(lambda: page.evaluate(
                 "window.benchExitCode === undefined ? null : String(window.benchExitCode)"),
                 seconds, f"the {stage}'s pacing in {engine}"))
             output = page.evaluate("window.benchOutput")
+            clips = page.evaluate("window.benchClips")
             page.close()
+        if beside:
+            lines.append(f"clips_beside {clips}")
         if code != 0:
             print(f"bench: {engine}: the {stage}'s pacing ended with exit code {code}",
                   file=sys.stderr)
@@ -381,6 +419,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--site", required=True)
     parser.add_argument("--bench-site")
+    parser.add_argument("--recording",
+                        help="a one-minute session's recording, to verify and clip in the "
+                             "page's worker")
     parser.add_argument("--cost-only", action="store_true",
                         help="only the picture's cost against the bare page (needs --bench-site)")
     args = parser.parse_args()
@@ -400,6 +441,10 @@ def main():
         renderers, everything = menu_cpu(site.url, pad=True)
         print(f"web_menu_pad_cpu_percent {renderers:.2f}")
         print(f"web_menu_pad_all_cpu_percent {everything:.2f}")
+        if args.recording:
+            first, again = worker_verify(site.url, args.recording)
+            print(f"web_worker_verify_first_ms {first:.1f}")
+            print(f"web_worker_verify_ms {again:.1f}", flush=True)
     print(f"web_offline_added_kb {offline_additions(args.site) / 1000:.1f}")
     site = Site(args.site)
     try:
@@ -410,6 +455,15 @@ def main():
         with Site(args.bench_site) as site:
             for line in pacing(site.url):
                 print("web_" + line)
+        if args.recording:
+            with tempfile.TemporaryDirectory() as folder:
+                copy = os.path.join(folder, "site")
+                shutil.copytree(args.bench_site, copy)
+                shutil.copy(args.recording, os.path.join(copy, "minute.trec"))
+                with Site(copy) as beside:
+                    for line in pacing(beside.url, beside="minute.trec"):
+                        print("web_beside_clip_" + line, flush=True)
+        with Site(args.bench_site) as site:
             for path in ("webgl", "2d"):
                 for moment, stage in (("intro", "cpu-intro"), ("race", "cpu-race")):
                     drawn, cpu = stage_cpu(site.url, stage, path)

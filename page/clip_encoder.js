@@ -1,11 +1,12 @@
-// The page's clip encoder: the images the module lays out for a clip (the
-// desktop's very images: the first whole, each later one the rectangle that
-// changed, in 20 ms steps) written as an animated GIF by omggif's GifWriter
-// (omggif.js, from the npm registry), into a buffer that grows as it needs.
+// The page's clip encoder, in its Web Worker (worker.js): the images the
+// worker's module lays out for a clip (the desktop's very images: the first
+// whole, each later one the rectangle that changed, in 20 ms steps) written as
+// an animated GIF by omggif's GifWriter (omggif.js, from the npm registry),
+// into a buffer that grows as it needs.
 // Needs: omggif.js before it.
 'use strict';
 
-const ClipEncoder = (onProgress) => {
+const ClipEncoder = () => {
   let buffer = new Uint8Array(1 << 20);
   let writer = null;
   let images = 0;
@@ -40,9 +41,6 @@ const ClipEncoder = (onProgress) => {
       }
       ++images;
       return true;
-    },
-    progress(doneMs, lengthMs) {
-      if (onProgress) onProgress(doneMs, lengthMs);
     },
     // The clip, once the module has given its every image.
     bytes() {

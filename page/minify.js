@@ -16,8 +16,9 @@
 // it take a global name of the scripts run beside it (SCRIPT...): one declared
 // in both would stop the script that comes second. Properties keep their names
 // in both, and the module's Module["_NAME"]= stay written so, for the same
-// check: the page and the module share Module's properties. No source map is
-// written.
+// check: the page and the module share Module's properties. A global name of
+// the module's own that a script beside it declares as well is refused. No
+// source map is written.
 'use strict';
 
 const fs = require('fs');
@@ -60,7 +61,17 @@ async function main([input, output, flag, ...beside]) {
   const code = fs.readFileSync(input, 'utf8');
   if (input.endsWith('.css')) return write(output, styles(code));
   const kept = new Set(['Module', 'FS', ...(code.match(/\b_web_\w+/g) || [])]);
-  for (const script of beside) globalsOf(script).forEach((name) => kept.add(name));
+  // A name both declare would be the one that came second: the module's own
+  // function run() would answer a script's run(). Module alone is shared.
+  const own = module ? new Set(globalsOf(input)) : new Set();
+  for (const script of beside) {
+    for (const name of globalsOf(script)) {
+      if (own.has(name) && name !== 'Module') {
+        throw new Error(`${name} is declared by both the module and ${script}`);
+      }
+      kept.add(name);
+    }
+  }
   const result = await minify(code, {
     ecma: 2020,
     toplevel: module,

@@ -180,8 +180,8 @@ function afterStop() {
 // that still fails is said in the load line, whose Retry fetches them again.
 // Whether they run.
 const RECORDINGS_SCRIPTS = ['module_calls.js', 'recordings_store.js', 'download.js',
-                            'png_chunks.js', 'screenshot.js', 'link.js', 'replay_runner.js',
-                            'recordings.js'];
+                            'png_chunks.js', 'screenshot.js', 'link.js', 'worker_calls.js',
+                            'replay_runner.js', 'recordings.js'];
 let recordingsLoad = null;  // under way or done; none after a failure
 function loadRecordings() {
   recordingsLoad = recordingsLoad || Promise.all(RECORDINGS_SCRIPTS.map((name) =>

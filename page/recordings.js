@@ -4,10 +4,12 @@
 // make into a clip, and the last replay's clip; a recording opened from a
 // file; a link whose fragment carries a recording played on opening; and the
 // page's line, where the runs, the store and Share say what came of them.
-// The runs themselves are replay_runner.js's, the link's codec link.js's.
+// Every recording is verified in the page's worker before it replays, and its
+// clips are made there (worker_calls.js); the replays themselves are
+// replay_runner.js's, the link's codec link.js's.
 // Needs: page.js ($), module_calls.js, recordings_store.js, link.js,
-// replay_runner.js, screenshot.js (whose button the header's other one goes
-// before) and the module (FS, its exports).
+// worker_calls.js, replay_runner.js, screenshot.js (whose button the header's
+// other one goes before) and the module (FS, its exports).
 'use strict';
 
 // Where the recordings' strip stands: beside the picture while the stage
@@ -137,16 +139,21 @@ const Recordings = (() => {
     $('replay-line-box').hidden = true;
   }
 
-  // A replay of the recording; one that plays can be made into a clip after.
-  async function watch(label, bytes) {
-    if (!await ReplayRunner.run('replay', label, bytes)) return false;
+  // A replay of the recording, once the worker has replayed it: the line says
+  // whether it reproduces on this build (one that does not still plays, to
+  // where it goes apart). One that plays can be made into a clip after.
+  async function watch(label, recording) {
+    const {kind, line, bytes} = await WorkerCalls.verify(label, recording);
+    say(line, kind);
+    if (kind === 'unusable' || !await ReplayRunner.run(label, bytes)) return false;
+    say(line, kind);
     played = {label, bytes};
     $('replayed').textContent = label;
     $('replay-clip').hidden = false;
     return true;
   }
 
-  const clip = (label, bytes) => ReplayRunner.run('clip', label, bytes);
+  const clip = (label, bytes) => WorkerCalls.clip(label, bytes);
 
   function bests() {
     return ModuleCalls.text(Module._web_bests()).split('\n').filter((l) => l).map((line) => {
@@ -220,7 +227,7 @@ const Recordings = (() => {
 
   $('clip-replay').addEventListener('click', (e) => {
     e.target.blur();
-    if (played) clip(played.label, played.bytes);
+    if (played) clip(played.label, played.bytes.slice());
   });
 
   $('open-recording').addEventListener('change', async (e) => {
@@ -242,6 +249,7 @@ const Recordings = (() => {
   });
 
   ReplayRunner.say = say;
+  WorkerCalls.say = say;
   ReplayRunner.unsay = unsay;
   RecordingsStore.onChange = showBests;
   RecordingsStore.onProblem = (line) => say(line, 'storage');

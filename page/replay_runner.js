@@ -1,25 +1,22 @@
 // The runner of recordings: a recording replayed in place of the running
 // program, in the module's replayer, which checks every picture against the
-// recording's digest and says in one line where it went apart; or made into a
-// clip: the module replays it at full speed into the images of an animated GIF,
-// which the page's encoder (clip_encoder.js and omggif.js, fetched for the
-// first clip) writes and the page downloads. A recording that cannot be run is
-// answered with one line naming it and what is wrong.
+// recording's digest and says in one line where it went apart. A recording
+// that cannot be run is answered with one line naming it and what is wrong.
+// (Its clips are made beside the game: worker_calls.js.)
 // A replay is watched like a video: it opens at its first race's get-ready
 // screen (or at its beginning, as the controls' choice has it), the status
 // says its time, length and speed, and the controls under the picture are its
 // keys as buttons (Space, - and +, Page Up and Page Down, L, Home). A hidden
 // tab pauses it, and the status says so. Its end keeps its last picture, the
 // status says the result, and Play again is offered.
-// Needs: page.js (start, begin, afterStop, ended, loadScript, wanted, $),
-// module_calls.js, download.js and the module (FS, its exports, pressKey); the
-// lines go to ReplayRunner.say and ReplayRunner.unsay (recordings.js).
+// Needs: page.js (start, begin, afterStop, ended, show, wanted, $),
+// module_calls.js and the module (FS, its exports, pressKey); the lines go to
+// ReplayRunner.say and ReplayRunner.unsay (recordings.js).
 'use strict';
 
 const ReplayRunner = (() => {
   const OPENED = '/tmp/opened.trec';  // where a recording to run is put for the module
   const FOLDER = '/replay';  // where it plays: the module lays it out (the run-time files, its param.dat)
-  let encoder = null;  // the clips' encoder's scripts, once asked for
   const self = {say: null, unsay: null};
 
   // The replay's keys as buttons: [id, label, title, KeyboardEvent.code, .key].
@@ -74,72 +71,35 @@ const ReplayRunner = (() => {
     showState();
   });
 
-  // How each run goes: the module's function, what the status names it, and
-  // for a clip, its encoder and what is done with what it made.
-  const RUNS = {
-    replay: {call: 'web_replay', name: 'replay of '},
-    clip: {call: 'web_clip', name: 'clip of ', clip: true},
-  };
-
-  async function encoderFetched() {
-    encoder = encoder || loadScript('omggif.js').then((ok) => ok && loadScript('clip_encoder.js'));
-    if (await encoder) return true;
-    encoder = null;
-    return false;
-  }
-
-  // The bytes of the recording named label run (how: 'replay' or 'clip') in
-  // place of the running program; false when it cannot be (its line is said).
-  self.run = async (how, label, bytes) => {
-    const run = RUNS[how];
+  // The bytes of the recording named label replayed in place of the running
+  // program; false when it cannot be (its line is said).
+  self.run = async (label, bytes) => {
     FS.writeFile(OPENED, bytes);
     if (!ModuleCalls.withTexts(Module._web_check_recording, [label, OPENED])) {
       FS.unlink(OPENED);  // a refused recording leaves nothing in the module's memory
       return false;
     }
-    if (run.clip && !await encoderFetched()) {
-      self.say(`${label}: no clip is made: the page could not fetch its GIF encoder`, 'unusable');
-      return false;
-    }
     self.unsay();
     start(async () => {
-      const name = run.name + label;
+      const name = 'replay of ' + label;
       begin(name);
       FS.writeFile(OPENED, bytes);  // another recording may have been opened meanwhile
-      const gif = run.clip ? ClipEncoder((done, length) => {
-        const seconds = (ms) => (ms / 1000).toFixed(1);
-        $('status').textContent = `${name}: ${seconds(done)} s of ${seconds(length)} s`;
-      }) : null;
-      Module.clipMaker = gif;
-      if (!gif) {
-        shown = {name, line: '', paused: false, over: false, hiddenPaused: false};
-        $('play').after(controls);
-        controls.hidden = false;
-      }
+      shown = {name, line: '', paused: false, over: false, hiddenPaused: false};
+      $('play').after(controls);
+      controls.hidden = false;
       // A replay opens at its first race, or at its beginning as chosen.
-      const [types, values] = gif ? [[], []] : [['number'], [$('replay-from-start').checked]];
-      const code = await Module.ccall(run.call, 'number', ['string', 'string', 'string', ...types],
-                                      [label, OPENED, FOLDER, ...values], {async: true});
-      Module.clipMaker = null;
+      const code = await Module.ccall('web_replay', 'number',
+                                      ['string', 'string', 'string', 'number'],
+                                      [label, OPENED, FOLDER, $('replay-from-start').checked],
+                                      {async: true});
       const said = shown && shown.over ? $('status').textContent : '';
       shown = null;
       controls.hidden = true;
       if (wanted) return afterStop();
-      if (!gif) {
-        // The end's picture stays, and the status its result.
-        ended(name, code);
-        show(false, true);
-        if (said) $('status').textContent = said;
-        return;
-      }
-      if (code < 0) return ended(name, code, 'No clip was made.');
-      const file = label.endsWith('.trec') ? label.slice(0, -5) + '.gif' :
-                                             `turtles_${Download.stamp()}.gif`;
-      const made = gif.bytes();
-      Download.save(made, file, 'image/gif');
-      const size = `${Math.ceil(made.length / 1024)} KB`;
-      self.say(`${label}: the clip ${file} is made (${gif.images} images, ${size})`, 'clip');
-      ended(name, code, `The clip ${file} was downloaded.`);
+      // The end's picture stays, and the status its result.
+      ended(name, code);
+      show(false, true);
+      if (said) $('status').textContent = said;
     });
     return true;
   };

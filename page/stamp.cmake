@@ -17,10 +17,11 @@
 #
 # The large icon is for the browser's installer alone, which keeps the icons
 # of an installed app itself: the worker leaves it out of its cache. The
-# clips' encoder is kept once a page first asks for it, checked as the rest.
+# page's Web Worker, its module and the clips' encoder are kept once a page
+# first asks for them, checked as the rest.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
 set(NOT_KEPT icon-512.png)
-set(KEPT_LATER clip_encoder.js omggif.js)
+set(KEPT_LATER worker.js worker_programs.js worker_programs.wasm clip_encoder.js omggif.js)
 foreach(var SITE_DIR SOURCE_DIR)
   if(NOT IS_DIRECTORY "${${var}}")
     message(FATAL_ERROR "${var} names no folder: '${${var}}'")

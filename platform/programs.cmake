@@ -90,12 +90,14 @@ function(turtles_watched_programs)
   endforeach()
 endfunction()
 
-# turtles_web_module(TARGET [OBSERVER header function] [LIBRARIES library...]):
+# turtles_web_module(TARGET [WORKER] [OBSERVER header function] [LIBRARIES library...]):
 # a module for the page holding every program that turtles_program named, run
 # by name from the page (web_run); with an observer, for tests, linked with the
-# libraries that define it.
+# libraries that define it. A WORKER module is the page's Web Worker's, which
+# holds the RECORDED programs alone, to verify and clip their recordings
+# (web/worker_jobs.h) beside the game.
 function(turtles_web_module target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "OBSERVER;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WORKER" "" "OBSERVER;LIBRARIES")
   get_property(programs GLOBAL PROPERTY TURTLES_PROGRAMS)
   set(observer nullptr)
   set(PROGRAM_INCLUDES "")
@@ -129,7 +131,13 @@ function(turtles_web_module target)
     endif()
   endforeach()
   set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
-  configure_file(${TURTLES_PLATFORM_DIR}/web/programs.cpp.in ${source} @ONLY)
-  add_executable(${target} ${source})
-  target_link_libraries(${target} PRIVATE ${libraries} platform_web platform_web_page)
+  if(arg_WORKER)
+    configure_file(${TURTLES_PLATFORM_DIR}/web/worker_programs.cpp.in ${source} @ONLY)
+    add_executable(${target} ${source})
+    target_link_libraries(${target} PRIVATE ${libraries} platform_web_worker)
+  else()
+    configure_file(${TURTLES_PLATFORM_DIR}/web/programs.cpp.in ${source} @ONLY)
+    add_executable(${target} ${source})
+    target_link_libraries(${target} PRIVATE ${libraries} platform_web platform_web_page)
+  endif()
 endfunction()

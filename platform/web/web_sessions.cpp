@@ -1,19 +1,15 @@
 // The page's sessions (web/web_sessions.h), by the rules every host keeps
-// (platform/sessions): recorded and kept, the bests listed, replays, clips,
-// and the screenshots' names.
+// (platform/sessions): recorded and kept, the bests listed, replays, and the
+// screenshots' names.
 #include "web/web_sessions.h"
 
 #include <emscripten.h>
 
 #include <ctime>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "clip_host.h"
-#include "gif/clip_images.h"
-#include "platform/observer.h"
 #include "platform/recording.h"
 #include "sessions/folder.h"
 #include "sessions/keeper.h"
@@ -24,6 +20,7 @@
 #include "sessions/replay_line.h"
 #include "sessions/replay_folder.h"
 #include "web/page_protocol.h"
+#include "web/replayable.h"
 #include "web/web_host.h"
 
 // The page's side (host.js): the local time (year, month, day, hours, minutes,
@@ -37,13 +34,6 @@ void web_replay_line(const char* line, int kind);
 // A replay's own line as it goes (sessions/replay_line.h), whether it is
 // paused, and whether it has reached its end.
 void web_replay_state(const char* line, int paused, int over);
-// A clip's images for the page's encoder (clip.js): its global table and its
-// size first, then each image as it comes (0 when it could not be taken); the page's
-// input is the clip's from the first call, until web_host_end.
-void web_clip_begin(const std::uint32_t* colours, int count, int width, int height);
-int web_clip_image(int x, int y, int w, int h, const std::uint8_t* pixels,
-                   const std::uint32_t* colours, int count, int transparent, int delay_cs);
-void web_host_end(int text_shown);
 }
 
 namespace platform::web {
@@ -90,49 +80,30 @@ void keep(const record::Recording& r) {
   if (!warning.empty()) web_recordings_kept(warning.c_str());
 }
 
-struct Readable {
-  record::Recording recording;
-  const Replayable* program = nullptr;
-};
-
 // The recording in file, of one of the programs; none when the page has been
 // told in one line what is wrong with it.
-std::optional<Readable> read(const std::string& label, const char* file, const Replayable* programs,
-                             int count) {
-  const auto fail = [&label](const std::string& what) {
-    web_replay_line((label + ": " + what).c_str(), kReplayUnusable);
-    return std::nullopt;
-  };
-  sessions::Loaded loaded = sessions::load(file);
-  if (!loaded.recording) return fail(loaded.error);
-  const std::string& program = loaded.recording->start.program;
-  for (int i = 0; i < count; ++i)
-    if (program == programs[i].name) return Readable{std::move(*loaded.recording), &programs[i]};
-  return fail("is a recording of " + (program.empty() ? std::string("another program") : program) +
-              ", which the page does not replay");
-}
-
-// A program's main as the host runs it. (A lambda, not the pointer itself:
-// std::function's type information of a function pointer would bring in the
-// C++ library's matching of pointer types.)
-std::function<void()> program(void (*main)()) {
-  return [main] { main(); };
+std::optional<Opened> read(const std::string& label, const char* file, const Replayable* programs,
+                           int count) {
+  Opened opened = open_recording(file, programs, count);
+  if (opened.recording) return opened;
+  web_replay_line((label + ": " + opened.error).c_str(), kReplayUnusable);
+  return std::nullopt;
 }
 
 // The recording in file, with folder laid out for its replay; none when the
 // page has been told why not.
-std::optional<Readable> prepare(const std::string& name, const char* file, const char* folder,
-                                const Replayable* programs, int count) {
-  std::optional<Readable> readable = read(name, file, programs, count);
-  if (!readable) return readable;
+std::optional<Opened> prepare(const std::string& name, const char* file, const char* folder,
+                              const Replayable* programs, int count) {
+  std::optional<Opened> opened = read(name, file, programs, count);
+  if (!opened) return opened;
   sessions::FilesFolder replay(folder);
-  const std::string error = sessions::lay_out_replay(kGame, replay, readable->recording);
+  const std::string error = sessions::lay_out_replay(kGame, replay, *opened->recording);
   if (!error.empty()) {
     web_replay_line((name + ": " + error).c_str(), kReplayUnusable);
     return std::nullopt;
   }
-  screenshots_of = readable->program->window_class;
-  return readable;
+  screenshots_of = opened->program->window_class;
+  return opened;
 }
 
 }  // namespace
@@ -151,14 +122,14 @@ bool check(const char* label, const char* file, const Replayable* programs, int 
 int replay(const char* label, const char* file, const char* folder, bool from_start,
            const Replayable* programs, int count, Observer* observer) {
   const std::string name(label);
-  std::optional<Readable> readable = prepare(name, file, folder, programs, count);
-  if (!readable) return -1;
-  const record::Recording& r = readable->recording;
+  std::optional<Opened> opened = prepare(name, file, folder, programs, count);
+  if (!opened) return -1;
+  const record::Recording& r = *opened->recording;
   record::Replayer replayer(r);
   replayer.on_desync = [&name](const std::string& line) {
     web_replay_line((name + ": " + line).c_str(), kReplayDesync);
   };
-  const std::function<void()> main = program(readable->program->main);
+  const std::function<void()> main = program(opened->program->main);
   const std::vector<Race> races = sessions::races_in(r, main, folder);
   replayer.mark(races);
   if (!from_start && !races.empty()) replayer.seek_to(races.front().ready_ns);
@@ -186,47 +157,6 @@ int replay(const char* label, const char* file, const char* folder, bool from_st
   };
   return run_in_page(main, {.observer = observer, .replayer = &replayer},
                      {.directory = folder, .time_of_day_ns = r.start.time_of_day_ns});
-}
-
-// The recording in file replayed in the clip host, its pictures laid out as a
-// clip's images, each handed to the page's encoder as it comes. A replay that
-// goes apart from its recording makes no clip: it is said, as a replay's is.
-int clip(const char* label, const char* file, const char* folder, const Replayable* programs,
-         int count) {
-  const std::string name(label);
-  std::optional<Readable> readable = prepare(name, file, folder, programs, count);
-  if (!readable) return -1;
-  const record::Recording& r = readable->recording;
-  record::Replayer replayer(r);
-  const auto colours = clip::global_colours();
-  web_clip_begin(colours.data(), static_cast<int>(colours.size()), clip::kWidth, clip::kHeight);
-  ClipImages images([](const clip::Image& i) {
-    return web_clip_image(i.x, i.y, i.w, i.h, i.pixels.data(), i.colours.data(),
-                          static_cast<int>(i.colours.size()), i.transparent, i.delay_cs) != 0;
-  });
-  ClipHost host({.display = r.start.display,
-                 .start_time_of_day_ns = r.start.time_of_day_ns,
-                 .directory = folder},
-                record::shown_length(r), images);
-  std::int64_t end_ns = 0;
-  const int code =
-      run(host, program(readable->program->main),
-          {.replayer = &replayer, .on_end = [&end_ns](Machine& m, int) { end_ns = shown_ns(m); }});
-  web_host_end(0);
-  if (host.stopped()) return -1;  // the page asked for another program
-  if (!replayer.matched()) {
-    web_replay_line(
-        (name + ": " + replayer.desync().value_or("the replay did not reach the recording's end"))
-            .c_str(),
-        kReplayDesync);
-    return -1;
-  }
-  if (!images.finish(end_ns)) {
-    const std::string why = images.error().empty() ? "the page could not take it" : images.error();
-    web_replay_line((name + ": no clip is made: " + why).c_str(), kReplayUnusable);
-    return -1;
-  }
-  return code;
 }
 
 std::vector<sessions::Kept> bests() {

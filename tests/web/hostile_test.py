@@ -5,7 +5,7 @@ can carry, without the renderer growing by more than a recording's worth and wit
 nothing left behind; a link pasted into the tab plays; a recordings store of
 another shape is made anew, and of its own shape gives the module only its
 recordings; a script of the recordings that cannot be fetched is said and tried
-again, as is the clips' encoder; two clips asked for at once are both made.
+again, as is the clips' encoder; two clips asked for at once are both taken, in turn.
 
 Usage: hostile_test.py CASE --site DIR [--engine chromium|firefox|webkit]
        hostile_test.py --list    (its cases, one a line)
@@ -334,38 +334,40 @@ def case_failed_script(args):
                      f"{name} failing: the recording in the store")
 
 
-# What the status says, each time it changes.
-WATCH_STATUS = """(() => {
-  window.statuses = [];
-  const status = document.getElementById('status');
-  new MutationObserver((changes) => {
-    for (const c of changes) for (const n of c.addedNodes) statuses.push(n.textContent);
-  })
-      .observe(status, {childList: true, characterData: true, subtree: true});
+# What the replay's line says, each time it changes.
+WATCH_LINE = """(() => {
+  window.lines = [];
+  const line = document.getElementById('replay-line');
+  new MutationObserver(() => lines.push(line.textContent)).observe(line, {childList: true});
 })()"""
 
 
 def case_two_clips(args):
-    """Two clips asked for in one task: each is made in turn, the second after the
-    first has ended."""
+    """Two clips asked for in one task, while setup runs: the page's worker takes them
+    in turn, each answered in its line (the recording goes apart, so neither is made),
+    and setup runs on."""
     data = base64.b64encode(rec.recording()).decode()
     with Visit(args) as v:
         wait_program(v, "setup", 20, "setup")
         wait_panel(v)
-        v.page.evaluate(WATCH_STATUS)
+        v.page.evaluate(WATCH_LINE)
         v.page.evaluate(f"(() => {{ const b = Uint8Array.from(atob('{data}'), c => c.charCodeAt(0));"
-                        " ReplayRunner.run('clip', 'one.trec', b);"
-                        " ReplayRunner.run('clip', 'two.trec', b); })()")
-        ends = lambda: [s for s in v.page.evaluate("statuses") if " ended: " in s]
-        wait_for(lambda: len(ends()) >= 2, 30, "both clips to end")
-        check([s.split(" ended")[0] for s in ends()[:2]] == ["clip of one.trec", "clip of two.trec"],
-              f"the runs that ended: {ends()}")
+                        " WorkerCalls.clip('one.trec', b.slice());"
+                        " WorkerCalls.clip('two.trec', b); })()")
+        answered = lambda: [l.split(":")[0] for l in v.page.evaluate("lines")
+                            if "does not reproduce" in l]
+        wait_for(lambda: len(answered()) >= 2, 30, "both clips to be answered")
+        check(answered() == ["one.trec", "two.trec"] and
+              "clip of two.trec: waits for the clip before it" in v.page.evaluate("lines"),
+              f"the lines: {v.page.evaluate('lines')}")
+        check(v.status() == "setup" and v.page.evaluate("Module.programRunning()"),
+              f"beside the clips the page shows {v.status()!r}")
 
 
 def case_clip_encoder_failed(args):
     """A clip asked for while the server fails the GIF encoder's script: no clip, said
-    in one line; asked for again once the server mends, the encoder is fetched then and
-    the clip is made."""
+    in one line; asked for again once the server mends, the page's worker fetches the
+    encoder then and replays the recording for its clip (it goes apart, which is said)."""
     data = base64.b64encode(rec.recording()).decode()
     holder = {}
 
@@ -376,17 +378,19 @@ def case_clip_encoder_failed(args):
     with Visit(args, serve=serve) as v:
         wait_program(v, "setup", 20, "setup")
         wait_panel(v)
-        v.page.evaluate(WATCH_STATUS)
-        clip = (f"ReplayRunner.run('clip', 'one.trec', Uint8Array.from(atob('{data}'),"
+        v.page.evaluate(WATCH_LINE)
+        clip = (f"WorkerCalls.clip('one.trec', Uint8Array.from(atob('{data}'),"
                 " c => c.charCodeAt(0)))")
         v.page.evaluate(clip)
-        said = wait_for(lambda: line(v), 30, "the line of the clip without its encoder")
-        check(said == ["unusable", "one.trec: no clip is made: the page could not fetch its "
-                                   "GIF encoder"], f"the clip without its encoder: {said}")
+        unfetched = "one.trec: no clip is made: the page could not fetch its GIF encoder"
+        wait_for(lambda: unfetched in v.page.evaluate("lines"), 30,
+                 "the line of the clip without its encoder")
         holder["site"].mend()
         v.page.evaluate(clip)
-        wait_for(lambda: [s for s in v.page.evaluate("statuses") if s.startswith(
-            "clip of one.trec ended: ")], 30, "the clip once the server mended")
+        wait_for(lambda: [l for l in v.page.evaluate("lines") if l.startswith("one.trec: ") and
+                          "does not reproduce" in l], 30, "the clip's replay once the server mended")
+        check(v.page.evaluate("lines").count(unfetched) == 1,
+              f"the lines: {v.page.evaluate('lines')}")
 
 
 CASES = cases_of(globals())

@@ -700,15 +700,18 @@ FETCHED = "fetch('%s').then((r) => r.ok ? r.text().then((t) => t.length) : r.sta
 def case_offline(args):
     """An installable page: its manifest and icons. After one visit, with the server
     gone and the network off, a reload starts the game from the kept files: a race is
-    played, and Setup runs and stores again. The clips' encoder is kept only once a
-    page asks for it, and only as this build has it."""
+    played, and Setup runs and stores again. The page's worker, its module and the
+    clips' encoder are kept only once a page asks for them, the encoder only as this
+    build has it."""
     with Visit(args) as v:
         run_setup(v)
         to_menu(v)
         wait_kept(v)
         check_manifest(v)
         kept = v.page.evaluate(KEPT_NAMES)
-        check("programs.wasm" in kept and "clip_encoder.js" not in kept and "omggif.js" not in kept,
+        later = ("worker.js", "worker_programs.js", "worker_programs.wasm", "clip_encoder.js",
+                 "omggif.js")
+        check("programs.wasm" in kept and not any(name in kept for name in later),
               f"the worker keeps {sorted(kept)}")
         encoder = os.path.join(v.folder, "omggif.js")
         with open(encoder, "rb") as f:

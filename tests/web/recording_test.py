@@ -2,9 +2,10 @@
 """Browser tests of recordings: a race played in the page is kept in the browser's
 storage and listed among the personal bests, verifies on the desktop (turtles
 --verify) to the same table and digest, and replays in the page of every engine,
-from its share link, with every picture matching; a recording the desktop made
-plays in the page; damaged links and files are answered in one line and nothing is
-stored; the site's Screenshot button's PNG is the picture composed whole, with the
+from its share link, with every picture matching, each verified in the page's
+worker first; a recording the desktop made plays in the page, and its clip, made in
+the worker while a race runs, is the desktop's; damaged links and files are
+answered in one line and nothing is stored; the site's Screenshot button's PNG is the picture composed whole, with the
 pixels' shape in its pHYs chunk where they are not square.
 
 Usage: recording_test.py CASE --site DIR [--test-site DIR] --game-dir DIR --xsend PATH
@@ -37,8 +38,8 @@ from harness.programs import choose_class, no_display_env, start_turtles
 from harness.screens import (CREDIT, get_ready, inside, menu_shown, picture_of,
                              racing_on_track_1, table_of_times)
 from harness.x11 import Xvfb
-from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, main, race_lap, run_setup,
-                       times_shown, to_menu, wait_parts, wait_program)
+from page_test import (COMPOSED, REFUSE_INDEXEDDB, Visit, drive_lap, main, one_lap, race_lap,
+                       run_setup, times_shown, to_menu, wait_parts, wait_program)
 
 LINE = "document.getElementById('replay-line')"
 LINE_BOX = "document.getElementById('replay-line-box')"
@@ -149,28 +150,37 @@ def record_lap(args):
               f"after the reload the bests are {bests(v)}")
         v.page.evaluate("document.querySelector('#bests li .watch').click()")
         wait_for(lambda: v.status().startswith(f"replay of {name} "), 15, "the replay to start")
-        said = wait_for(lambda: line(v), 120, "the replay's line")
-        check(said[0] == "matched", f"the replay in Chromium says {said}")
-        check(v.page.evaluate(STORED_FILES) == v.page.evaluate(STORED_FILES) and
-              len(v.page.evaluate(STORED_FILES)) == 1, "the replay stored a recording")
-        # On a phone's width, the clip's progress is read whole in the header.
+        time_listed = listed[0][1].split(": ")[1]
+        check(line(v) == ["verified", f"{name}: verified on this build, class 3: track 1, "
+                                      f"1 lap, {time_listed}"], f"the Watch says {line(v)}")
+        # The best's clip is made in the worker while the replay plays on; on a phone's
+        # width, its progress is read whole in the page's line.
         v.page.set_viewport(390, 844)
+        v.page.evaluate(WATCH_LINE)
         v.page.evaluate("document.querySelector('#bests li .clip').click()")
         progress = rf"clip of {re.escape(name)}: \d+\.\d s of \d+\.\d s"
-        wait_for(lambda: re.fullmatch(progress, v.status()), 30, "the clip's progress")
-        check(v.page.evaluate(STATUS_WHOLE), f"the clip's progress is cut short: {v.status()!r}")
+        wait_for(lambda: any(re.fullmatch(progress, l) and whole for l, whole in
+                             v.page.evaluate("lines")), 30, "the clip's progress, whole")
         clip, gif = wait_for(lambda: v.page.evaluate("window.caughtDownload || null"), 120,
                              "the best's clip")
         check(clip == name[:-len(".trec")] + ".gif" and line(v)[0] == "clip" and
               base64.b64decode(gif)[:6] == b"GIF89a", f"the best's clip {clip!r}: {line(v)}")
+        check(v.status() == f"replay of {name}", f"after the clip the page shows {v.status()!r}")
+        said = wait_for(lambda: line(v) if line(v)[0] == "matched" else None, 120,
+                        "the replay's line")
+        check(said[0] == "matched", f"the replay in Chromium says {said}")
+        check(v.page.evaluate(STORED_FILES) == v.page.evaluate(STORED_FILES) and
+              len(v.page.evaluate(STORED_FILES)) == 1, "the replay stored a recording")
     return name, data, listed[0][1]
 
 
 def case_recorded_elsewhere(args):
     """A lap recorded in Chromium verifies on the desktop to its table, its time and
     its digest, with the clock moved up after lateness; its share link, opened in the
-    engine, replays it with every picture matching; with its last checkpoint changed,
-    the replay says in one line where it went apart."""
+    engine, is verified in one line, then replays with every picture matching; with its
+    last checkpoint changed, the page's worker says in one line that it does not
+    reproduce on this build, the build that made it and where it went apart, and
+    the game plays as without the link, with no Clip to offer."""
     name, data, best = record_lap(args)
     with tempfile.TemporaryDirectory() as folder:
         file = os.path.join(folder, name)
@@ -193,27 +203,36 @@ def case_recorded_elsewhere(args):
     fragment = link[link.index("#"):]
     with Visit(args, path=fragment) as v:
         wait_for(lambda: v.status().startswith("replay of the link "), 20, "the link's replay")
-        said = wait_for(lambda: line(v), 150, "the replay's line")
+        check(line(v) == ["verified", f"the link: verified on this build, class 3: track 1, "
+                                      f"1 lap, {race.group(1)}"], f"the link says {line(v)}")
+        said = wait_for(lambda: line(v) if line(v)[0] != "verified" else None, 150,
+                        "the replay's line")
         check(said == ["matched", f"the link: the pictures matched the recording "
                                   f"({said[1].split('(')[-1]}"], f"the replay says {said}")
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
 
-    # Its last checkpoint changed, the file sealed again: the replay goes apart there
-    # and says when, in one line.
+    # Its last checkpoint changed, the file sealed again: its verification goes apart
+    # there and says when, in one line, with the build that made it; its replay goes
+    # apart at the same moment, and so does its clip, and none is made.
     body = bytearray(data[:-8])
     body[-12] ^= 0xFF
+    build = re.match(r"\S+: turtles (\S+),", out).group(1)
     with Visit(args, path="#replay=" + base64.urlsafe_b64encode(
             deflate_raw(rec.seal(bytes(body)))).decode().rstrip("="), before=CATCH_DOWNLOAD) as v:
-        said = wait_for(lambda: line(v), 150, "the changed recording's line")
-        check(said[0] == "desync" and re.fullmatch(
-            r"the link: the replay went apart from the recording at \d+\.\d\d s: the pictures "
-            r"differ \(frames \d+ to \d+, up to \d+\.\d\d s\)", said[1]), f"it says {said}")
-        # Its clip goes apart at the same moment, and none is made.
+        said = wait_for(lambda: line(v), 30, "the changed recording's line")
+        apart = re.fullmatch(
+            r"the link: does not reproduce on this build \(\S+\); it was made by turtles " +
+            re.escape(build) + r": (the replay went apart from the recording at \d+\.\d\d s: "
+            r"the pictures differ \(frames \d+ to \d+, up to \d+\.\d\d s\))", said[1])
+        check(said[0] == "desync" and apart, f"it says {said}")
+        replayed = wait_for(lambda: line(v) if line(v) != said else None, 150,
+                            "the changed recording's replay to go apart")
+        check(replayed == ["desync", "the link: " + apart.group(1)],
+              f"its replay says {replayed}, its verification {said}")
         v.page.evaluate("document.getElementById('clip-replay').click()")
-        wait_for(lambda: v.status() == "clip of the link ended: exit code -1", 120,
-                 "the changed recording's clip to end")
-        check(line(v) == said and not v.page.evaluate("window.caughtDownload || null"),
-              f"the changed recording's clip: {line(v)}")
+        wait_for(lambda: line(v) == said, 30, "the changed recording's clip to go apart")
+        check(not v.page.evaluate("window.caughtDownload || null"),
+              "a clip was made of the changed recording")
 
 
 def desktop_lap(args):
@@ -250,11 +269,13 @@ def gif_images(data):
 
 
 def case_desktop_recording(args):
-    """A lap recorded in the desktop's window plays in the page from the link
-    turtles --link makes of it, every picture matching, and nothing is stored; the
-    replay's Clip makes the desktop's very clip (turtles --clip): the same images,
-    each in the same place for the same time, in place of the running program; Setup
-    during a clip ends it, and none is made."""
+    """A lap recorded in the desktop's window is verified in one line and plays in the
+    page from the link turtles --link makes of it, every picture matching, and nothing
+    is stored. Its Clip, asked for twice while the player races, is made in the
+    page's worker, twice and in turn: the race runs on (its pictures keep coming and
+    the keys steer it to the table of times), the line says how far each clip is,
+    and each is the desktop's very clip (turtles --clip): the same images, each in the
+    same place for the same time."""
     data = desktop_lap(args)
     with tempfile.TemporaryDirectory() as folder:
         file = os.path.join(folder, "lap.trec")
@@ -270,33 +291,45 @@ def case_desktop_recording(args):
             desktop_clip = f.read()
     with Visit(args, path=out.strip()[len("http://page/"):], before=CATCH_DOWNLOAD) as v:
         wait_for(lambda: v.status().startswith("replay of the link "), 20, "the link's replay")
-        said = wait_for(lambda: line(v), 150, "the replay's line")
+        check(line(v)[0] == "verified" and line(v)[1].startswith(
+            "the link: verified on this build, class 3: track 1, 1 lap, "), f"it says {line(v)}")
+        said = wait_for(lambda: line(v) if line(v)[0] != "verified" else None, 150,
+                        "the replay's line")
         check(said[0] == "matched", f"the desktop's recording in the page: {said}")
         check(v.page.evaluate(STORED_FILES) == {}, "the replay stored a recording")
 
-        v.page.evaluate("document.getElementById('clip-replay').click()")
-        wait_for(lambda: re.fullmatch(r"clip of the link: \d+\.\d s of \d+\.\d s", v.status()),
-                 30, "the clip's progress")
         v.page.evaluate("document.getElementById('setup').click()")
-        wait_program(v, "setup", 20, "setup in place of the clip")
-        check(not v.page.evaluate("window.caughtDownload || null") and line(v) is None,
-              f"the clip ended by Setup: {line(v)}")
-        v.page.evaluate("document.getElementById('clip-replay').click()")
-        name, gif = wait_for(lambda: v.page.evaluate("window.caughtDownload || null"), 120,
-                             "the clip's download")
-        gif = base64.b64decode(gif)
-        said = line(v)
-        check(stamped_now(name, "turtles_%Y-%m-%d_%H%M%S.gif") and
-              said == ["clip", f"the link: the clip {name} is made "
-                               f"({len(gif_images(gif))} images, {-(-len(gif) // 1024)} KB)"],
-              f"the clip {name!r}, the line {said}")
-        check(v.status() == "clip of the link ended: exit code 0",
-              f"after the clip the page says {v.status()!r}")
-    page_images, desktop_images = gif_images(gif), gif_images(desktop_clip)
-    check(gif[:6] == b"GIF89a" and page_images == desktop_images,
-          f"the page's clip: {len(page_images)} images, the desktop's {len(desktop_images)}; "
-          f"the first that differ: " + str(next(((a, b) for a, b in zip(page_images, desktop_images)
-                                                 if a != b), None)))
+        run_setup(v, CPU_386)
+        to_menu(v)
+        one_lap(v)
+        v.page.click(inside(PLAY))
+        v.wait_screen(get_ready, "the get-ready screen")
+        v.page.key("Up")
+        v.wait_screen(racing_on_track_1, "the race on track 1", view=v.page.field)
+        v.page.evaluate("window.lines = []; new MutationObserver(() => lines.push("
+                        f"{LINE}.textContent)).observe({LINE}, {{childList: true}});"
+                        "document.getElementById('clip-replay').click();"
+                        "document.getElementById('clip-replay').click()")
+        drive_lap(v)
+        v.wait_drawn(times_shown, "the table of times after the lap beside the clips")
+        check(v.status() == "turtles", f"beside the clips the page shows {v.status()!r}")
+        made = wait_for(lambda: v.page.evaluate("window.caughtDownloads.length === 2 && "
+                                                "caughtDownloads"), 120, "the two clips")
+        lines = v.page.evaluate("lines")
+        check(any(re.fullmatch(r"clip of the link: \d+\.\d s of \d+\.\d s", l) for l in lines)
+              and "clip of the link: waits for the clip before it" in lines,
+              f"the lines while the clips were made: {lines}")
+        for name, gif in made:
+            gif = base64.b64decode(gif)
+            check(stamped_now(name, "turtles_%Y-%m-%d_%H%M%S.gif") and
+                  f"the link: the clip {name} is made ({len(gif_images(gif))} images, "
+                  f"{-(-len(gif) // 1024)} KB)" in lines, f"the clip {name!r}, the lines {lines}")
+            page_images, desktop_images = gif_images(gif), gif_images(desktop_clip)
+            check(gif[:6] == b"GIF89a" and page_images == desktop_images,
+                  f"the page's clip: {len(page_images)} images, the desktop's "
+                  f"{len(desktop_images)}; the first that differ: " +
+                  str(next(((a, b) for a, b in zip(page_images, desktop_images) if a != b),
+                           None)))
 
 
 def desktop_two_players(args):
@@ -506,8 +539,9 @@ def case_bad_links(args):
 
 def case_bad_files(args):
     """Files opened that cannot be played (the reader's own table of damage), each
-    answered in one line naming the file; the running game plays on and nothing is
-    stored."""
+    answered in one line from the page's worker naming the file, while the running
+    game plays on; last, one whose replay goes apart, said so in one line and then
+    replayed; nothing is stored."""
     if args.engine != "chromium":
         raise Skipped(f"{args.engine}: the case sets the file input through Chromium's "
                       "DevTools protocol")
@@ -523,6 +557,11 @@ def case_bad_files(args):
          "setup.trec: is a recording of setup, which the page does not replay"),
         ("huge.trec", rec.seal(rec.header() + rec.varint(1 << 40)),
          "huge.trec: damaged: its count of events is more than the file holds"),
+        # Whole, but made by another build ("test") of a program that did not end there.
+        ("apart.trec", good, re.compile(
+            r"apart\.trec: does not reproduce on this build \([^)]+\); it was made by turtles "
+            r"test: the replay went apart from the recording at \d+\.\d\d s: the program went "
+            r"on past the end of the recording")),
     ]
     with Visit(args) as v, tempfile.TemporaryDirectory() as folder:
         run_setup(v, CPU_386)
@@ -538,8 +577,12 @@ def case_bad_files(args):
             v.page.send("DOM.setFileInputFiles", {"files": [path],
                                                   "objectId": found["result"]["objectId"]})
             got = wait_for(lambda: line(v), 10, f"the line for {name}")
-            check(got == ["unusable", said], f"{name}: {got}")
-            check(v.status() == "turtles" and menu_shown(v.page.screen()),
+            check(got == ["unusable", said] if isinstance(said, str) else
+                  got[0] == "desync" and said.fullmatch(got[1]), f"{name}: {got}")
+            # One that goes apart still plays, to that moment.
+            check(v.status() == "turtles" and menu_shown(v.page.screen()) if
+                  isinstance(said, str) else wait_for(
+                      lambda: v.status() == f"replay of {name}", 10, f"the replay of {name}"),
                   f"after {name} the page shows {v.status()!r}")
         check(v.page.evaluate(STORED_FILES) == {} and v.page.evaluate(FOLDER_FILES) == {},
               "a damaged file was stored")
@@ -577,11 +620,16 @@ SEEN = """((selector) => {
 ROOM = ("(() => { const s = document.getElementById('stage'), c = document.getElementById"
         "('screen'); return [document.getElementById('play').clientWidth, s.clientHeight,"
         " parseFloat(c.style.width), parseFloat(c.style.height)]; })()")
-# The header's status shown whole: in the viewport, nothing of it cut off.
-STATUS_WHOLE = ("(() => { const e = document.getElementById('status'),"
-                " r = e.getBoundingClientRect();"
-                " return r.left >= 0 && r.right <= innerWidth + 0.5 && r.height > 0 &&"
-                " e.scrollWidth <= e.clientWidth + 1 && e.scrollHeight <= e.clientHeight + 1; })()")
+# Whether the element of that id is read whole: inside the viewport, nothing cut off.
+WHOLE = ("((id) => { const e = document.getElementById(id),"
+         " r = e.getBoundingClientRect();"
+         " return r.left >= 0 && r.right <= innerWidth + 0.5 && r.height > 0 &&"
+         " e.scrollWidth <= e.clientWidth + 1 && e.scrollHeight <= e.clientHeight + 1; })")
+STATUS_WHOLE = WHOLE + "('status')"
+# The page's line each time it changes, and whether it was read whole then.
+WATCH_LINE = ("(() => { window.lines = []; const e = document.getElementById('replay-line');"
+              " new MutationObserver(() => lines.push([e.textContent, " + WHOLE +
+              "('replay-line')])).observe(e, {childList: true}); })()")
 BEST_BUTTONS = [f"#bests li[data-file='{name}'] .{b}" for name in BESTS
                 for b in ("watch", "share", "clip")]
 
@@ -739,7 +787,8 @@ def case_share_line(args):
 
 # --- the Screenshot button
 
-# What a button downloads (the screenshot's PNG, a clip), caught at the link it clicks.
+# What a button downloads (the screenshot's PNG, a clip), caught at the link it clicks:
+# the last one, and all of them in turn.
 CATCH_DOWNLOAD = """
   HTMLAnchorElement.prototype.click = function () {
     if (!this.download) return;
@@ -750,6 +799,7 @@ CATCH_DOWNLOAD = """
         binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
       }
       window.caughtDownload = [this.download, btoa(binary)];
+      (window.caughtDownloads = window.caughtDownloads || []).push(caughtDownload);
     });
   };
 """

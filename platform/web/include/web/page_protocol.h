@@ -45,12 +45,15 @@ enum KeyAction : int { WEB_KEY_ACTIONS(WEB_ENUMERATOR) };
   X(kWokenDrawnOut, drawnOut, 2)
 enum Woken : int { WEB_WAKES(WEB_BIT) };
 
-// The kind of a line about a replay (web_replay_line): the file cannot be
-// used, the replay went apart from its recording, or it matched it to its end.
+// The kind of a line about a replay (web_replay_line, and the worker's
+// web_worker_line): the file cannot be used, the replay went apart from its
+// recording, it matched it to its end, or the worker's replay at full speed
+// reproduced it on this build.
 #define WEB_REPLAY_LINES(X)    \
   X(kReplayUnusable, unusable) \
   X(kReplayDesync, desync)     \
-  X(kReplayMatched, matched)
+  X(kReplayMatched, matched)   \
+  X(kReplayVerified, verified)
 enum ReplayLine : int { WEB_REPLAY_LINES(WEB_ENUMERATOR) };
 
 // The screenshot (web_screenshot): the picture the page shows, as ints: its

@@ -3,11 +3,13 @@
 // folder's recordings/ (the last 50 and every personal best), which the page
 // keeps in the browser's storage (page/recordings_store.js); the personal
 // bests listed for the page; a recording played back in the page, its
-// pictures checked against its digest as it goes; a recording made into an
-// animated GIF; and the names of the page's screenshots (web_screenshot_name).
+// pictures checked against its digest as it goes; and the names of the page's screenshots
+// (web_screenshot_name).
 #pragma once
 
 #include <vector>
+
+#include "web/replayable.h"
 
 namespace platform {
 class Observer;
@@ -22,14 +24,6 @@ namespace platform::web {
 // recorded one's session is recorded and kept.
 int play(const char* name, bool recorded, void (*main)(), Observer* observer = nullptr);
 
-// A program the page can replay: its name, its main, and what its
-// screenshots are named after (its window class, as on the desktop).
-struct Replayable {
-  const char* name;
-  void (*main)();
-  const char* window_class;
-};
-
 // Whether the recording in file (a file of the module's folders) can be
 // played; when not, the page is told why in one line, naming it label.
 bool check(const char* label, const char* file, const Replayable* programs, int count);
@@ -43,14 +37,6 @@ bool check(const char* label, const char* file, const Replayable* programs, int 
 // played (the page is told why in one line).
 int replay(const char* label, const char* file, const char* folder, bool from_start,
            const Replayable* programs, int count, Observer* observer = nullptr);
-
-// Replays the recording in file, as replay() does but at full speed and with
-// no picture in the page, into a clip: its images go to the page's encoder as
-// they come. Returns the program's exit code once the clip is whole, or -1
-// when none is made (the page is told why in one line, unless its stop ended
-// it).
-int clip(const char* label, const char* file, const char* folder, const Replayable* programs,
-         int count);
 
 // The personal bests among the kept recordings.
 std::vector<sessions::Kept> bests();
