@@ -136,6 +136,8 @@ void WindowHost::take_input(Machine& m) {
   if (const int sig = os::pending_signal(); sig != 0) input::end_program(m, 128 + sig);
   if (!settings.display) return;
   if (!warning_.empty()) show_warning(m, std::exchange(warning_, {}));
+  // The text the program ends with, kept shown, shows them all again.
+  if (ended_ && !warned_.empty()) keep_warnings(m, std::exchange(warned_, {}));
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
     if (pads_ && pads_->event(m, e)) continue;
@@ -212,6 +214,7 @@ void WindowHost::pointer_at(Machine& m, int wx, int wy) {
 }
 
 bool WindowHost::present(Machine&, const Picture& picture) {
+  ended_ = ended_ || picture.last;
   // The window opens with the first graphics or field picture.
   if (screen_) {
     screen_->present(picture);
@@ -252,6 +255,7 @@ void WindowHost::write_console(Stream stream, std::string_view bytes) {
 void WindowHost::warn(const std::string& line) {
   write_console(Stream::err, line + "\n");
   warning_ = line;
+  warned_ += (warned_.empty() ? "" : "\n") + line;
 }
 
 void WindowHost::file_written(const std::filesystem::path&) { wrote_ = true; }

@@ -27,7 +27,7 @@ from harness.programs import (RUNTIME_FILES, Started, Window, choose_class, no_d
                               program_main, start_turtles, step)
 from harness.screens import (CREDIT, FIELD_COLOURS, WARNING_SECONDS, get_ready, inside,
                              menu_shown, picture_of, racing_on_track_1, table_of_times,
-                             warning_lasts)
+                             warning_lasts, warning_shown)
 from harness.x11 import Xvfb
 
 KEPT_NAME = re.compile(r"\d{4}-\d\d-\d\d-\d{6}_track1_1lap_class3\.trec$")
@@ -789,9 +789,10 @@ def case_unwritable_recordings(args):
     """Where recordings/ cannot be made (a file of that name stands in the game
     folder), a series played to its table of times costs one warning line on standard
     error, shown over the menu for its few seconds as well: the game goes back to its
-    menu, Exit ends it as ever, and the file is as it was."""
+    menu, Exit ends it as ever, the credit line it leaves (kept shown, as from the
+    desktop's entry) shows the warning again until a key, and the file is as it was."""
     with Xvfb() as x:
-        p, w = start_turtles(args, x, b"3")
+        p, w = start_turtles(args, x, b"3", options=["--keep-text-screen"])
         with p:
             stand_in = os.path.join(p.dir, "recordings")
             with open(stand_in, "wb") as f:
@@ -803,6 +804,11 @@ def case_unwritable_recordings(args):
                   f"the warning was seen for {seen:.1f} s")
             w.wait_screen(menu_shown, "the menu after the table of times")
             w.click(inside(EXIT))
+            w.wait_screen(warning_shown, "the warning over the credit line kept shown",
+                          timeout=10)
+            time.sleep(WARNING_SECONDS + 0.5)
+            check(warning_shown(w.screen()), "the warning over the credit line went away")
+            x.xdotool("key", "space")
             code, out, err = p.finish()
             check(code == 0 and out == CREDIT, f"the end after Exit: {code} {out!r}")
             check(re.fullmatch(r"Cannot keep the recording in \S*recordings: Not a directory\n", err),

@@ -205,4 +205,8 @@ void show_warning(Machine& m, std::string line) {
   m.layers.show_message(std::move(line), m.host.now_ns() + kWarningNs);
 }
 
+void keep_warnings(Machine& m, std::string lines) {
+  m.layers.show_message(std::move(lines), Layers::kNever);
+}
+
 }  // namespace platform

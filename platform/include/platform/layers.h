@@ -14,5 +14,8 @@ constexpr std::int64_t kWarningNs = 4'000'000'000;
 // A warning of the host's own (a file it could not keep) shown on a line over
 // the picture for kWarningNs from now; the host writes it on its console too.
 void show_warning(Machine& m, std::string line);
+// The warnings of a session, one a line, over the picture its program ends
+// with, for as long as that stays shown.
+void keep_warnings(Machine& m, std::string lines);
 
 }  // namespace platform

@@ -95,6 +95,8 @@ class WindowHost : public Host {
   bool closed_ = false;                    // the window was closed
   std::unique_ptr<Screen> screen_;         // the open window, once there is one
   std::string warning_;                    // a warning for the picture, at the next look
+  std::string warned_;                     // every warning said, one a line, for the end
+  bool ended_ = false;                     // the program's last picture was presented
   int pressed_scancode_ = 0;               // the last key pressed, for the scan code of its text
   int pointer_wx_ = -1, pointer_wy_ = -1;  // the pointer in window coordinates
   std::unique_ptr<window::X11Wait> wait_;  // the sleep, on the window's X connection once open
