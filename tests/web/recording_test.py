@@ -165,7 +165,8 @@ def record_lap(args):
                              "the best's clip")
         check(clip == name[:-len(".trec")] + ".gif" and line(v)[0] == "clip" and
               base64.b64decode(gif)[:6] == b"GIF89a", f"the best's clip {clip!r}: {line(v)}")
-        check(v.status() == f"replay of {name}", f"after the clip the page shows {v.status()!r}")
+        check(v.status().startswith(f"replay of {name} "),
+              f"after the clip the page shows {v.status()!r}")
         said = wait_for(lambda: line(v) if line(v)[0] == "matched" else None, 120,
                         "the replay's line")
         check(said[0] == "matched", f"the replay in Chromium says {said}")
@@ -433,7 +434,8 @@ def case_jumps(args):
         wait_for(lambda: "paused" not in v.status(), 10, "the replay going on once shown")
         wait_for(lambda: screen() != held, 10, "the replay's picture going on once shown")
 
-        said = wait_for(lambda: line(v), 90, "the replay's line at its end")
+        said = wait_for(lambda: line(v) if line(v) and line(v)[0] != "verified" else None, 90,
+                        "the replay's line at its end")
         check(said[0] == "matched" and said[1].startswith(
             "the link: the pictures matched the recording ("), f"the replay's end: {said}")
         wait_for(lambda: v.status().startswith(
