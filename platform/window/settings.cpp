@@ -107,6 +107,26 @@ std::string settings_folder() {
   return base + "/turtles";
 }
 
+// The folder a file is in; none for a file in the current folder.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash != std::string::npos ? path.substr(0, slash) : std::string();
+}
+
+// Writes text whole into path, its folders made when missing; on failure, the
+// warning line of what it holds.
+bool keep_text(const std::string& path, const std::string& text, const char* what,
+               std::string& warning) {
+  const std::string folder = folder_of(path);
+  int error = folder.empty() ? 0 : os::make_folders(folder);
+  if (error == 0)
+    error = os::write_file(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (error == 0) return true;
+  warning = sessions::cannot_keep(what, folder, error);
+  return false;
+}
+
 }  // namespace
 
 std::string settings_path() {
@@ -138,20 +158,10 @@ std::string load_ghost(const std::string& path, std::string& warning) {
 
 bool save_ghost(const std::string& path, const std::string& ghost, std::string& warning) {
   if (path.empty()) return false;
-  const std::size_t slash = path.rfind('/');
-  int error = 0;
-  if (ghost.empty()) {
-    error = os::remove(path);
-    if (error == ENOENT) error = 0;
-  } else {
-    const std::string text = ghost + "\n";
-    error = os::make_folders(path.substr(0, slash));
-    if (error == 0)
-      error = os::write_file(
-          path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  }
-  if (error == 0) return true;
-  warning = sessions::cannot_keep("the ghost setting", path.substr(0, slash), error);
+  if (!ghost.empty()) return keep_text(path, ghost + "\n", "the ghost setting", warning);
+  const int error = os::remove(path);
+  if (error == 0 || error == ENOENT) return true;
+  warning = sessions::cannot_keep("the ghost setting", folder_of(path), error);
   return false;
 }
 
@@ -183,16 +193,7 @@ std::optional<Placement> load_settings(const std::string& path, std::string& war
 }
 
 bool save_settings(const std::string& path, const Placement& p, std::string& warning) {
-  if (path.empty()) return false;
-  const std::string text = format_settings(p);
-  const std::size_t slash = path.rfind('/');
-  int error = slash != std::string::npos && slash > 0 ? os::make_folders(path.substr(0, slash)) : 0;
-  if (error == 0)
-    error = os::write_file(
-        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (error == 0) return true;
-  warning = sessions::cannot_keep("the window settings", path.substr(0, slash), error);
-  return false;
+  return !path.empty() && keep_text(path, format_settings(p), "the window settings", warning);
 }
 
 Area fit_to_screens(Area kept, std::span<const Area> usable) {
