@@ -584,7 +584,8 @@ def case_bad_files(args):
             # One that goes apart still plays, to that moment.
             check(v.status() == "turtles" and menu_shown(v.page.screen()) if
                   isinstance(said, str) else wait_for(
-                      lambda: v.status() == f"replay of {name}", 10, f"the replay of {name}"),
+                      lambda: v.status().startswith(f"replay of {name} "), 10,
+                      f"the replay of {name}"),
                   f"after {name} the page shows {v.status()!r}")
         check(v.page.evaluate(STORED_FILES) == {} and v.page.evaluate(FOLDER_FILES) == {},
               "a damaged file was stored")
